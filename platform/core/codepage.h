@@ -1,0 +1,22 @@
+// Code-page conversions at the program's edges.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Windows-1252 to UTF-8. The five bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 control characters of the same number, as Windows does, so every
+// byte survives a round trip.
+std::string cp1252ToUtf8(std::string_view text);
+
+// UTF-8 to Windows-1252. A character with no Windows-1252 form becomes '?'; a malformed UTF-8
+// sequence becomes '?' byte by byte. Never fails.
+std::string utf8ToCp1252(std::string_view text);
+
+// OEM code page 850 (the payroll system's files) to Windows-1252; characters without a
+// Windows-1252 form (box drawing and the like) become '?'.
+std::string cp850ToCp1252(std::string_view text);
+
+}  // namespace core

@@ -1,0 +1,59 @@
+// Dates and times of the runtime's calendar.
+//
+// A date is a day number: day 4 is 1 January 1801 and day 36161 is 30 December 1899, so that
+// day % 7 is 0 on a Sunday and 1 on a Monday. Day 0 (and below) is no date.
+// A time is hundredths of a second since midnight plus one: 1 is 00:00:00.00, 0 is no time,
+// 8640001 is the end of the day (24:00).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+using Date = std::int32_t;
+using Time = std::int32_t;
+
+constexpr Time kEndOfDay = 8640001;
+
+struct CivilDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// DATE(month, day, year): months and days outside their range roll over into the next or
+// previous month or year (DATE(13,1,2020) is 1 January 2021, DATE(3,0,2020) is 29 February
+// 2020). A year below 100 is placed in the window from the current year minus 80 to the
+// current year plus 19. DATE(0,0,0) is 0. A result before 1 January 1801 is 0.
+Date makeDate(int month, int day, int year);
+// The same with an explicit current year for the two-digit window (for tests and for callers
+// that must not depend on the clock).
+Date makeDate(int month, int day, int year, int currentYear);
+
+// The calendar date of a day number; {0,0,0} for day numbers below 4 (no date).
+CivilDate civilFromDate(Date d);
+int yearOf(Date d);
+int monthOf(Date d);
+int dayOf(Date d);
+// 0 Sunday .. 6 Saturday.
+int weekdayOf(Date d);
+
+// A two-digit year placed in the window current-80 .. current+19; four-digit years unchanged.
+int expandYear(int year, int currentYear);
+
+// Time from its parts; hours 0..24.
+Time makeTime(int hours, int minutes, int seconds = 0, int hundredths = 0);
+int hourOf(Time t);
+int minuteOf(Time t);
+int secondOf(Time t);
+
+// The workstation's clock.
+Date today();
+Time clockTime();
+
+// The hours-and-minutes text of a signed number of minutes: 90 gives "1:30", -5 gives
+// "-0:05", 0 gives "0:00".
+std::string hoursMinutesText(int minutes);
+
+}  // namespace core

@@ -1,0 +1,47 @@
+// Windows paths as the program stores them, resolved to host paths.
+//
+// "g:\pers\emplea.dat" is resolved through the drive map: section "Drives" of the settings
+// file, one entry per drive letter with a host folder as its value ("G=/srv/payroll").
+// A relative path (".\Tarvo.INI", "Tarvo.app") is resolved against the working directory.
+// Backslashes and slashes both separate components; each component is matched without
+// regard to case when the exact name is missing. A drive without a mapping is an error the
+// caller sees, never a path somewhere else.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+class Settings;
+
+struct ResolvedPath {
+    std::filesystem::path path;  // empty on error
+    std::string error;           // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+class DriveMap {
+public:
+    // Maps drive letter `drive` (either case) to `folder`.
+    void map(char drive, const std::filesystem::path& folder);
+    void clear();
+    // Reads the "Drives" section of `settings`: entries "C" .. "Z" (a trailing ':' allowed).
+    void load(const Settings& settings);
+    ResolvedPath resolve(std::string_view windowsPath) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<char, std::filesystem::path> drives_;
+};
+
+// The process-wide drive map.
+DriveMap& driveMap();
+
+// Resolves through the process-wide drive map.
+ResolvedPath resolvePath(std::string_view windowsPath);
+
+}  // namespace core

@@ -1,0 +1,77 @@
+// Pictures: the display and conversion formats of values.
+//
+//   numbers   @n[-][0|_|*]<size>[grouping][.|`|v<places>][b]   e.g. @n04 @n_3 @n-7 @n-15.`2 @n05v2 @n8.1
+//             fill '0' leading zeros, '_' leading blanks and no grouping, '*' asterisks; without a
+//             fill the number is right-aligned with blanks and grouped with commas. The grouping
+//             symbol may be '.', '-' or '_' (a blank). Places follow '.' (decimal point), '`'
+//             (decimal comma) or 'v' (implied: no separator is written). A value too wide for
+//             the size formats as all '#'.
+//   texts     @s<n>                                    n characters, cut or blank-padded
+//   dates     @d<n>[separator][b]  1 mm/dd/yy  2 mm/dd/yyyy  5 dd/mm/yy  6 dd/mm/yyyy
+//                                   11 yymmdd  12 yyyymmdd  17 the short date form
+//             (a leading zero, @d06, means the same); separator '.', '-', '_' (blank) or '`'
+//             (comma) instead of '/'.
+//   times     @t<n>[separator][b]  1 hh:mm  2 hhmm  4 hh:mm:ss  5 hhmmss  7 the short time form
+//   patterns  @p<pattern>p         '#' a digit, '<' a digit shown as blank while only zeros
+//                                   precede it, anything else literal.
+// A trailing 'b' gives blanks for a zero value. Letters are not case-sensitive.
+//
+// Deformat reads a text back through the picture, removing what format added.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/core/value.h"
+
+namespace core {
+
+// What a picture formats and what deformat returns: integers (also dates and times), reals
+// (numbers with places) and texts.
+using PictureValue = Value;
+
+enum class PictureKind { Number, Text, Date, Time, Pattern };
+
+struct Picture {
+    PictureKind kind = PictureKind::Text;
+    // Numbers.
+    bool leadingMinus = false;
+    char fill = ' ';          // '0', ' ' (from '_'), '*', or ' ' for none
+    bool grouped = false;     // thousands grouping
+    char groupChar = ',';
+    int places = 0;
+    char decimalChar = '.';   // '.', ',' or 0 for implied decimals
+    // All kinds.
+    int size = 0;             // characters (numbers, texts); format number (dates, times)
+    char separator = 0;       // dates and times: 0 for the form's own
+    bool blankWhenZero = false;
+    std::string pattern;      // patterns: the text between @p and p
+};
+
+// Parses a picture text; nothing for a text that is no picture.
+std::optional<Picture> parsePicture(std::string_view text);
+
+// Formats `value` by `picture`. A picture text that does not parse formats the value as its
+// plain text. Numbers accept int64 or double; texts any value (numbers as plain text).
+std::string format(const PictureValue& value, std::string_view picture);
+std::string format(const PictureValue& value, const Picture& picture);
+
+// Reads `text` back through `picture`: number pictures return int64 when they have no places
+// and double otherwise, dates and times int64, texts and patterns the text (patterns: the
+// digits only). A text that does not read as the picture's kind gives 0 (or empty text).
+PictureValue deformat(std::string_view text, std::string_view picture);
+PictureValue deformat(std::string_view text, const Picture& picture);
+
+// The plain text of a value: integers in decimal, reals without trailing zeros, texts as
+// they are.
+std::string plainText(const PictureValue& value);
+
+// The forms of the short date (@d17) and short time (@t7), from the settings file; the
+// defaults are "dd/mm/yyyy" and "hh:mm". Forms use dd, mm, yy, yyyy for dates and hh, mm, ss
+// for times; every other character is literal. Process-wide, safe to change from any thread.
+void setShortForms(std::string_view dateForm, std::string_view timeForm);
+
+}  // namespace core

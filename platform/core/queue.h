@@ -1,0 +1,80 @@
+// Queues: in-memory tables of rows whose fields are typed and addressed by position.
+//
+// A queue has one buffer row. `add` appends a copy of the buffer, `get` copies a row into the
+// buffer, `put` writes the buffer back over the row last read, `remove` deletes it. Fields are
+// numbered from 1 and carry the name their record definition gives them ("SED2:SRL_Sede");
+// names are matched without regard to case. A field number past the record reads as 0 (or
+// empty text for a text read) and writing it does nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/value.h"
+
+namespace core {
+
+enum class FieldType { Byte, Short, Long, Real, Decimal, String, CString, Date, Time };
+
+struct QueueField {
+    std::string name;
+    FieldType type = FieldType::Long;
+    int size = 0;    // characters of a STRING or CSTRING, digits of a DECIMAL
+    int places = 0;  // places of a DECIMAL
+};
+
+// Error codes a queue operation reports, the runtime's own.
+constexpr int kQueueEntryNotFound = 30;
+constexpr int kQueueBadSortKey = 75;
+
+class Queue {
+public:
+    explicit Queue(std::vector<QueueField> fields);
+
+    const std::vector<QueueField>& fields() const { return fields_; }
+    // 1-based position of a field by its name, 0 when the queue has no such field.
+    int position(std::string_view name) const;
+
+    // The buffer. Stores follow the field's type: a STRING is cut or blank-padded, a BYTE,
+    // SHORT or LONG keeps its low bits, a text stored in a number field is converted.
+    void set(int position, const Value& v);
+    void set(std::string_view name, const Value& v);
+    Value value(int position) const;
+    Value value(std::string_view name) const;
+    std::int64_t integer(int position) const;
+    double real(int position) const;
+    std::string text(int position) const;
+    void clearBuffer();
+
+    std::size_t records() const { return rows_.size(); }
+    // The 1-based position of the row last added, read or written; 0 before any.
+    std::size_t pointer() const { return pointer_; }
+
+    void add();                         // append the buffer
+    int add(std::size_t position);      // insert the buffer at 1-based position (past the end appends)
+    int get(std::size_t position);      // 0, or kQueueEntryNotFound
+    int put();                          // 0, or kQueueEntryNotFound when no row was read
+    int remove();                       // 0, or kQueueEntryNotFound when no row was read
+    // Reads the first row whose field equals `v`; 0, or kQueueEntryNotFound.
+    int getByValue(int position, const Value& v);
+    void free();
+
+    // Sorts by a list of keys "+name,-name,name" (at most 16; '+' or no sign ascending, '-'
+    // descending). Stable. Numbers sort numerically; texts in Windows-1252 order, ignoring
+    // trailing blanks. An unknown name or too many keys returns kQueueBadSortKey and leaves
+    // the queue unchanged.
+    int sort(std::string_view keys);
+
+private:
+    Value coerce(int position, const Value& v) const;
+
+    std::vector<QueueField> fields_;
+    std::vector<Value> buffer_;
+    std::vector<std::vector<Value>> rows_;
+    std::size_t pointer_ = 0;
+};
+
+}  // namespace core
