@@ -46,7 +46,8 @@ std::string upper(std::string_view text);
 std::string lower(std::string_view text);
 
 // Compares two texts as Windows-1252 text in its own byte order, ignoring trailing blanks;
-// with `noCase` both sides are upper-cased first. Returns <0, 0 or >0.
+// with `noCase` both sides are upper-cased first. The shorter text compares as if blank-padded
+// to the longer one's width. Returns <0, 0 or >0.
 int compareText(std::string_view a, std::string_view b, bool noCase = false);
 
 // A value of type STRING(N): always exactly N characters.

@@ -1,0 +1,135 @@
+// Record layouts and record buffers.
+//
+// A layout lists a table's fields at fixed byte offsets, numbered from 1 in declaration order,
+// as the table declares them: BYTE, SHORT, LONG, STRING(n), CSTRING(n), DATE, TIME,
+// DECIMAL(d,p) and GROUP. A field or group may overlay another and share its storage. Fields
+// are named "PREFIX:LABEL" ("TAR:TAR_Legajo"); names are matched without regard to case, with
+// or without the prefix. Numbers are stored little-endian, DECIMAL as packed BCD (as the
+// runtime stores it), texts in Windows-1252.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/core/numbers.h"
+#include "platform/core/value.h"
+
+namespace data {
+
+enum class FieldKind { Byte, Short, Long, String, CString, Date, Time, Decimal, Group };
+
+struct FieldDecl {
+    std::string label;        // without prefix: "TAR_Legajo"
+    FieldKind kind = FieldKind::Long;
+    std::size_t offset = 0;   // bytes from the record's start
+    std::size_t size = 0;     // bytes
+    int digits = 0;           // DECIMAL(d, p): d
+    int places = 0;           // DECIMAL(d, p): p
+    std::string column;       // SQL column name; empty: none (groups, overlay parts)
+    std::string picture;      // display picture, empty when none
+    int overlays = 0;         // field number whose storage this field or group shares, 0: none
+    int group = 0;            // field number of the group this field belongs to, 0: none
+    // A SQL datetime column: a STRING(8) whose storage a group of a DATE and a TIME overlays.
+    // The driver converts between the column's datetime and the two parts.
+    bool datetime = false;
+};
+
+class RecordLayout {
+public:
+    RecordLayout() = default;
+    explicit RecordLayout(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    // Sequential declaration: each call places the field after the previous stored one
+    // (members of a group follow their group; an overlay starts at the field it overlays).
+    int addByte(std::string label, std::string column = {});
+    int addShort(std::string label, std::string column = {});
+    int addLong(std::string label, std::string column = {});
+    int addString(std::string label, std::size_t n, std::string column = {});
+    int addCString(std::string label, std::size_t n, std::string column = {});
+    int addDate(std::string label, std::string column = {});
+    int addTime(std::string label, std::string column = {});
+    int addDecimal(std::string label, int digits, int places, std::string column = {});
+    // A SQL datetime column: adds four fields, the STRING(8) `label`, the group `groupLabel`
+    // overlaying it, and its DATE and TIME members. Returns the STRING(8)'s number.
+    int addDateTime(std::string label, std::string groupLabel, std::string dateLabel,
+                    std::string timeLabel, std::string column = {});
+    // Starts a group of the fields that follow, until endGroup(); `overlays` > 0 places the
+    // group over that field's storage instead of after the previous field.
+    int beginGroup(std::string label, int overlays = 0);
+    void endGroup();
+    // Explicit placement, for file formats that other systems own.
+    int addAt(FieldDecl field);
+    // Sets the picture of a declared field.
+    void setPicture(int field, std::string picture);
+
+    const std::string& prefix() const { return prefix_; }
+    std::size_t size() const { return size_; }
+    std::size_t fieldCount() const { return fields_.size(); }
+    const FieldDecl& field(int number) const { return fields_.at(number - 1); }
+    const std::vector<FieldDecl>& fields() const { return fields_; }
+    // Field number by "PREFIX:LABEL" or "LABEL", case-insensitive; 0 when unknown.
+    int find(std::string_view name) const;
+    // "TAR:TAR_Legajo".
+    std::string qualifiedName(int number) const;
+
+private:
+    int place(FieldDecl f, std::size_t naturalSize);
+
+    std::string prefix_;
+    std::vector<FieldDecl> fields_;
+    std::vector<int> openGroups_;
+    std::size_t cursor_ = 0;
+    std::size_t size_ = 0;
+};
+
+// A record buffer over a layout: the bytes and typed access to its fields.
+class Record {
+public:
+    Record() = default;
+    explicit Record(const RecordLayout* layout);
+
+    const RecordLayout& layout() const { return *layout_; }
+    std::span<char> bytes() { return bytes_; }
+    std::span<const char> bytes() const { return bytes_; }
+    std::span<char> fieldBytes(int field);
+    std::span<const char> fieldBytes(int field) const;
+
+    // Clears every field: texts to blanks (CSTRING to zeros), numbers to 0.
+    void clear();
+
+    // Numbers (BYTE, SHORT, LONG, DATE, TIME, DECIMAL truncated; texts converted).
+    std::int64_t integer(int field) const;
+    double real(int field) const;
+    core::Decimal decimal(int field) const;
+    // Texts: a STRING's n characters, a CSTRING up to its zero, numbers as plain text.
+    std::string text(int field) const;
+    core::Value value(int field) const;
+
+    // Stores follow the runtime's assignment rules: low bits kept for BYTE/SHORT/LONG, texts cut
+    // or blank-padded, a text stored into a number converted, a number into a text as its text.
+    void setInteger(int field, std::int64_t v);
+    void setReal(int field, double v);
+    void setDecimal(int field, const core::Decimal& v);
+    void setText(int field, std::string_view v);
+    void setValue(int field, const core::Value& v);
+
+    // By name ("TAR:TAR_Legajo" or "TAR_Legajo"); an unknown name reads 0 or empty and
+    // writes nothing.
+    std::int64_t integer(std::string_view name) const { return integer(layout_->find(name)); }
+    std::string text(std::string_view name) const { return text(layout_->find(name)); }
+    void setInteger(std::string_view name, std::int64_t v) { setInteger(layout_->find(name), v); }
+    void setText(std::string_view name, std::string_view v) { setText(layout_->find(name), v); }
+
+    bool operator==(const Record& o) const { return bytes_ == o.bytes_; }
+
+private:
+    const RecordLayout* layout_ = nullptr;
+    std::vector<char> bytes_;
+};
+
+}  // namespace data
