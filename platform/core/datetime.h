@@ -15,6 +15,8 @@ using Date = std::int32_t;
 using Time = std::int32_t;
 
 constexpr Time kEndOfDay = 8640001;
+// The last date with a four-digit year, 31 December 9999.
+constexpr Date kLastDate = 2994626;
 
 struct CivilDate {
     int year = 0;

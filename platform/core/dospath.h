@@ -4,8 +4,10 @@
 // file, one entry per drive letter with a host folder as its value ("G=/srv/payroll").
 // A relative path (".\Tarvo.INI", "Tarvo.app") is resolved against the working directory.
 // Backslashes and slashes both separate components; each component is matched without
-// regard to case when the exact name is missing. A drive without a mapping is an error the
-// caller sees, never a path somewhere else.
+// regard to case when the exact name is missing; names that do not exist yet keep the given
+// spelling. A drive without a mapping, a path that names no drive ("\pers\x", "\\server\x")
+// and a path whose ".." would climb above its drive's folder are errors the caller sees, never
+// a path somewhere else. The Windows path is Windows-1252 text; the host path is UTF-8.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +32,7 @@ public:
     void map(char drive, const std::filesystem::path& folder);
     void clear();
     // Reads the "Drives" section of `settings`: entries "C" .. "Z" (a trailing ':' allowed).
+    // Drives the section names are mapped anew; the others keep their mapping.
     void load(const Settings& settings);
     ResolvedPath resolve(std::string_view windowsPath) const;
 

@@ -6,6 +6,7 @@
 // to a display hook (the window runtime shows it as a message box; tests capture it).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -102,6 +103,7 @@ private:
     mutable std::mutex mutex_;
     std::map<int, Entry> table_;
     DisplayHook hook_;
+    std::uint64_t id_;  // tells this manager's procedure stacks from another's
 };
 
 // Message numbers of the standard table that the program cites.

@@ -1,8 +1,9 @@
 // The single-instance lock: a named lock held for the life of the process.
 //
-// A lock file locked with flock() in the user's runtime folder ($XDG_RUNTIME_DIR, else the
-// temporary folder). The operating system frees the lock of a process that dies holding it,
-// so an abandoned lock never blocks the next start.
+// A lock file locked with flock() in the user's runtime folder ($XDG_RUNTIME_DIR, else a
+// folder of the user's own, "tarvo-<uid>", in the temporary folder). The operating system
+// frees the lock of a process that dies holding it, so an abandoned lock never blocks the
+// next start.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,7 @@ private:
     std::filesystem::path file_;
     int fd_ = -1;
     bool held_ = false;
+    bool privateTemp_ = false;  // the lock lies in the user's own folder under the temp folder
 };
 
 }  // namespace core

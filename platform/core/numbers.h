@@ -22,21 +22,27 @@ std::int32_t toLong(double v);
 
 // A text converted to a number the way the runtime does it: blanks around the number are
 // allowed, an optional sign, digits with an optional decimal point. An empty text, or a text
-// that is no number, gives 0.
+// that is no number, gives 0. A number too large for a real gives an infinity of its sign.
 double textToNumber(std::string_view text);
-// The same, for integers: the fraction is dropped toward zero; 0 for no number.
+// The same, for integers: the fraction is dropped toward zero; 0 for no number; a number
+// beyond the 64-bit range is held at the nearest end of the range.
 std::int64_t textToInteger(std::string_view text);
 // Whether `text` is a number by the same rules (empty or blank text is not).
 bool isNumeric(std::string_view text);
 
 // DECIMAL(d, p): an exact decimal with p places, stored as a scaled 64-bit integer.
 // Sums of DECIMAL values are exact; assignment rounds half away from zero to p places.
+// Places are 0 to 18. A result beyond the 64-bit range is held at the nearest end of the
+// range instead of wrapping. Sums and differences take the larger number of places of the
+// two; comparisons are by value (1.5 equals 1.50).
 class Decimal {
 public:
     Decimal() = default;
     static Decimal fromScaled(std::int64_t scaled, int places);
     static Decimal fromDouble(double v, int places);
-    // Parses "-1234.5", " 12 ", "0,5" is not a number (gives 0).
+    // Parses "-1234.5", " 12 ", "0,5" is not a number (gives 0). Digits beyond `places` are
+    // rounded half away from zero. fromDouble rounds the shortest decimal text of `v` (2.675
+    // gives 2.68), not its binary expansion; infinities and NaN give 0.
     static Decimal fromText(std::string_view text, int places);
 
     std::int64_t scaled() const { return scaled_; }

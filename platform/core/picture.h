@@ -17,6 +17,25 @@
 // A trailing 'b' gives blanks for a zero value. Letters are not case-sensitive.
 //
 // Deformat reads a text back through the picture, removing what format added.
+//
+// Choices where the notation leaves room:
+//   - A negative number always shows its minus, also in a picture without '-' (@n04 of -5 is
+//     "-005"); when the minus does not fit the value is too wide and shows as '#'. With '0'
+//     fill the minus comes first, with blanks or asterisks it stands just before the digits.
+//   - With a decimal comma and no grouping symbol, the default grouping is the period.
+//   - Numbers are rounded half away from zero as their shortest decimal text reads (2.675 to
+//     two places is 2.68). Values beyond 64 bits once scaled format as '#'.
+//   - A date outside 1 January 1801 .. 31 December 9999 formats as zeros (no date, or blanks
+//     with 'b') below and as '#' above. No time (0) shows as "00:00", which reads back as
+//     midnight (1); blank reads back as 0.
+//   - Deformat checks what it reads: an impossible date (31/02), a time past 24:00, grouping
+//     that does not mark thousands, or a character the picture cannot produce give 0 / empty.
+//     Fields of dates and times may be typed with one digit where a separator follows, and a
+//     year with two or four digits.
+//   - Pattern pictures show no sign: a negative value formats as '#'.
+//   - Short forms: runs of d, m, y (dates) or h, m, s (times) in either case are fields, one
+//     letter meaning no leading zero; a form without day, month and year (hour and minute)
+//     leaves the default in place.
 #pragma once
 
 #include <cstdint>

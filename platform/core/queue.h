@@ -22,9 +22,12 @@ enum class FieldType { Byte, Short, Long, Real, Decimal, String, CString, Date, 
 struct QueueField {
     std::string name;
     FieldType type = FieldType::Long;
-    int size = 0;    // characters of a STRING or CSTRING, digits of a DECIMAL
+    int size = 0;    // n of a STRING(n) or CSTRING(n) (which holds n-1 characters), digits of a
+                     // DECIMAL; a text field of size 0 keeps its text as given
     int places = 0;  // places of a DECIMAL
 };
+// In the buffer and the rows a field holds: BYTE, SHORT, LONG, DATE and TIME an int64 within
+// their range; REAL a double; DECIMAL a double rounded to its places; STRING and CSTRING text.
 
 // Error codes a queue operation reports, the runtime's own.
 constexpr int kQueueEntryNotFound = 30;
@@ -54,18 +57,24 @@ public:
     std::size_t pointer() const { return pointer_; }
 
     void add();                         // append the buffer
-    int add(std::size_t position);      // insert the buffer at 1-based position (past the end appends)
+    // Inserts the buffer at 1-based position (past the end appends); kQueueEntryNotFound and
+    // nothing added for position 0.
+    int add(std::size_t position);
     int get(std::size_t position);      // 0, or kQueueEntryNotFound
     int put();                          // 0, or kQueueEntryNotFound when no row was read
-    int remove();                       // 0, or kQueueEntryNotFound when no row was read
-    // Reads the first row whose field equals `v`; 0, or kQueueEntryNotFound.
+    // 0, or kQueueEntryNotFound when no row was read. Afterwards no row is current, so that a
+    // second put or remove cannot fall on the deleted row's neighbour.
+    int remove();
+    // Reads the first row whose field equals `v` (converted to the field's type first; texts
+    // compared ignoring trailing blanks); 0, or kQueueEntryNotFound, also for a position past
+    // the record.
     int getByValue(int position, const Value& v);
     void free();
 
     // Sorts by a list of keys "+name,-name,name" (at most 16; '+' or no sign ascending, '-'
     // descending). Stable. Numbers sort numerically; texts in Windows-1252 order, ignoring
-    // trailing blanks. An unknown name or too many keys returns kQueueBadSortKey and leaves
-    // the queue unchanged.
+    // trailing blanks. An unknown name, an empty key or too many keys returns kQueueBadSortKey
+    // and leaves the queue unchanged. The row last read stays the current row at its new place.
     int sort(std::string_view keys);
 
 private:

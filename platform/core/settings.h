@@ -1,8 +1,10 @@
 // The settings manager: an INI file read and written by section and entry.
 //
 // Safe to use from several threads at once. Sections and entries are matched without regard
-// to case; whatever the file holds that the program does not know is kept. Every update is
-// written to the file at once, so a crash loses nothing.
+// to case (Windows-1252 letters included); whatever the file holds that the program does not
+// know is kept, comments too. Every update is written to the file at once, through a new file
+// renamed over the old one, so a crash leaves either the old or the new file, never half of
+// one. A change that another program makes to the file is read before the next read or write.
 #pragma once
 
 #include <filesystem>
@@ -33,8 +35,12 @@ public:
     // The entry read as a number by the runtime's rules; `defaultValue` when absent.
     long fetchNumber(std::string_view section, std::string_view entry, long defaultValue = 0) const;
     bool has(std::string_view section, std::string_view entry) const;
-    // Returns false when the file could not be written.
+    // Returns false when the file could not be written (the value then stays as it was), when
+    // the file exists but could not be read (it is never overwritten), and for texts that would
+    // change the file's structure: a line break anywhere, '=' in an entry or ']' in a section
+    // name. Blanks around names and values are dropped.
     bool update(std::string_view section, std::string_view entry, std::string_view value);
+    // Removes every occurrence of the entry; true when it is absent afterwards.
     bool remove(std::string_view section, std::string_view entry);
 
 private:

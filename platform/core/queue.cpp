@@ -1,0 +1,265 @@
+#include "platform/core/queue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "platform/core/numbers.h"
+#include "platform/core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::size_t kMaxSortKeys = 16;
+
+// A number as plain text: integers in decimal, reals in the shortest form that reads back
+// the same, without an exponent or trailing zeros.
+std::string numberText(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    const double d = std::get<double>(v);
+    if (d == 0 || !std::isfinite(d)) return "0";
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+    if (ec != std::errc{}) return "0";
+    return std::string(buffer, end);
+}
+
+std::int64_t asInteger(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) {
+        // Out-of-range reals are held at the ends of the range instead of overflowing.
+        if (std::isnan(*d)) return 0;
+        if (*d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+        if (*d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*d);
+    }
+    return textToInteger(std::get<std::string>(v));
+}
+
+double asReal(const Value& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return textToNumber(std::get<std::string>(v));
+}
+
+std::string asText(const Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    return numberText(v);
+}
+
+// Orders two values: texts as Windows-1252 text ignoring trailing blanks, numbers by value
+// (a NaN before every number, so that the order stays a strict weak one).
+int compareValues(const Value& a, const Value& b) {
+    const auto* ta = std::get_if<std::string>(&a);
+    const auto* tb = std::get_if<std::string>(&b);
+    if (ta && tb) return compareText(*ta, *tb);
+    if (ta || tb) return compareText(asText(a), asText(b));
+    const auto* ia = std::get_if<std::int64_t>(&a);
+    const auto* ib = std::get_if<std::int64_t>(&b);
+    if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+    const double x = asReal(a);
+    const double y = asReal(b);
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(y) - std::isnan(x);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+Value defaultValue(const QueueField& f) {
+    switch (f.type) {
+    case FieldType::String:
+        return f.size > 0 ? padTo({}, static_cast<std::size_t>(f.size)) : std::string();
+    case FieldType::CString:
+        return std::string();
+    case FieldType::Real:
+    case FieldType::Decimal:
+        return 0.0;
+    default:
+        return std::int64_t{0};
+    }
+}
+
+}  // namespace
+
+Queue::Queue(std::vector<QueueField> fields) : fields_(std::move(fields)) { clearBuffer(); }
+
+int Queue::position(std::string_view name) const {
+    const std::string wanted = upper(name);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (upper(fields_[i].name) == wanted) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+Value Queue::coerce(int position, const Value& v) const {
+    const QueueField& f = fields_[static_cast<std::size_t>(position) - 1];
+    switch (f.type) {
+    case FieldType::Byte:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Date:
+    case FieldType::Time: {
+        std::int64_t i;
+        if (const auto* d = std::get_if<double>(&v)) {
+            i = toLong(*d);  // keeps the low bits of the integer part; narrowed further below
+        } else {
+            i = asInteger(v);
+        }
+        if (f.type == FieldType::Byte) return std::int64_t{toByte(i)};
+        if (f.type == FieldType::Short) return std::int64_t{toShort(i)};
+        return std::int64_t{toLong(i)};
+    }
+    case FieldType::Real:
+        return asReal(v);
+    case FieldType::Decimal: {
+        const Decimal d = std::holds_alternative<std::string>(v)
+                              ? Decimal::fromText(std::get<std::string>(v), f.places)
+                              : Decimal::fromDouble(asReal(v), f.places);
+        return d.toDouble();
+    }
+    case FieldType::String: {
+        std::string s = asText(v);
+        return f.size > 0 ? padTo(s, static_cast<std::size_t>(f.size)) : s;
+    }
+    case FieldType::CString: {
+        std::string s = asText(v);
+        s.resize(std::min(s.find('\0'), s.size()));
+        if (f.size > 0) s.resize(std::min(s.size(), static_cast<std::size_t>(f.size) - 1));
+        return s;
+    }
+    }
+    return v;
+}
+
+void Queue::set(int position, const Value& v) {
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return;
+    buffer_[static_cast<std::size_t>(position) - 1] = coerce(position, v);
+}
+
+void Queue::set(std::string_view name, const Value& v) { set(position(name), v); }
+
+Value Queue::value(int position) const {
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return std::int64_t{0};
+    return buffer_[static_cast<std::size_t>(position) - 1];
+}
+
+Value Queue::value(std::string_view name) const { return value(position(name)); }
+
+std::int64_t Queue::integer(int position) const { return asInteger(value(position)); }
+
+double Queue::real(int position) const { return asReal(value(position)); }
+
+std::string Queue::text(int position) const {
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return {};
+    return asText(value(position));
+}
+
+void Queue::clearBuffer() {
+    buffer_.clear();
+    buffer_.reserve(fields_.size());
+    for (const QueueField& f : fields_) buffer_.push_back(defaultValue(f));
+}
+
+void Queue::add() {
+    rows_.push_back(buffer_);
+    pointer_ = rows_.size();
+}
+
+int Queue::add(std::size_t position) {
+    if (position == 0) return kQueueEntryNotFound;
+    if (position > rows_.size()) {
+        add();
+        return 0;
+    }
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position - 1), buffer_);
+    pointer_ = position;
+    return 0;
+}
+
+int Queue::get(std::size_t position) {
+    if (position == 0 || position > rows_.size()) return kQueueEntryNotFound;
+    buffer_ = rows_[position - 1];
+    pointer_ = position;
+    return 0;
+}
+
+int Queue::put() {
+    if (pointer_ == 0 || pointer_ > rows_.size()) return kQueueEntryNotFound;
+    rows_[pointer_ - 1] = buffer_;
+    return 0;
+}
+
+int Queue::remove() {
+    if (pointer_ == 0 || pointer_ > rows_.size()) return kQueueEntryNotFound;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pointer_ - 1));
+    // The row is gone: a further put or remove must not fall on its neighbour.
+    pointer_ = 0;
+    return 0;
+}
+
+int Queue::getByValue(int position, const Value& v) {
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return kQueueEntryNotFound;
+    const Value wanted = coerce(position, v);
+    const std::size_t column = static_cast<std::size_t>(position) - 1;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (compareValues(rows_[r][column], wanted) == 0) return get(r + 1);
+    }
+    return kQueueEntryNotFound;
+}
+
+void Queue::free() {
+    rows_.clear();
+    rows_.shrink_to_fit();
+    pointer_ = 0;
+}
+
+int Queue::sort(std::string_view keys) {
+    struct Key {
+        std::size_t column;
+        bool descending;
+    };
+    std::vector<Key> parsed;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = keys.find(',', start);
+        std::string_view item = keys.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        item = clip(trimLeft(item));
+        bool descending = false;
+        if (!item.empty() && (item.front() == '+' || item.front() == '-')) {
+            descending = item.front() == '-';
+            item = trimLeft(item.substr(1));
+        }
+        const int pos = item.empty() ? 0 : position(item);
+        if (pos == 0) return kQueueBadSortKey;
+        parsed.push_back({static_cast<std::size_t>(pos) - 1, descending});
+        if (parsed.size() > kMaxSortKeys) return kQueueBadSortKey;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+
+    std::vector<std::size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        for (const Key& k : parsed) {
+            const int c = compareValues(rows_[a][k.column], rows_[b][k.column]);
+            if (c != 0) return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+
+    std::vector<std::vector<Value>> sorted;
+    sorted.reserve(rows_.size());
+    std::size_t newPointer = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // The row last read keeps being the current one at its new place.
+        if (order[i] + 1 == pointer_) newPointer = i + 1;
+        sorted.push_back(std::move(rows_[order[i]]));
+    }
+    rows_ = std::move(sorted);
+    pointer_ = newPointer;
+    return 0;
+}
+
+}  // namespace core
