@@ -44,7 +44,7 @@ constexpr CaseTables kCase = makeCaseTables();
 
 void assignString(std::span<char> field, std::string_view value) {
     const std::size_t n = std::min(field.size(), value.size());
-    std::memcpy(field.data(), value.data(), n);
+    std::copy_n(value.data(), n, field.data());
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), kBlank);
 }
 
@@ -52,7 +52,7 @@ void assignCString(std::span<char> field, std::string_view value) {
     if (field.empty()) return;
     // An embedded zero ends the text as it would in the record.
     const std::size_t n = std::min({field.size() - 1, value.size(), value.find('\0')});
-    std::memcpy(field.data(), value.data(), n);
+    std::copy_n(value.data(), n, field.data());
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), '\0');
 }
 

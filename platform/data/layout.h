@@ -62,8 +62,12 @@ public:
     // group over that field's storage instead of after the previous field.
     int beginGroup(std::string label, int overlays = 0);
     void endGroup();
-    // Explicit placement, for file formats that other systems own.
+    // Explicit placement, for file formats that other systems own: the field keeps the
+    // offset, size, group and overlay it carries (a size of 0 takes the kind's own size).
     int addAt(FieldDecl field);
+    // Makes the next field or group declared overlay field `field` (OVER): it starts at that
+    // field's offset and takes no storage of its own.
+    void overlayNext(int field);
     // Sets the picture of a declared field.
     void setPicture(int field, std::string picture);
 
@@ -76,13 +80,24 @@ public:
     int find(std::string_view name) const;
     // "TAR:TAR_Legajo".
     std::string qualifiedName(int number) const;
+    // The bytes a field of `kind` takes (DECIMAL(d, p): d/2 + 1); 0 for STRING, CSTRING and
+    // GROUP, whose size is declared.
+    static std::size_t naturalSize(FieldKind kind, int digits = 0);
 
 private:
     int place(FieldDecl f, std::size_t naturalSize);
 
+    struct OpenGroup {
+        int field = 0;
+        std::size_t resumeAt = 0;  // where the next field goes after an overlaying group
+        bool overlaying = false;
+    };
+
     std::string prefix_;
     std::vector<FieldDecl> fields_;
-    std::vector<int> openGroups_;
+    std::vector<OpenGroup> openGroups_;
+    std::vector<std::pair<std::string, int>> index_;  // lower-case label -> number, sorted
+    int pendingOverlay_ = 0;
     std::size_t cursor_ = 0;
     std::size_t size_ = 0;
 };

@@ -6,10 +6,22 @@
 // database connection are never shared between threads.
 //
 // Table operations are the runtime's file statements. Each returns the runtime error code it
-// also leaves in the thread's error status (core::errorCode()): 0 for success, 35 record not
-// found, 33 record not available (end of a walk), 40 duplicate key (core::threadErrors().keyName
-// names the key that refused it), 2 file not found, 5 access denied, 37 file not open, 90 a
-// driver's own error (core::threadErrors().fileText holds its text).
+// also leaves in the thread's error status (core::errorCode()); the driver's own words, when it
+// has any, are in core::threadErrors().fileText. The codes the drivers use:
+//
+//    0  success
+//    2  file not found: the table, keyed file or text file does not exist (create it)
+//    3  path not found: its folder is missing, or its drive has no mapping
+//    5  access denied: no write access (open read/write, or a write on a read-only open)
+//   33  record not available: a walk ran off its end, or PUT/DELETE with no row read
+//   35  record not found: no row has the key's values, or the row at a position is gone
+//   37  file not open
+//   40  creates duplicate key: core::threadErrors().keyName names the key that refused it
+//   47  invalid record declaration: the table's columns or the file's record size differ
+//       from the declaration
+//   52  file already open
+//   80  not supported by the driver (a key on a text file, a transaction on a text file)
+//   90  the driver's own error (SQL error, a missing database setting, a failed statement)
 #pragma once
 
 #include <cstdint>
@@ -88,7 +100,10 @@ public:
     // The file name the table was opened with (text and keyed files: the resolved host path).
     std::string openedName() const;
 
+    // Opening an open table is error 52. A missing table or file is 2 (3 when its folder or
+    // drive is missing): the caller creates it when the declaration allows.
     int open(OpenMode mode = OpenMode::ReadWrite);
+    // Creates the table (its keys with it) or the file; one that exists is left as it is.
     int create();
     void close();
 
@@ -105,6 +120,7 @@ public:
     int add();         // ADD: inserts the buffer
     int put();         // PUT: rewrites the row last read with the buffer
     int remove();      // DELETE: deletes the row last read
+    // The number of rows; 0 with the error set when it cannot be counted.
     std::int64_t records();
 
     // The position of the row last read, to fetch it again (REGET) or to resume a walk there.
@@ -131,9 +147,13 @@ public:
     std::function<void(Record&)> beforePut;
 
 private:
+    // Leaves `rc` and the driver's words in the thread's error status and returns it.
+    int finish(int rc);
+
     const TableDecl& decl_;
     Record record_;
     std::unique_ptr<Cursor> cursor_;
+    OpenMode mode_ = OpenMode::ReadWrite;
 };
 
 }  // namespace data

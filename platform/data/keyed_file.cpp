@@ -1,0 +1,331 @@
+// Keyed record files: the payroll system's files, kept in a store of our own.
+//
+// One SQLite file per record file, at the declaration's path resolved through the drive map:
+//
+//   meta(name, value)         "format" and "record_size"
+//   records(id, data)         one fixed-length blob per record; id is the physical order
+//   key_<hash> indexes        one per key, over tarvo_key(data, component) expressions, UNIQUE
+//                             for unique keys, partial (tarvo_present) for OPT keys
+//
+// Two declarations of the same file (Emplea and EMPLEA2) share its indexes, which are named
+// after what they index rather than after a declaration's labels. Every write is one SQLite
+// transaction with a rollback journal and full sync: after a crash each record is either
+// written or not, and the file also lives on a network drive, where WAL cannot.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/core/codepage.h"
+#include "platform/core/dospath.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+#include "platform/data/drivers.h"
+#include "platform/data/sqlite_cursor.h"
+#include "platform/data/sqlite_functions.h"
+
+namespace data {
+
+namespace {
+
+constexpr const char* kFormat = "tarvo keyed file 1";
+
+std::uint64_t fnv1a(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+sqlitefn::Component componentOf(const FieldDecl& f, bool noCase) {
+    sqlitefn::Component c;
+    c.offset = f.offset;
+    c.size = f.size;
+    switch (f.kind) {
+    case FieldKind::Byte: c.kind = 'B'; break;
+    case FieldKind::Short: c.kind = 'H'; break;
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time: c.kind = 'L'; break;
+    case FieldKind::Decimal:
+        c.kind = 'D';
+        c.places = f.places;
+        break;
+    case FieldKind::CString:
+        c.kind = 'C';
+        c.noCase = noCase;
+        break;
+    default:
+        c.kind = 'S';
+        c.noCase = noCase;
+        break;
+    }
+    return c;
+}
+
+class KeyedFileCursor final : public SqliteEngine<SqlCursorBase> {
+public:
+    using SqliteEngine::SqliteEngine;
+    ~KeyedFileCursor() override { close(); }
+
+    int open(OpenMode mode) override;
+    int create() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    std::string openedName() const override { return path_.string(); }
+    std::string send(std::string_view option) override;
+    int setSql(std::string_view, Record&) override {
+        return fail(core::errc::kNotSupported, "a keyed file takes no SQL");
+    }
+
+protected:
+    std::int64_t loadRow(RowSource& row, Record& r) override;
+    void keyParams(int key, const Record& r, std::vector<SqlValue>& out) override;
+    void rowParams(const Record& r, std::vector<SqlValue>& out) override;
+
+private:
+    int resolve();
+    int connect(bool create);
+    void buildModel();
+    std::vector<std::string> indexStatements() const;
+    int checkFormat();
+
+    bool open_ = false;
+    std::filesystem::path path_;
+    std::vector<std::vector<sqlitefn::Component>> components_;
+    int busyMs_ = 10000;
+};
+
+int KeyedFileCursor::resolve() {
+    const std::string name = decl_.fileName ? decl_.fileName() : decl_.externalName;
+    const core::ResolvedPath p = core::resolvePath(core::clip(name));
+    if (!p.ok()) return fail(core::errc::kPathNotFound, p.error);
+    path_ = p.path;
+    return 0;
+}
+
+int KeyedFileCursor::connect(bool create) {
+    std::string error;
+    SqliteConnection::Options options;
+    options.file = path_;
+    options.create = create;
+    options.wal = false;
+    options.busyTimeoutMs = busyMs_;
+    std::error_code ec;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(path_, ec);
+    conn_ = SqliteConnection::forThread("keyed:" + (ec ? path_.string() : key.string()), options, error);
+    if (!conn_) return fail(core::errc::kFileSystemError, error);
+    return 0;
+}
+
+void KeyedFileCursor::buildModel() {
+    dialect_ = SqlDialect::Sqlite;
+    table_ = "records";
+    select_ = "data, rowid";
+    rowIdentity_ = true;
+    keys_.clear();
+    components_.clear();
+    for (const KeyDecl& k : decl_.keys) {
+        KeySql ks;
+        ks.unique = k.unique();
+        std::vector<sqlitefn::Component> comps;
+        std::string specs;
+        for (int f : k.components) {
+            const sqlitefn::Component c = componentOf(decl_.layout.field(f), k.attributes & kNoCase);
+            const std::string spec = sqlitefn::componentSpec(c);
+            ks.terms.push_back("tarvo_key(data, '" + spec + "')");
+            specs += (specs.empty() ? "" : ";") + spec;
+            comps.push_back(c);
+        }
+        if (k.attributes & kOptional) {
+            std::string absent;
+            for (const std::string& a : k.absentValues) absent += (absent.empty() ? "" : ",") + sqlitefn::toHex(a);
+            ks.present = "tarvo_present(data, '" + specs + "', '" + absent + "')";
+        }
+        keys_.push_back(std::move(ks));
+        components_.push_back(std::move(comps));
+    }
+    insertSql_ = "INSERT INTO records (data) VALUES (?)";
+    updateSql_ = "UPDATE records SET data = ? WHERE rowid = ?";
+    deleteSql_ = "DELETE FROM records WHERE rowid = ?";
+}
+
+std::vector<std::string> KeyedFileCursor::indexStatements() const {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        std::string def;
+        for (std::size_t i = 0; i < keys_[k].terms.size(); ++i) def += (i ? ", " : "") + keys_[k].terms[i];
+        std::string sql = " ON records (" + def + ")";
+        if (!keys_[k].present.empty()) sql += " WHERE " + keys_[k].present;
+        const std::string kind = keys_[k].unique ? "UNIQUE " : "";
+        char name[32];
+        std::snprintf(name, sizeof name, "key_%016llx", static_cast<unsigned long long>(fnv1a(kind + sql)));
+        out.push_back("CREATE " + kind + "INDEX IF NOT EXISTS " + name + sql);
+    }
+    return out;
+}
+
+int KeyedFileCursor::checkFormat() {
+    std::string error;
+    int code = 0;
+    std::string format;
+    std::int64_t size = -1;
+    const int rc = runSqlite(*conn_, "SELECT name, value FROM meta", {}, [&](RowSource& row) {
+        const SqlValue n = row.column(0);
+        const SqlValue v = row.column(1);
+        if (const auto* s = std::get_if<std::string>(&n)) {
+            if (*s == "format") {
+                if (const auto* t = std::get_if<std::string>(&v)) format = *t;
+            } else if (*s == "record_size") {
+                if (const auto* i = std::get_if<std::int64_t>(&v)) size = *i;
+            }
+        }
+        return true;
+    }, error, code);
+    if (rc != 0) return fail(core::errc::kFileSystemError, path_.string() + ": " + error, code);
+    if (format != kFormat) return fail(core::errc::kFileSystemError, path_.string() + " is no keyed file of this program");
+    if (size != static_cast<std::int64_t>(decl_.layout.size()))
+        return fail(core::errc::kInvalidRecord, path_.string() + " holds records of " + std::to_string(size) +
+                                                    " bytes, the declaration " + std::to_string(decl_.layout.size()));
+    return 0;
+}
+
+int KeyedFileCursor::open(OpenMode mode) {
+    if (open_) close();
+    if (const int rc = resolve(); rc != 0) return rc;
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) {
+        if (!std::filesystem::is_directory(path_.parent_path(), ec))
+            return fail(core::errc::kPathNotFound, "the folder of " + path_.string() + " does not exist");
+        return fail(core::errc::kFileNotFound, path_.string() + " does not exist");
+    }
+    // Writing needs the file and, for the journal, its folder.
+    if (mode == OpenMode::ReadWrite &&
+        (::access(path_.c_str(), W_OK) != 0 || ::access(path_.parent_path().c_str(), W_OK) != 0))
+        return fail(core::errc::kAccessDenied, "no write access to " + path_.string());
+    if (const int rc = connect(false); rc != 0) return rc;
+    if (const int rc = checkFormat(); rc != 0) {
+        releaseConnection();
+        return rc;
+    }
+    buildModel();
+    if (mode == OpenMode::ReadWrite) {
+        // Keys declared since the file was made get their index now.
+        std::string error;
+        if (!conn_->begin(error)) {
+            releaseConnection();
+            return fail(core::errc::kFileSystemError, error);
+        }
+        for (const std::string& sql : indexStatements()) {
+            if (!conn_->exec(sql, error)) {
+                std::string ignored;
+                conn_->rollback(ignored);
+                releaseConnection();
+                return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
+            }
+        }
+        if (!conn_->commit(error)) {
+            releaseConnection();
+            return fail(core::errc::kFileSystemError, error);
+        }
+    }
+    resetModel();
+    open_ = true;
+    return 0;
+}
+
+int KeyedFileCursor::create() {
+    if (const int rc = resolve(); rc != 0) return rc;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path_.parent_path(), ec))
+        return fail(core::errc::kPathNotFound, "the folder of " + path_.string() + " does not exist");
+    const bool existed = std::filesystem::exists(path_, ec);
+    const bool wasOpen = open_;
+    if (!conn_)
+        if (const int rc = connect(true); rc != 0) return rc;
+    if (existed) {
+        // An existing file is never emptied: it must be ours and fit the declaration.
+        if (const int rc = checkFormat(); rc != 0) {
+            if (!wasOpen) releaseConnection();
+            return rc;
+        }
+    }
+    buildModel();
+    std::string error;
+    std::vector<std::string> statements = {
+        "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value)",
+        "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL)",
+        "INSERT OR IGNORE INTO meta (name, value) VALUES ('format', '" + std::string(kFormat) + "')",
+        "INSERT OR IGNORE INTO meta (name, value) VALUES ('record_size', " + std::to_string(decl_.layout.size()) + ")",
+    };
+    for (std::string& s : indexStatements()) statements.push_back(std::move(s));
+    bool ok = conn_->begin(error);
+    for (std::size_t i = 0; ok && i < statements.size(); ++i) ok = conn_->exec(statements[i], error);
+    if (ok) ok = conn_->commit(error);
+    if (!ok) {
+        std::string ignored;
+        if (conn_->depth() > 0) conn_->rollback(ignored);
+    }
+    if (!wasOpen) releaseConnection();
+    if (!ok) {
+        if (!existed) std::filesystem::remove(path_, ec);
+        return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
+    }
+    return 0;
+}
+
+void KeyedFileCursor::close() {
+    releaseConnection();
+    open_ = false;
+    resetModel();
+}
+
+std::string KeyedFileCursor::send(std::string_view option) {
+    const std::string o = core::upper(core::clip(core::trimLeft(option)));
+    const std::size_t eq = o.find('=');
+    const std::string name = o.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : o.substr(eq + 1);
+    if (name == "RECOVER") {
+        const long seconds = std::strtol(value.c_str(), nullptr, 10);
+        if (seconds > 0) {
+            busyMs_ = std::max(busyMs_, static_cast<int>(seconds * 1000));
+            if (conn_) conn_->setBusyTimeout(busyMs_);
+        }
+        return std::to_string(busyMs_ / 1000);
+    }
+    return value;
+}
+
+std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {
+    const SqlValue data = row.column(0);
+    if (const auto* b = std::get_if<Blob>(&data)) {
+        const std::size_t n = std::min(b->bytes.size(), r.bytes().size());
+        std::copy_n(b->bytes.data(), n, r.bytes().data());
+    }
+    const SqlValue id = row.column(1);
+    const auto* i = std::get_if<std::int64_t>(&id);
+    return i ? *i : 0;
+}
+
+void KeyedFileCursor::keyParams(int key, const Record& r, std::vector<SqlValue>& out) {
+    for (const sqlitefn::Component& c : components_[key]) {
+        sqlitefn::KeyValue v = sqlitefn::componentValue(r.bytes(), c);
+        if (auto* s = std::get_if<std::string>(&v)) out.emplace_back(Blob{std::move(*s)});
+        else if (const auto* i = std::get_if<std::int64_t>(&v)) out.emplace_back(*i);
+        else out.emplace_back(std::get<double>(v));
+    }
+}
+
+void KeyedFileCursor::rowParams(const Record& r, std::vector<SqlValue>& out) {
+    out.emplace_back(Blob{std::string(r.bytes().data(), r.bytes().size())});
+}
+
+}  // namespace
+
+std::unique_ptr<Cursor> makeKeyedFileCursor(const TableDecl& decl) {
+    return std::make_unique<KeyedFileCursor>(decl);
+}
+
+}  // namespace data

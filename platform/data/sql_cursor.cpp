@@ -1,0 +1,516 @@
+#include "platform/data/sql_cursor.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/core/codepage.h"
+#include "platform/core/numbers.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+#include "platform/data/sqlite_functions.h"
+
+namespace data {
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep, std::string_view suffix = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+        out += suffix;
+    }
+    return out;
+}
+
+bool fromHex(std::string_view hex, std::vector<char>& out) {
+    if (hex.size() % 2) return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        auto r = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
+        if (r.ec != std::errc() || r.ptr != hex.data() + i + 2) return false;
+        out.push_back(static_cast<char>(v));
+    }
+    return true;
+}
+
+}  // namespace
+
+void SqlCursorBase::resetModel() {
+    queries_.clear();
+    fetchSql_.assign(decl_.keys.size(), std::string());
+    page_.clear();
+    walkSet_ = false;
+    hasAnchor_ = false;
+    atRow_ = false;
+    hasCurrent_ = false;
+    sqlMode_ = false;
+    streaming_ = false;
+    sqlRows_.clear();
+    Record blank(&decl_.layout);
+    blank_.assign(blank.bytes().begin(), blank.bytes().end());
+    // Pass-through columns land in the fields that have columns, else in the plain fields.
+    resultFields_ = columnFields(decl_.layout);
+    if (resultFields_.empty()) {
+        for (int i = 1; i <= static_cast<int>(decl_.layout.fieldCount()); ++i) {
+            const FieldDecl& f = decl_.layout.field(i);
+            if (f.kind != FieldKind::Group && f.group == 0 && f.overlays == 0) resultFields_.push_back(i);
+        }
+    }
+}
+
+// ---- Statements ------------------------------------------------------------------------------
+
+std::vector<std::string> SqlCursorBase::orderTerms(int key) const {
+    std::vector<std::string> terms;
+    if (key >= 0) terms = keys_[key].terms;
+    if (rowIdentity_) {
+        terms.push_back("rowid");
+    } else {
+        for (std::size_t i = 0; i < identityFields_.size(); ++i) {
+            const bool inKey = key >= 0 && std::find(decl_.keys[key].components.begin(), decl_.keys[key].components.end(),
+                                                     identityFields_[i]) != decl_.keys[key].components.end();
+            if (!inKey) terms.push_back(identityTerms_[i]);
+        }
+    }
+    return terms;
+}
+
+std::vector<SqlValue> SqlCursorBase::termValues(int key, const Row& row, bool withIdentity) {
+    std::vector<SqlValue> out;
+    std::memcpy(scratch_.bytes().data(), row.bytes.data(), std::min(row.bytes.size(), scratch_.bytes().size()));
+    if (key >= 0) keyParams(key, scratch_, out);
+    if (!withIdentity) return out;
+    if (rowIdentity_) {
+        out.emplace_back(row.rowid);
+    } else {
+        for (int f : identityFields_) {
+            const bool inKey = key >= 0 && std::find(decl_.keys[key].components.begin(), decl_.keys[key].components.end(),
+                                                     f) != decl_.keys[key].components.end();
+            if (!inKey) out.push_back(columnValue(scratch_, f));
+        }
+    }
+    return out;
+}
+
+void SqlCursorBase::identityParams(const Row& row, std::vector<SqlValue>& out) const {
+    if (rowIdentity_) {
+        out.emplace_back(row.rowid);
+        return;
+    }
+    Record r(&decl_.layout);
+    std::memcpy(r.bytes().data(), row.bytes.data(), std::min(row.bytes.size(), r.bytes().size()));
+    for (int f : identityFields_) out.push_back(columnValue(r, f));
+}
+
+std::string SqlCursorBase::identityCondition() const {
+    if (rowIdentity_) return "rowid = ?";
+    return join(identityTerms_, " AND ", " = ?");
+}
+
+const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond cond) {
+    const auto id = std::make_tuple(key, forward, static_cast<int>(cond));
+    auto it = queries_.find(id);
+    if (it != queries_.end()) return it->second;
+
+    Query q;
+    const std::vector<std::string> all = orderTerms(key);
+    std::string where;
+    if (key >= 0 && !keys_[key].present.empty()) where = keys_[key].present;
+    if (cond != Cond::None) {
+        const std::vector<std::string> terms =
+            cond == Cond::AtValues ? keys_[key].terms : all;
+        const bool strict = cond == Cond::After;
+        const std::string op = std::string(forward ? ">" : "<") + (strict ? "" : "=");
+        std::string cmp;
+        if (dialect_ == SqlDialect::Sqlite) {
+            // Row values: one range on the index.
+            if (terms.size() == 1) {
+                cmp = terms[0] + " " + op + " ?";
+            } else {
+                // The leading term's own bound lets the planner seek on an index over an
+                // expression or a collation, where the row value alone makes it scan.
+                std::vector<std::string> marks(terms.size(), "?");
+                cmp = terms[0] + (forward ? " >= ?" : " <= ?") + " AND (" + join(terms, ", ") + ") " + op + " (" +
+                      join(marks, ", ") + ")";
+                q.plan.push_back(0);
+            }
+            for (std::size_t i = 0; i < terms.size(); ++i) q.plan.push_back(static_cast<int>(i));
+        } else {
+            // (t1 > ?) OR (t1 = ? AND t2 > ?) OR ..., and for >= the row of all equal.
+            const std::string sop = forward ? ">" : "<";
+            std::vector<std::string> clauses;
+            for (std::size_t i = 0; i < terms.size(); ++i) {
+                std::string c = "(";
+                for (std::size_t j = 0; j < i; ++j) {
+                    c += terms[j] + " = ? AND ";
+                    q.plan.push_back(static_cast<int>(j));
+                }
+                c += terms[i] + " " + sop + " ?)";
+                q.plan.push_back(static_cast<int>(i));
+                clauses.push_back(c);
+            }
+            if (!strict) {
+                std::string c = "(";
+                for (std::size_t j = 0; j < terms.size(); ++j) {
+                    if (j) c += " AND ";
+                    c += terms[j] + " = ?";
+                    q.plan.push_back(static_cast<int>(j));
+                }
+                clauses.push_back(c + ")");
+            }
+            cmp = join(clauses, " OR ");
+        }
+        where = where.empty() ? cmp : where + " AND (" + cmp + ")";
+    }
+    q.sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) q.sql += "TOP " + std::to_string(pageSize_) + " ";
+    q.sql += select_ + " FROM " + table_;
+    if (!where.empty()) q.sql += " WHERE " + where;
+    q.sql += " ORDER BY " + join(all, ", ", forward ? "" : " DESC");
+    if (dialect_ == SqlDialect::Sqlite) q.sql += " LIMIT " + std::to_string(pageSize_);
+    return queries_.emplace(id, std::move(q)).first->second;
+}
+
+int SqlCursorBase::readOne(const std::string& sql, const std::vector<SqlValue>& params, Row& row) {
+    bool found = false;
+    const int rc = run(sql, params, [&](RowSource& src) {
+        std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
+        row.rowid = loadRow(src, scratch_);
+        row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
+        found = true;
+        return false;
+    });
+    if (rc != 0) return rc;
+    return found ? 0 : core::errc::kRecordNotFound;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+int SqlCursorBase::fetch(int key, Record& r) {
+    if (key < 0 || key >= static_cast<int>(keys_.size()))
+        return fail(core::errc::kNotSupported, "a keyed read needs one of the table's keys");
+    if ((decl_.keys[key].attributes & kOptional) && keyValueAbsent(decl_, key, r))
+        return core::errc::kRecordNotFound;
+    std::string& sql = fetchSql_[key];
+    if (sql.empty()) {
+        std::string where = keys_[key].present;
+        for (const std::string& t : keys_[key].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
+        // In key order, so the index serves the rows with equal values in their identity order.
+        std::vector<std::string> id = orderTerms(key);
+        sql = "SELECT ";
+        if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+        sql += select_ + " FROM " + table_ + " WHERE " + where + " ORDER BY " + join(id, ", ");
+        if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
+    }
+    std::vector<SqlValue> params;
+    keyParams(key, r, params);
+    Row row;
+    const int rc = readOne(sql, params, row);
+    if (rc != 0) return rc;
+    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    current_ = std::move(row);
+    hasCurrent_ = true;
+    return 0;
+}
+
+int SqlCursorBase::set(int key, SetFrom from, const Record& r) {
+    if (key < -1 || key >= static_cast<int>(keys_.size()))
+        return fail(core::errc::kNotSupported, "no such key");
+    endStatement();
+    sqlMode_ = false;
+    streaming_ = false;
+    walkKey_ = key;
+    from_ = key < 0 && from == SetFrom::Values ? SetFrom::Start : from;
+    start_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    start_.rowid = 0;
+    atRow_ = false;
+    hasAnchor_ = false;
+    page_.clear();
+    walkSet_ = true;
+    return 0;
+}
+
+int SqlCursorBase::step(bool forward, Record& r) {
+    if (sqlMode_) {
+        if (!forward) return core::errc::kRecordNotAvailable;
+        if (sqlNext_ < sqlRows_.size()) {
+            deliverSqlRow(sqlRows_[sqlNext_++], r);
+            return 0;
+        }
+        if (streaming_) {
+            SqlRow row;
+            const int rc = nextStreamRow(row);
+            if (rc == 0) deliverSqlRow(row, r);
+            else streaming_ = false;
+            return rc;
+        }
+        return core::errc::kRecordNotAvailable;
+    }
+    if (!walkSet_) return core::errc::kRecordNotAvailable;
+    if (!page_.empty() && pageForward_ == forward && pageStamp_ == changeStamp()) {
+        Row row = std::move(page_.front());
+        page_.pop_front();
+        std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+        anchor_ = row;
+        hasAnchor_ = true;
+        current_ = std::move(row);
+        hasCurrent_ = true;
+        return 0;
+    }
+    return readPage(forward, r);
+}
+
+int SqlCursorBase::readPage(bool forward, Record& r) {
+    page_.clear();
+    Cond cond = Cond::None;
+    std::vector<SqlValue> values;
+    if (hasAnchor_) {
+        cond = Cond::After;
+        values = termValues(walkKey_, anchor_, true);
+    } else if (from_ == SetFrom::End && forward) {
+        return core::errc::kRecordNotAvailable;
+    } else if (atRow_) {
+        cond = Cond::AtRow;
+        values = termValues(walkKey_, start_, true);
+    } else if (from_ == SetFrom::Values && walkKey_ >= 0) {
+        cond = Cond::AtValues;
+        values = termValues(walkKey_, start_, false);
+    }
+    const Query& q = walkQuery(walkKey_, forward, cond);
+    std::vector<SqlValue> params;
+    params.reserve(q.plan.size());
+    for (int i : q.plan) params.push_back(values[static_cast<std::size_t>(i)]);
+    const std::int64_t stamp = changeStamp();
+    const int rc = run(q.sql, params, [&](RowSource& src) {
+        std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
+        Row row;
+        row.rowid = loadRow(src, scratch_);
+        row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
+        page_.push_back(std::move(row));
+        return true;
+    });
+    if (rc != 0) {
+        page_.clear();
+        return rc;
+    }
+    pageForward_ = forward;
+    pageStamp_ = stamp;
+    if (page_.empty()) return core::errc::kRecordNotAvailable;
+    return step(forward, r);
+}
+
+int SqlCursorBase::next(Record& r) { return step(true, r); }
+int SqlCursorBase::previous(Record& r) { return step(false, r); }
+
+std::int64_t SqlCursorBase::records() {
+    std::int64_t n = -1;
+    const int rc = run("SELECT COUNT(*) FROM " + table_, {}, [&](RowSource& src) {
+        const SqlValue v = src.column(0);
+        if (const auto* i = std::get_if<std::int64_t>(&v)) n = *i;
+        else if (const auto* s = std::get_if<std::string>(&v)) n = core::textToInteger(*s);
+        else if (const auto* d = std::get_if<double>(&v)) n = static_cast<std::int64_t>(*d);
+        return false;
+    });
+    return rc == 0 ? n : -1;
+}
+
+// ---- Positions -------------------------------------------------------------------------------
+
+std::string SqlCursorBase::position() const {
+    if (!hasCurrent_) return {};
+    if (rowIdentity_) return std::to_string(current_.rowid);
+    return sqlitefn::toHex(std::string_view(current_.bytes.data(), current_.bytes.size()));
+}
+
+bool SqlCursorBase::decodePosition(std::string_view position, Row& row) const {
+    if (rowIdentity_) {
+        std::int64_t id = 0;
+        auto r = std::from_chars(position.data(), position.data() + position.size(), id);
+        if (position.empty() || r.ec != std::errc() || r.ptr != position.data() + position.size()) return false;
+        row.rowid = id;
+        row.bytes = blank_;
+        return true;
+    }
+    return fromHex(position, row.bytes) && row.bytes.size() == blank_.size();
+}
+
+int SqlCursorBase::reget(std::string_view position, Record& r) {
+    Row at;
+    if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
+    std::string sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+    sql += select_ + " FROM " + table_ + " WHERE " + identityCondition();
+    std::vector<SqlValue> params;
+    identityParams(at, params);
+    Row row;
+    const int rc = readOne(sql, params, row);
+    if (rc != 0) return rc;
+    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    current_ = std::move(row);
+    hasCurrent_ = true;
+    return 0;
+}
+
+int SqlCursorBase::resetTo(int key, std::string_view position, Record& r) {
+    if (key < -1 || key >= static_cast<int>(keys_.size())) return fail(core::errc::kNotSupported, "no such key");
+    Record probe(&decl_.layout);
+    std::memcpy(probe.bytes().data(), r.bytes().data(), r.bytes().size());
+    Row at;
+    if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
+    std::string sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+    sql += select_ + " FROM " + table_ + " WHERE " + identityCondition();
+    std::vector<SqlValue> params;
+    identityParams(at, params);
+    Row row;
+    const int rc = readOne(sql, params, row);
+    if (rc != 0) return rc;
+    set(key, SetFrom::Start, probe);
+    start_ = std::move(row);
+    atRow_ = true;
+    return 0;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+int SqlCursorBase::duplicateKey(const Record& r, const Row* self) {
+    for (int k = 0; k < static_cast<int>(keys_.size()); ++k) {
+        if (!keys_[k].unique) continue;
+        if ((decl_.keys[k].attributes & kOptional) && keyValueAbsent(decl_, k, r)) continue;
+        std::string where = keys_[k].present;
+        for (const std::string& t : keys_[k].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
+        std::vector<SqlValue> params;
+        keyParams(k, r, params);
+        if (self) {
+            where += rowIdentity_ ? " AND rowid <> ?" : " AND NOT (" + identityCondition() + ")";
+            identityParams(*self, params);
+        }
+        std::string sql = "SELECT ";
+        if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+        sql += "1 FROM " + table_ + " WHERE " + where;
+        if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
+        bool found = false;
+        if (run(sql, params, [&](RowSource&) {
+                found = true;
+                return false;
+            }) == 0 && found)
+            return k;
+    }
+    return -1;
+}
+
+int SqlCursorBase::add(Record& r) {
+    if (insertSql_.empty()) return fail(core::errc::kNotSupported, "this table takes no rows");
+    std::vector<SqlValue> params;
+    rowParams(r, params);
+    const int rc = run(insertSql_, params, nullptr);
+    if (rc == kUniqueViolation) {
+        const std::string text = status_.text;
+        status_.key = duplicateKey(r, nullptr);
+        status_.text = text;
+        return core::errc::kDuplicateKey;
+    }
+    if (rc != 0) return rc;
+    current_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    current_.rowid = rowIdentity_ ? lastRowId() : 0;
+    hasCurrent_ = true;
+    return 0;
+}
+
+int SqlCursorBase::put(Record& r) {
+    if (!hasCurrent_) return core::errc::kRecordNotAvailable;
+    if (updateSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
+    std::vector<SqlValue> params;
+    rowParams(r, params);
+    identityParams(current_, params);
+    const int rc = run(updateSql_, params, nullptr);
+    if (rc == kUniqueViolation) {
+        const std::string text = status_.text;
+        status_.key = duplicateKey(r, &current_);
+        status_.text = text;
+        return core::errc::kDuplicateKey;
+    }
+    if (rc != 0) return rc;
+    if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
+    current_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    return 0;
+}
+
+int SqlCursorBase::remove() {
+    if (!hasCurrent_) return core::errc::kRecordNotAvailable;
+    if (deleteSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
+    std::vector<SqlValue> params;
+    identityParams(current_, params);
+    const int rc = run(deleteSql_, params, nullptr);
+    if (rc != 0) return rc;
+    hasCurrent_ = false;
+    if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
+    return 0;
+}
+
+// ---- Pass-through ----------------------------------------------------------------------------
+
+int SqlCursorBase::startStatement(const std::string& statement, const std::vector<std::string>&) {
+    return run(statement, {}, [&](RowSource& src) {
+        SqlRow row;
+        const int n = src.columns();
+        for (int i = 0; i < n; ++i) row.push_back(valueText(src.column(i)));
+        sqlRows_.push_back(std::move(row));
+        return true;
+    });
+}
+
+int SqlCursorBase::nextStreamRow(SqlRow&) { return core::errc::kRecordNotAvailable; }
+
+void SqlCursorBase::deliverSqlRow(const SqlRow& row, Record& r) {
+    r.clear();
+    for (std::size_t i = 0; i < row.size() && i < resultFields_.size(); ++i)
+        r.setText(resultFields_[i], row[i] ? *row[i] : std::string());
+}
+
+int SqlCursorBase::setSql(std::string_view statement, Record&) {
+    endStatement();
+    sqlRows_.clear();
+    sqlNext_ = 0;
+    streaming_ = false;
+    sqlMode_ = true;
+    walkSet_ = false;
+    page_.clear();
+    // The program builds statements in fixed-size buffers: trailing blanks are no part of them.
+    const std::string text(core::clip(statement));
+    int rc = 0;
+    if (dialect_ == SqlDialect::Sqlite) {
+        if (auto call = parseProcedureCall(text)) {
+            Procedure proc = findProcedure(call->name);
+            if (!proc) {
+                sqlMode_ = false;
+                return fail(core::errc::kFileSystemError, "procedure " + call->name + " is not known");
+            }
+            std::string error;
+            rc = proc(*this, call->arguments, sqlRows_, error);
+            if (rc != 0) {
+                sqlMode_ = false;
+                sqlRows_.clear();
+                return fail(rc, error);
+            }
+            return 0;
+        }
+        std::vector<std::string> databases;
+        const std::string translated = translateForSqlite(text, &databases, homeDatabase());
+        rc = startStatement(core::cp1252ToUtf8(translated), databases);
+    } else {
+        rc = startStatement(core::cp1252ToUtf8(translateForSqlServer(text)), {});
+    }
+    if (rc == kUniqueViolation) rc = core::errc::kDuplicateKey;
+    if (rc != 0) {
+        sqlMode_ = false;
+        sqlRows_.clear();
+        return rc;
+    }
+    streaming_ = true;
+    return 0;
+}
+
+}  // namespace data

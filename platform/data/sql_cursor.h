@@ -1,0 +1,154 @@
+// The part of the drivers over SQL engines that does not depend on the engine: keyed reads,
+// walks by key position page by page, writes by row identity, telling which key refused a
+// duplicate, and pass-through statements. The SQLite driver, the keyed-file driver (whose
+// store is SQLite too) and the ODBC driver derive from it and supply the statements' parts
+// and their execution.
+//
+// A walk never loads a table: each page is one statement "rows after this key position, in
+// key order, at most n", with the position taken from the last row handed out, so a walk
+// survives rows added and deleted around it. A page is read again whenever this connection
+// has written since it was read.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/data/driver.h"
+#include "platform/data/sql_dialect.h"
+#include "platform/data/sql_value.h"
+
+namespace data {
+
+// One result row while it is being read.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int columns() = 0;
+    virtual SqlValue column(int i) = 0;
+};
+
+class SqlCursorBase : public Cursor, protected SqlSession {
+public:
+    using Cursor::Cursor;
+
+    int fetch(int key, Record& r) override;
+    int set(int key, SetFrom from, const Record& r) override;
+    int next(Record& r) override;
+    int previous(Record& r) override;
+    int add(Record& r) override;
+    int put(Record& r) override;
+    int remove() override;
+    std::int64_t records() override;
+    std::string position() const override;
+    int reget(std::string_view position, Record& r) override;
+    int resetTo(int key, std::string_view position, Record& r) override;
+    int setSql(std::string_view statement, Record& r) override;
+
+protected:
+    // What run() returns for a statement refused by a unique index.
+    static constexpr int kUniqueViolation = -40;
+
+    struct KeySql {
+        std::vector<std::string> terms;  // the components' expressions, in key order
+        std::string present;             // OPT keys: the condition of rows in the key
+        bool unique = false;
+    };
+
+    // ---- The model, set by the driver when it opens.
+    SqlDialect dialect_ = SqlDialect::Sqlite;
+    std::string table_;                 // the table as statements name it
+    std::string select_;                // what loadRow() reads; with rowid identity "..., rowid"
+    std::vector<KeySql> keys_;
+    bool rowIdentity_ = true;           // rows are told apart by rowid (SQLite)
+    std::vector<int> identityFields_;   // otherwise by these columns (the primary key)
+    std::vector<std::string> identityTerms_;
+    std::string insertSql_;             // INSERT with rowParams()
+    std::string updateSql_;             // UPDATE with rowParams(), then the identity
+    std::string deleteSql_;             // DELETE by the identity
+    int pageSize_ = 32;
+
+    // Clears the walk and the statements built from the model (on open and close).
+    void resetModel();
+
+    // ---- The engine's part.
+    // Runs `sql`; each result row goes to `onRow` until it returns false. Returns 0,
+    // kUniqueViolation, or another code with the engine's text in status_.
+    virtual int run(const std::string& sql, const std::vector<SqlValue>& params,
+                    const std::function<bool(RowSource&)>& onRow) = 0;
+    // Fills a record from a row read with select_; returns the row's rowid (0 without).
+    virtual std::int64_t loadRow(RowSource& row, Record& r) = 0;
+    // The values of key `key`'s components in `r`, appended to `out`, as the terms compare.
+    virtual void keyParams(int key, const Record& r, std::vector<SqlValue>& out) = 0;
+    // The values insertSql_ and updateSql_ store.
+    virtual void rowParams(const Record& r, std::vector<SqlValue>& out) = 0;
+    virtual std::int64_t lastRowId() = 0;
+    // Rows the last statement changed.
+    virtual std::int64_t lastChanges() = 0;
+    // Moves whenever the connection writes; a buffered page older than it is read again.
+    virtual std::int64_t changeStamp() = 0;
+    // Pass-through: starts `statement` (already in the driver's dialect); rows then come from
+    // nextStreamRow(). The default runs it to the end into the buffer.
+    virtual int startStatement(const std::string& statement, const std::vector<std::string>& databases);
+    virtual int nextStreamRow(SqlRow& row);
+    virtual void endStatement() {}
+    // The database that is the connection's main one, for pass-through names (none: all are
+    // attached under their names).
+    virtual std::string homeDatabase() const { return {}; }
+
+    std::vector<SqlRow> sqlRows_;  // a pass-through result read ahead
+
+private:
+    struct Row {
+        std::vector<char> bytes;
+        std::int64_t rowid = 0;
+    };
+    enum class Cond { None, After, AtValues, AtRow };
+    struct Query {
+        std::string sql;
+        std::vector<int> plan;  // parameter i takes term value plan[i]
+    };
+
+    const Query& walkQuery(int key, bool forward, Cond cond);
+    std::vector<std::string> orderTerms(int key) const;
+    std::vector<SqlValue> termValues(int key, const Row& row, bool withIdentity);
+    void identityParams(const Row& row, std::vector<SqlValue>& out) const;
+    std::string identityCondition() const;
+    int readPage(bool forward, Record& r);
+    int readOne(const std::string& sql, const std::vector<SqlValue>& params, Row& row);
+    int duplicateKey(const Record& r, const Row* self);
+    int step(bool forward, Record& r);
+    void deliverSqlRow(const SqlRow& row, Record& r);
+    bool decodePosition(std::string_view position, Row& row) const;
+
+    // The walk.
+    int walkKey_ = -1;
+    SetFrom from_ = SetFrom::Start;
+    Row start_;            // the buffer's values at SET (AtValues) or the row of RESET (AtRow)
+    bool atRow_ = false;   // the walk starts at start_'s row itself
+    bool hasAnchor_ = false;
+    Row anchor_;           // the row last handed out by the walk
+    std::deque<Row> page_;
+    bool pageForward_ = true;
+    std::int64_t pageStamp_ = -1;
+    bool walkSet_ = false;
+
+    bool hasCurrent_ = false;
+    Row current_;          // the row last read or added: what put and remove act on
+
+    bool sqlMode_ = false;
+    std::size_t sqlNext_ = 0;
+    bool streaming_ = false;
+
+    std::map<std::tuple<int, bool, int>, Query> queries_;
+    std::vector<std::string> fetchSql_;
+    std::vector<char> blank_;  // a cleared record, where each row read starts
+    std::vector<int> resultFields_;  // where pass-through columns land
+    Record scratch_{&decl_.layout};
+};
+
+}  // namespace data

@@ -1,0 +1,346 @@
+#include "platform/data/sql_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/codepage.h"
+#include "platform/core/dospath.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/text.h"
+
+namespace data {
+
+namespace {
+
+int digitsAt(std::string_view t, std::size_t pos, std::size_t n) {
+    if (pos + n > t.size()) return -1;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (t[i] < '0' || t[i] > '9') return -1;
+        v = v * 10 + (t[i] - '0');
+    }
+    return v;
+}
+
+std::string isoDate(core::Date d) {
+    const core::CivilDate c = core::civilFromDate(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year % 10000, c.month % 100, c.day % 100);
+    return buf;
+}
+
+std::string isoTime(core::Time t) {
+    // Hundredths since midnight plus one; the column keeps milliseconds.
+    const std::int64_t h = t > 0 ? t - 1 : 0;
+    const int hours = static_cast<int>(h / 360000);
+    const int minutes = static_cast<int>(h / 6000 % 60);
+    const int seconds = static_cast<int>(h / 100 % 60);
+    const int millis = static_cast<int>(h % 100) * 10;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", hours % 100, minutes, seconds, millis);
+    return buf;
+}
+
+// A time "hh:mm[:ss[.fff]]" at `t`; 0 when midnight.
+bool parseTime(std::string_view t, core::Time& time) {
+    const int hh = digitsAt(t, 0, 2);
+    const int mi = digitsAt(t, 3, 2);
+    if (hh < 0 || mi < 0 || t[2] != ':' || hh > 24 || mi > 59) return false;
+    int ss = 0, hundredths = 0;
+    if (t.size() >= 8 && t[5] == ':') {
+        ss = digitsAt(t, 6, 2);
+        if (ss < 0 || ss > 59) return false;
+        if (t.size() > 9 && (t[8] == '.' || t[8] == ',')) {
+            // Fractions of a second: the first two digits are hundredths.
+            int scale = 10;
+            for (std::size_t i = 9; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+                if (scale >= 1) hundredths += (t[i] - '0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const std::int64_t h = static_cast<std::int64_t>(hh) * 360000 + mi * 6000 + ss * 100 + hundredths;
+    time = h == 0 ? 0 : static_cast<core::Time>(h + 1);
+    return true;
+}
+
+std::string lowerText(std::string_view s) { return core::lower(s); }
+
+}  // namespace
+
+std::optional<std::string> dateTimeText(core::Date date, core::Time time) {
+    if (date <= 0 && time <= 0) return std::nullopt;
+    std::string out = date > 0 ? isoDate(date) : std::string("1900-01-01");
+    out += ' ';
+    out += isoTime(time);
+    return out;
+}
+
+bool parseDateTime(std::string_view text, core::Date& date, core::Time& time) {
+    date = 0;
+    time = 0;
+    const std::string_view t = core::clip(core::trimLeft(text));
+    const int y = digitsAt(t, 0, 4);
+    const int m = digitsAt(t, 5, 2);
+    const int d = digitsAt(t, 8, 2);
+    if (y < 0 || m < 1 || m > 12 || d < 1 || d > 31 || t[4] != '-' || t[7] != '-') return false;
+    if (!(y == 1900 && m == 1 && d == 1)) date = core::makeDate(m, d, y);
+    if (t.size() > 10) {
+        if (t[10] != ' ' && t[10] != 'T') return false;
+        if (!parseTime(t.substr(11), time)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> valueText(const SqlValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (std::isfinite(*d) && *d == std::trunc(*d) && std::fabs(*d) < 1e15)
+            return std::to_string(static_cast<std::int64_t>(*d));
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, *d);
+        return std::string(buf, r.ptr);
+    }
+    if (const auto* s = std::get_if<std::string>(&v)) return core::utf8ToCp1252(*s);
+    if (const auto* b = std::get_if<Blob>(&v)) return b->bytes;
+    return std::nullopt;
+}
+
+std::vector<int> columnFields(const RecordLayout& layout) {
+    std::vector<int> out;
+    for (int i = 1; i <= static_cast<int>(layout.fieldCount()); ++i) {
+        const FieldDecl& f = layout.field(i);
+        if (!f.column.empty() && f.kind != FieldKind::Group) out.push_back(i);
+    }
+    return out;
+}
+
+SqlValue columnValue(const Record& r, int field) {
+    const FieldDecl& f = r.layout().field(field);
+    if (f.datetime) {
+        const std::span<const char> b = r.fieldBytes(field);
+        if (b.size() < 8) return std::monostate{};
+        core::Date d = 0;
+        core::Time t = 0;
+        for (int i = 3; i >= 0; --i) d = static_cast<core::Date>((static_cast<std::uint32_t>(d) << 8) | static_cast<unsigned char>(b[i]));
+        for (int i = 7; i >= 4; --i) t = static_cast<core::Time>((static_cast<std::uint32_t>(t) << 8) | static_cast<unsigned char>(b[i]));
+        auto text = dateTimeText(d, t);
+        if (!text) return std::monostate{};
+        return std::move(*text);
+    }
+    switch (f.kind) {
+    case FieldKind::String:
+    case FieldKind::CString:
+    case FieldKind::Group: return core::cp1252ToUtf8(core::clip(r.text(field)));
+    case FieldKind::Date: {
+        const std::int64_t d = r.integer(field);
+        if (d <= 0) return std::monostate{};
+        return isoDate(static_cast<core::Date>(d));
+    }
+    case FieldKind::Time: {
+        const std::int64_t t = r.integer(field);
+        if (t <= 0) return std::monostate{};
+        return isoTime(static_cast<core::Time>(t));
+    }
+    case FieldKind::Decimal: return r.real(field);
+    default: return r.integer(field);
+    }
+}
+
+void setColumnValue(Record& r, int field, const SqlValue& v) {
+    const FieldDecl& f = r.layout().field(field);
+    std::span<char> b = r.fieldBytes(field);
+    if (b.empty()) return;
+    if (f.datetime) {
+        core::Date d = 0;
+        core::Time t = 0;
+        if (const auto* s = std::get_if<std::string>(&v)) parseDateTime(*s, d, t);
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(d) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4 && b.size() >= 8; ++i)
+            b[4 + i] = static_cast<char>((static_cast<std::uint32_t>(t) >> (8 * i)) & 0xFF);
+        return;
+    }
+    if (std::holds_alternative<std::monostate>(v)) {
+        if (f.kind == FieldKind::String || f.kind == FieldKind::CString || f.kind == FieldKind::Group)
+            r.setText(field, {});
+        else
+            r.setInteger(field, 0);
+        return;
+    }
+    if (f.kind == FieldKind::Date || f.kind == FieldKind::Time) {
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            core::Date d = 0;
+            core::Time t = 0;
+            if (f.kind == FieldKind::Date) {
+                parseDateTime(*s, d, t);
+                r.setInteger(field, d);
+            } else {
+                // "hh:mm:ss" alone, or a whole datetime text.
+                if (!parseDateTime(*s, d, t)) parseTime(core::trimLeft(*s), t);
+                r.setInteger(field, t);
+            }
+            return;
+        }
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v)) r.setInteger(field, *i);
+    else if (const auto* x = std::get_if<double>(&v)) r.setReal(field, *x);
+    else if (const auto* s = std::get_if<std::string>(&v)) r.setText(field, core::utf8ToCp1252(*s));
+    else if (const auto* bl = std::get_if<Blob>(&v)) r.setText(field, bl->bytes);
+}
+
+// ---- Settings -------------------------------------------------------------------------------
+
+std::filesystem::path sqliteDatabaseFile(const std::filesystem::path& folder, std::string_view name) {
+    // Database names are Windows-1252 text; the host file name is UTF-8.
+    return folder / (core::cp1252ToUtf8(lowerText(name)) + ".sqlite");
+}
+
+std::string schemaName(std::string_view name) { return lowerText(name); }
+
+std::string plainTableName(const TableDecl& decl) {
+    std::string_view n = decl.externalName;
+    if (n.empty()) return decl.label;
+    // The last dot outside quotes separates the owner.
+    std::size_t cut = std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        if (n[i] == '"') quoted = !quoted;
+        else if (n[i] == '.' && !quoted) cut = i;
+    }
+    if (cut != std::string_view::npos) n = n.substr(cut + 1);
+    std::string out;
+    for (char c : n)
+        if (c != '"' && c != '[' && c != ']') out += c;
+    return out;
+}
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string quoteLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+namespace {
+
+const char* roleSection(OwnerRole role) {
+    switch (role) {
+    case OwnerRole::Personnel: return "Database.Personnel";
+    case OwnerRole::Settings: return "Database.Settings";
+    case OwnerRole::ClockLog: return "Database.ClockLog";
+    case OwnerRole::General: return "Database.General";
+    case OwnerRole::None: break;
+    }
+    return nullptr;
+}
+
+std::filesystem::path hostFolder(const std::string& configured, std::string& error) {
+    if (configured.empty()) return {};
+    if (configured.front() == '/') return std::filesystem::path(configured);
+    const core::ResolvedPath p = core::resolvePath(configured);
+    if (!p.ok()) {
+        error = "Tarvo.INI [Database] Folder=" + configured + ": " + p.error;
+        return {};
+    }
+    return p.path;
+}
+
+}  // namespace
+
+bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) {
+    const core::Settings& ini = core::appIni();
+    target = SqlTarget{};
+    const std::string driver = core::lower(core::clip(core::trimLeft(ini.fetch("Database", "Driver", "sqlite"))));
+    if (driver == "sqlite" || driver.empty()) target.backend = SqlBackend::Sqlite;
+    else if (driver == "odbc") target.backend = SqlBackend::Odbc;
+    else {
+        error = "Tarvo.INI [Database] Driver=" + driver + " is neither sqlite nor odbc";
+        return false;
+    }
+    target.busyTimeoutMs = static_cast<int>(ini.fetchNumber("Database", "BusyTimeout", 10000));
+
+    const char* section = roleSection(decl.owner);
+    std::string roleDatabase;
+    if (section) roleDatabase = std::string(core::clip(ini.fetch(section, "Database")));
+    target.database = !decl.database.empty() ? decl.database : roleDatabase;
+    if (target.database.empty()) {
+        error = section ? std::string("Tarvo.INI [") + section + "] Database= names no database for table " + decl.label
+                        : "table " + decl.label + " has no owner database";
+        return false;
+    }
+
+    const std::string folder(core::clip(ini.fetch("Database", "Folder")));
+    if (target.backend == SqlBackend::Sqlite) {
+        if (folder.empty()) {
+            error = "Tarvo.INI [Database] Folder= names no folder for the SQLite databases";
+            return false;
+        }
+        target.folder = hostFolder(folder, error);
+        return !target.folder.empty();
+    }
+
+    // ODBC: the server and driver from [Database] (a role may name its own), the credentials
+    // only from the role's section; nothing is asked of the operator.
+    if (!section) {
+        error = "table " + decl.label + " has no owner role, so Tarvo.INI names no credentials for it";
+        return false;
+    }
+    auto entry = [&](const char* name) {
+        if (ini.has(section, name)) return ini.fetch(section, name);
+        return ini.fetch("Database", name);
+    };
+    const std::string odbcDriver = entry("OdbcDriver");
+    if (odbcDriver.empty()) {
+        error = std::string("Tarvo.INI [Database] OdbcDriver= names no ODBC driver");
+        return false;
+    }
+    if (!ini.has(section, "User") || !ini.has(section, "Password")) {
+        error = std::string("Tarvo.INI [") + section + "] needs User= and Password= for table " + decl.label;
+        return false;
+    }
+    std::string dbName = target.database;
+    if (!folder.empty()) {
+        // File-based ODBC data sources (SQLite) name the database by its file.
+        const std::filesystem::path f = hostFolder(folder, error);
+        if (f.empty()) return false;
+        target.folder = f;
+        dbName = sqliteDatabaseFile(f, target.database).string();
+    }
+    auto attr = [](std::string_view v) {
+        // Values with a separator go in braces, as ODBC connection strings allow.
+        if (v.find_first_of(";{}=") == std::string_view::npos) return std::string(v);
+        std::string out = "{";
+        for (char c : v) {
+            if (c == '}') out += '}';
+            out += c;
+        }
+        return out + "}";
+    };
+    std::string cs = "DRIVER=" + attr(odbcDriver) + ";";
+    const std::string server = entry("Server");
+    if (!server.empty()) cs += "SERVER=" + attr(server) + ";";
+    cs += "DATABASE=" + attr(core::cp1252ToUtf8(dbName)) + ";";
+    cs += "UID=" + attr(core::cp1252ToUtf8(ini.fetch(section, "User"))) + ";";
+    cs += "PWD=" + attr(core::cp1252ToUtf8(ini.fetch(section, "Password"))) + ";";
+    const std::string options = entry("Options");
+    if (!options.empty()) cs += options;
+    target.connectionString = cs;
+    return true;
+}
+
+}  // namespace data

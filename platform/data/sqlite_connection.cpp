@@ -1,0 +1,222 @@
+#include "platform/data/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <map>
+
+#include "platform/core/errors.h"
+#include "platform/data/sql_cursor.h"
+#include "platform/data/sqlite_functions.h"
+
+namespace data {
+
+namespace {
+
+// The thread's connections by key. A connection lives as long as one of the thread's tables
+// uses it; the entry then expires.
+thread_local std::map<std::string, std::weak_ptr<SqliteConnection>> tConnections;
+
+}  // namespace
+
+SqliteConnection::~SqliteConnection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    if (db_) sqlite3_close_v2(db_);
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string& key, const Options& options,
+                                                              std::string& error) {
+    auto it = tConnections.find(key);
+    if (it != tConnections.end()) {
+        if (auto c = it->second.lock()) return c;
+        tConnections.erase(it);
+    }
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection());
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (options.create || options.file.empty()) flags |= SQLITE_OPEN_CREATE;
+    const std::string name = options.file.empty() ? std::string(":memory:") : options.file.string();
+    const int rc = sqlite3_open_v2(name.c_str(), &c->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error = c->db_ ? sqlite3_errmsg(c->db_) : sqlite3_errstr(rc);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(c->db_, 1);
+    sqlite3_busy_timeout(c->db_, options.busyTimeoutMs);
+    if (sqlitefn::registerAll(c->db_) != SQLITE_OK) {
+        error = c->errorText();
+        return nullptr;
+    }
+    if (!options.file.empty()) {
+        if (!c->exec(options.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", error)) return nullptr;
+        // Every commit reaches the disk before it is reported: a crash keeps what was written.
+        if (!c->exec(options.wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error)) return nullptr;
+    }
+    tConnections[key] = c;
+    return c;
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const std::string& sql, std::string& error) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        error = errorText();
+        if (stmt) sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+bool SqliteConnection::exec(const std::string& sql, std::string& error) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = msg ? msg : errorText();
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+std::string SqliteConnection::errorText() const { return db_ ? sqlite3_errmsg(db_) : std::string("no database"); }
+
+bool SqliteConnection::attached(const std::string& schema) const {
+    return std::find(attached_.begin(), attached_.end(), schema) != attached_.end();
+}
+
+bool SqliteConnection::attach(const std::string& schema, const std::filesystem::path& file, bool wal,
+                              std::string& error) {
+    if (attached(schema)) return true;
+    // Cached statements are compiled against the schemas they saw; attaching recompiles them
+    // on their next use, which SQLite does by itself.
+    std::string sql = "ATTACH DATABASE " + quoteLiteral(file.string()) + " AS " + quoteIdentifier(schema);
+    if (!exec(sql, error)) return false;
+    if (wal && !exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode=WAL", error)) return false;
+    exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous=NORMAL", error);
+    attached_.push_back(schema);
+    return true;
+}
+
+bool SqliteConnection::begin(std::string& error) {
+    if (!exec("SAVEPOINT tarvo_" + std::to_string(depth_ + 1), error)) return false;
+    ++depth_;
+    return true;
+}
+
+bool SqliteConnection::commit(std::string& error) {
+    if (depth_ == 0) {
+        error = "no transaction is active";
+        return false;
+    }
+    if (!exec("RELEASE tarvo_" + std::to_string(depth_), error)) return false;
+    --depth_;
+    return true;
+}
+
+bool SqliteConnection::rollback(std::string& error) {
+    if (depth_ == 0) {
+        error = "no transaction is active";
+        return false;
+    }
+    const std::string name = "tarvo_" + std::to_string(depth_);
+    ++rollbacks_;
+    const bool ok = exec("ROLLBACK TO " + name, error);
+    std::string ignored;
+    exec("RELEASE " + name, ignored);
+    --depth_;
+    return ok;
+}
+
+std::int64_t SqliteConnection::changes() const { return sqlite3_total_changes64(db_) + rollbacks_; }
+
+void SqliteConnection::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return sqlite3_bind_int64(stmt, index, *i);
+    if (const auto* d = std::get_if<double>(&v)) return sqlite3_bind_double(stmt, index, *d);
+    if (const auto* s = std::get_if<std::string>(&v))
+        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    if (const auto* b = std::get_if<Blob>(&v))
+        return sqlite3_bind_blob(stmt, index, b->bytes.data(), static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_null(stmt, index);
+}
+
+SqlValue columnAsValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return Blob{std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)))};
+    }
+    default: return std::monostate{};
+    }
+}
+
+StatementUse::~StatementUse() {
+    if (stmt_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+}
+
+}  // namespace data
+
+namespace data {
+
+namespace {
+
+class StatementRow : public RowSource {
+public:
+    explicit StatementRow(sqlite3_stmt* s) : stmt_(s) {}
+    int columns() override { return sqlite3_column_count(stmt_); }
+    SqlValue column(int i) override { return columnAsValue(stmt_, i); }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+}  // namespace
+
+int runSqlite(SqliteConnection& conn, const std::string& sql, const std::vector<SqlValue>& params,
+              const std::function<bool(RowSource&)>& onRow, std::string& error, int& code, bool cache) {
+    sqlite3_stmt* own = nullptr;
+    if (!cache && sqlite3_prepare_v2(conn.db(), sql.c_str(), static_cast<int>(sql.size()), &own, nullptr) != SQLITE_OK) {
+        error = conn.errorText();
+        code = sqlite3_extended_errcode(conn.db());
+        sqlite3_finalize(own);
+        return core::errc::kFileSystemError;
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ownGuard(own, sqlite3_finalize);
+    sqlite3_stmt* stmt = cache ? conn.prepare(sql, error) : own;
+    if (!stmt) {
+        if (!cache) return 0;  // an empty statement
+        code = sqlite3_extended_errcode(conn.db());
+        return core::errc::kFileSystemError;
+    }
+    StatementUse use(cache ? stmt : nullptr);
+    for (std::size_t i = 0; i < params.size(); ++i) bindValue(stmt, static_cast<int>(i) + 1, params[i]);
+    StatementRow row(stmt);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (onRow && !onRow(row)) return 0;
+            continue;
+        }
+        if (rc == SQLITE_DONE) return 0;
+        error = conn.errorText();
+        code = sqlite3_extended_errcode(conn.db());
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) return -40;
+        if ((code & 0xFF) == SQLITE_READONLY) return core::errc::kAccessDenied;
+        return core::errc::kFileSystemError;
+    }
+}
+
+}  // namespace data

@@ -1,0 +1,110 @@
+// SQLite connections, one per program thread and database set, shared by the thread's tables.
+//
+// Sharing the thread's connection keeps a transaction that one table begins around writes of
+// the thread's other tables in the same database (as the server's connection does), and
+// keeps a thread from waiting on a lock that it holds itself through a second connection.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/data/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+class SqliteConnection {
+public:
+    struct Options {
+        std::filesystem::path file;  // empty: an in-memory main database (SQL tables attach theirs)
+        bool create = false;         // create the file when missing
+        bool wal = true;             // journal mode of the main file
+        int busyTimeoutMs = 10000;
+    };
+
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // The calling thread's connection known as `key`, opened with `options` when the thread
+    // has none. On failure returns null with SQLite's text in `error`.
+    static std::shared_ptr<SqliteConnection> forThread(const std::string& key, const Options& options,
+                                                       std::string& error);
+
+    sqlite3* db() const { return db_; }
+
+    // A prepared statement, cached by its text; null with the error text on failure. Every
+    // use must end with done() (StatementUse does it) so that the cache can hand it out again.
+    sqlite3_stmt* prepare(const std::string& sql, std::string& error);
+    bool exec(const std::string& sql, std::string& error);
+    std::string errorText() const;
+
+    // Attaches database file `file` as `schema` unless attached already; new files are made
+    // in WAL mode.
+    bool attach(const std::string& schema, const std::filesystem::path& file, bool wal, std::string& error);
+    bool attached(const std::string& schema) const;
+
+    // Nested transactions as savepoints: the outermost begin starts the transaction, its
+    // commit ends it.
+    int depth() const { return depth_; }
+    bool begin(std::string& error);
+    bool commit(std::string& error);
+    bool rollback(std::string& error);
+
+    // Moves with every row changed through this connection and every rollback: a walk's
+    // buffered page is stale once this moves.
+    std::int64_t changes() const;
+    void setBusyTimeout(int ms);
+
+private:
+    SqliteConnection() = default;
+
+    sqlite3* db_ = nullptr;
+    int depth_ = 0;
+    std::int64_t rollbacks_ = 0;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::vector<std::string> attached_;
+};
+
+// Binds `v` to parameter `index` (1-based).
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v);
+// Column `i` of the current row.
+SqlValue columnAsValue(sqlite3_stmt* stmt, int i);
+
+// Resets a cached statement and its bindings when it goes out of scope.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* s) : stmt_(s) {}
+    ~StatementUse();
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+}  // namespace data
+
+namespace data {
+
+class RowSource;
+
+// Runs `sql` on `conn` with `params`; each row goes to `onRow` (may be empty) until it returns
+// false. Returns 0; -40 for a row refused by a unique index or primary key; 5 for a database
+// that cannot be written; 90 for any other failure. The engine's text and code land in
+// `error` and `code`.
+// A statement run with `cache` false is prepared for this run only (statements whose text
+// changes from run to run).
+int runSqlite(SqliteConnection& conn, const std::string& sql, const std::vector<SqlValue>& params,
+              const std::function<bool(RowSource&)>& onRow, std::string& error, int& code, bool cache = true);
+
+}  // namespace data

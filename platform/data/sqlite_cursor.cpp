@@ -1,0 +1,319 @@
+#include "platform/data/sqlite_cursor.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+#include "platform/data/drivers.h"
+
+namespace data {
+
+// ---- SqliteEngine ----------------------------------------------------------------------------
+
+template <typename Base>
+SqliteEngine<Base>::~SqliteEngine() {
+    endStatement();
+}
+
+template <typename Base>
+void SqliteEngine<Base>::releaseConnection() {
+    endStatement();
+    if (conn_) {
+        // Levels this table began and never ended do not outlive it.
+        std::string ignored;
+        while (ownDepth_ > 0 && conn_->depth() > 0) {
+            conn_->rollback(ignored);
+            --ownDepth_;
+        }
+    }
+    ownDepth_ = 0;
+    conn_.reset();
+}
+
+template <typename Base>
+int SqliteEngine<Base>::run(const std::string& sql, const std::vector<SqlValue>& params,
+                            const std::function<bool(RowSource&)>& onRow) {
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    std::string error;
+    int code = 0;
+    const int rc = runSqlite(*conn_, sql, params, onRow, error, code);
+    if (rc != 0) {
+        this->status_.text = error;
+        this->status_.driverCode = code;
+    }
+    return rc;
+}
+
+template <typename Base>
+std::int64_t SqliteEngine<Base>::lastRowId() {
+    return conn_ ? sqlite3_last_insert_rowid(conn_->db()) : 0;
+}
+
+template <typename Base>
+std::int64_t SqliteEngine<Base>::lastChanges() {
+    return conn_ ? sqlite3_changes64(conn_->db()) : 0;
+}
+
+template <typename Base>
+std::int64_t SqliteEngine<Base>::changeStamp() {
+    return conn_ ? conn_->changes() : 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::begin() {
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    std::string error;
+    if (!conn_->begin(error)) return this->fail(core::errc::kFileSystemError, error);
+    ++ownDepth_;
+    return 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::commit() {
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    if (ownDepth_ == 0) return this->fail(core::errc::kFileSystemError, "no transaction of this table is active");
+    std::string error;
+    if (!conn_->commit(error)) return this->fail(core::errc::kFileSystemError, error);
+    --ownDepth_;
+    return 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::rollback() {
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    if (ownDepth_ == 0) return this->fail(core::errc::kFileSystemError, "no transaction of this table is active");
+    std::string error;
+    --ownDepth_;
+    if (!conn_->rollback(error)) return this->fail(core::errc::kFileSystemError, error);
+    return 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::startStatement(const std::string& statement, const std::vector<std::string>& databases) {
+    endStatement();
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    std::string error;
+    if (!attachDatabases(databases, error)) return this->fail(core::errc::kFileSystemError, error);
+    // The result is read row by row as the program asks for it; the statement has its own
+    // handle because it stays open between reads.
+    if (sqlite3_prepare_v2(conn_->db(), statement.c_str(), static_cast<int>(statement.size()), &stream_, nullptr) !=
+        SQLITE_OK) {
+        const std::string text = conn_->errorText();
+        const int code = sqlite3_extended_errcode(conn_->db());
+        sqlite3_finalize(stream_);
+        stream_ = nullptr;
+        return this->fail(core::errc::kFileSystemError, text, code);
+    }
+    if (!stream_) return 0;  // an empty statement
+    const int rc = sqlite3_step(stream_);
+    if (rc == SQLITE_ROW) {
+        pending_ = true;
+        return 0;
+    }
+    if (rc == SQLITE_DONE) {
+        endStatement();
+        return 0;
+    }
+    const std::string text = conn_->errorText();
+    const int code = sqlite3_extended_errcode(conn_->db());
+    endStatement();
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        this->status_.text = text;
+        return core::errc::kDuplicateKey;
+    }
+    return this->fail(core::errc::kFileSystemError, text, code);
+}
+
+template <typename Base>
+int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
+    if (!stream_) return core::errc::kRecordNotAvailable;
+    if (!pending_) {
+        const int rc = sqlite3_step(stream_);
+        if (rc == SQLITE_DONE) {
+            endStatement();
+            return core::errc::kRecordNotAvailable;
+        }
+        if (rc != SQLITE_ROW) {
+            const std::string text = conn_->errorText();
+            const int code = sqlite3_extended_errcode(conn_->db());
+            endStatement();
+            return this->fail(core::errc::kFileSystemError, text, code);
+        }
+    }
+    pending_ = false;
+    row.clear();
+    const int n = sqlite3_column_count(stream_);
+    for (int i = 0; i < n; ++i) row.push_back(valueText(columnAsValue(stream_, i)));
+    return 0;
+}
+
+template <typename Base>
+void SqliteEngine<Base>::endStatement() {
+    if (stream_) sqlite3_finalize(stream_);
+    stream_ = nullptr;
+    pending_ = false;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::query(std::string_view statement, const std::vector<SqlValue>& params,
+                              std::vector<SqlRow>& rows, std::string& error) {
+    if (!conn_) {
+        error = "the table is not open";
+        return core::errc::kFileNotOpen;
+    }
+    std::vector<std::string> databases;
+    const std::string sql = core::cp1252ToUtf8(translateForSqlite(statement, &databases));
+    if (!attachDatabases(databases, error)) return core::errc::kFileSystemError;
+    int code = 0;
+    const int rc = runSqlite(*conn_, sql, params, [&](RowSource& src) {
+        SqlRow row;
+        const int n = src.columns();
+        for (int i = 0; i < n; ++i) row.push_back(valueText(src.column(i)));
+        rows.push_back(std::move(row));
+        return true;
+    }, error, code, false);
+    if (rc == -40) return core::errc::kDuplicateKey;
+    return rc;
+}
+
+template class SqliteEngine<ColumnCursor>;
+template class SqliteEngine<SqlCursorBase>;
+
+// ---- SQL tables ------------------------------------------------------------------------------
+
+SqliteTableCursor::~SqliteTableCursor() { close(); }
+
+int SqliteTableCursor::connect(std::string& schema) {
+    std::string error;
+    if (!sqlTargetFor(decl_, target_, error)) return fail(core::errc::kFileSystemError, error);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(target_.folder, ec))
+        return fail(core::errc::kPathNotFound, "the database folder " + target_.folder.string() + " does not exist");
+    if (busyMs_ == 0) busyMs_ = target_.busyTimeoutMs;
+    SqliteConnection::Options options;
+    options.busyTimeoutMs = busyMs_;
+    conn_ = SqliteConnection::forThread("sql:" + target_.folder.string(), options, error);
+    if (!conn_) return fail(core::errc::kFileSystemError, error);
+    schema = schemaName(target_.database);
+    file_ = sqliteDatabaseFile(target_.folder, target_.database);
+    if (!conn_->attach(schema, file_, true, error)) {
+        conn_.reset();
+        return fail(core::errc::kFileSystemError, error);
+    }
+    return 0;
+}
+
+int SqliteTableCursor::open(OpenMode mode) {
+    if (open_) close();
+    std::string schema;
+    if (const int rc = connect(schema); rc != 0) return rc;
+    if (mode == OpenMode::ReadWrite && ::access(file_.c_str(), W_OK) != 0) {
+        releaseConnection();
+        return fail(core::errc::kAccessDenied, "no write access to " + file_.string());
+    }
+    const std::string plain = plainTableName(decl_);
+    std::string error;
+    int code = 0;
+    bool exists = false;
+    const int rc = runSqlite(*conn_,
+                             "SELECT 1 FROM " + quoteIdentifier(schema) +
+                                 ".sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                             {core::cp1252ToUtf8(plain)}, [&](RowSource&) {
+                                 exists = true;
+                                 return false;
+                             },
+                             error, code);
+    if (rc != 0) {
+        releaseConnection();
+        return fail(core::errc::kFileSystemError, error, code);
+    }
+    if (!exists) {
+        releaseConnection();
+        return fail(core::errc::kFileNotFound, "table " + plain + " does not exist in database " + target_.database);
+    }
+    if (!buildModel(SqlDialect::Sqlite, quoteIdentifier(schema) + "." + quoteIdentifier(core::cp1252ToUtf8(plain)), true,
+                    error)) {
+        releaseConnection();
+        return fail(core::errc::kInvalidRecord, error);
+    }
+    // The declared columns must all be there.
+    if (!conn_->prepare("SELECT " + select_ + " FROM " + table_ + " LIMIT 0", error)) {
+        releaseConnection();
+        return fail(core::errc::kInvalidRecord, error);
+    }
+    resetModel();
+    open_ = true;
+    return 0;
+}
+
+int SqliteTableCursor::create() {
+    std::string schema;
+    const bool wasOpen = open_;
+    if (!conn_)
+        if (const int rc = connect(schema); rc != 0) return rc;
+    schema = schemaName(target_.database);
+    std::string error;
+    const std::string plain = plainTableName(decl_);
+    if (!buildModel(SqlDialect::Sqlite, quoteIdentifier(schema) + "." + quoteIdentifier(core::cp1252ToUtf8(plain)), true,
+                    error))
+        return fail(core::errc::kInvalidRecord, error);
+    if (!conn_->begin(error)) return fail(core::errc::kFileSystemError, error);
+    for (const std::string& sql : createStatements(quoteIdentifier(schema) + ".")) {
+        if (!conn_->exec(sql, error)) {
+            std::string ignored;
+            conn_->rollback(ignored);
+            if (!wasOpen) releaseConnection();
+            return fail(core::errc::kFileSystemError, error);
+        }
+    }
+    if (!conn_->commit(error)) return fail(core::errc::kFileSystemError, error);
+    if (!wasOpen) releaseConnection();
+    return 0;
+}
+
+void SqliteTableCursor::close() {
+    releaseConnection();
+    open_ = false;
+    resetModel();
+}
+
+bool SqliteTableCursor::attachDatabases(const std::vector<std::string>& databases, std::string& error) {
+    for (const std::string& db : databases) {
+        if (conn_->attached(db)) continue;
+        const std::filesystem::path file = sqliteDatabaseFile(target_.folder, db);
+        // A name that is no database of ours is left to the statement to report.
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) continue;
+        if (!conn_->attach(db, file, true, error)) return false;
+    }
+    return true;
+}
+
+std::string SqliteTableCursor::send(std::string_view option) {
+    const std::string o = core::upper(core::clip(core::trimLeft(option)));
+    const std::size_t eq = o.find('=');
+    const std::string name = o.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : o.substr(eq + 1);
+    if (name == "RECOVER" || name == "BUSYTIMEOUT") {
+        // Lock recovery: wait this many seconds for another writer before giving up.
+        if (!value.empty()) {
+            const long seconds = std::strtol(value.c_str(), nullptr, 10);
+            if (seconds > 0) {
+                busyMs_ = std::max(busyMs_, static_cast<int>(seconds * 1000));
+                if (conn_) conn_->setBusyTimeout(busyMs_);
+            }
+        }
+        return std::to_string(busyMs_ / 1000);
+    }
+    return value;
+}
+
+std::unique_ptr<Cursor> makeSqliteTableCursor(const TableDecl& decl) {
+    return std::make_unique<SqliteTableCursor>(decl);
+}
+
+}  // namespace data

@@ -1,0 +1,73 @@
+// The cursors whose engine is SQLite: SQL tables in the database files of the settings'
+// folder, and the keyed record files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/data/column_cursor.h"
+#include "platform/data/sqlite_connection.h"
+
+namespace data {
+
+// What both SQLite cursors do with their connection: run statements, transactions, stream a
+// pass-through result, serve a registered procedure's queries.
+template <typename Base>
+class SqliteEngine : public Base {
+public:
+    using Base::Base;
+    ~SqliteEngine() override;
+
+    int begin() override;
+    int commit() override;
+    int rollback() override;
+
+protected:
+    int run(const std::string& sql, const std::vector<SqlValue>& params,
+            const std::function<bool(RowSource&)>& onRow) override;
+    std::int64_t lastRowId() override;
+    std::int64_t lastChanges() override;
+    std::int64_t changeStamp() override;
+    int startStatement(const std::string& statement, const std::vector<std::string>& databases) override;
+    int nextStreamRow(SqlRow& row) override;
+    void endStatement() override;
+    int query(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
+              std::string& error) override;
+    // Attaches the databases a statement names, where the driver knows them.
+    virtual bool attachDatabases(const std::vector<std::string>&, std::string&) { return true; }
+    void releaseConnection();
+
+    std::shared_ptr<SqliteConnection> conn_;
+    int ownDepth_ = 0;  // transactions this table began and has not ended
+
+private:
+    sqlite3_stmt* stream_ = nullptr;
+    bool pending_ = false;  // stream_ stands on a row not handed out yet
+};
+
+class SqliteTableCursor final : public SqliteEngine<ColumnCursor> {
+public:
+    using SqliteEngine::SqliteEngine;
+    ~SqliteTableCursor() override;
+
+    int open(OpenMode mode) override;
+    int create() override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    std::string openedName() const override { return file_.string(); }
+    std::string send(std::string_view option) override;
+
+protected:
+    bool attachDatabases(const std::vector<std::string>& databases, std::string& error) override;
+
+private:
+    int connect(std::string& schema);
+
+    bool open_ = false;
+    SqlTarget target_;
+    std::filesystem::path file_;
+    int busyMs_ = 0;
+};
+
+}  // namespace data

@@ -1,0 +1,17 @@
+// Entry point of the loadable extension: registers the TARVO_NOCASE collation and the keyed
+// file functions on the loading connection.
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+
+#include "platform/data/sqlite_functions.h"
+
+extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(sqlite3* db, char**,
+                                                                             const sqlite3_api_routines* api) {
+    SQLITE_EXTENSION_INIT2(api);
+    return data::sqlitefn::registerAll(db);
+}
+
+extern "C" __attribute__((visibility("default"))) int sqlite3_tarvosqlite_init(sqlite3* db, char** err,
+                                                                              const sqlite3_api_routines* api) {
+    return sqlite3_extension_init(db, err, api);
+}

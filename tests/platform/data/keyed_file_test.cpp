@@ -1,0 +1,278 @@
+// Keyed record files: our store of the payroll system's files, in real files reached through
+// the drive map.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+#include "tests/platform/data/data_fixture.h"
+
+namespace data {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::openOrCreate;
+namespace pay = testing::pay;
+namespace pun = testing::pun;
+
+class KeyedFile : public testing::DataFixture {
+protected:
+    fs::path payrollFile() const { return dir_ / "g" / "pers" / "payroll.dat"; }
+
+    static int addEmployee(Table& t, std::string_view code, std::string_view card1, std::string_view card2,
+                           std::string_view name) {
+        Record& r = t.record();
+        r.clear();
+        r.setText(pay::RCode, code);
+        r.setText(pay::Card1, card1);
+        r.setText(pay::Card2, card2);
+        r.setText(pay::Name, core::utf8ToCp1252(name));
+        r.setText(pay::Active, "S");
+        return t.add();
+    }
+
+    static std::vector<std::string> walk(Table& t, int field, bool forward = true) {
+        std::vector<std::string> out;
+        while ((forward ? t.next() : t.previous()) == 0)
+            out.emplace_back(core::cp1252ToUtf8(core::clip(t.record().text(field))));
+        return out;
+    }
+};
+
+TEST_F(KeyedFile, OpensOnlyWhatExistsAndCreatesNothingBehindTheCaller) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    EXPECT_EQ(t.open(), core::errc::kFileNotFound);
+    EXPECT_FALSE(fs::exists(payrollFile()));
+
+    TableDecl elsewhere = testing::payrollTable();
+    elsewhere.externalName = "q:\\pers\\payroll.dat";
+    Table unmapped(elsewhere);
+    EXPECT_EQ(unmapped.open(), core::errc::kPathNotFound) << "a drive without a mapping";
+    EXPECT_EQ(unmapped.create(), core::errc::kPathNotFound);
+
+    ASSERT_EQ(t.create(), 0) << core::threadErrors().fileText;
+    ASSERT_EQ(t.open(), 0);
+    EXPECT_EQ(t.openedName(), payrollFile().string());
+    ASSERT_EQ(addEmployee(t, "1001", "00011", "00000", "Ana"), 0);
+    t.close();
+    // Creating again keeps what the file holds.
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    EXPECT_EQ(t.records(), 1);
+    t.close();
+
+    // A declaration whose record differs from the file's is refused; so is a file that is no
+    // keyed file of ours.
+    TableDecl shorter = testing::payrollTable();
+    shorter.layout.addString("EXTRA", 3);
+    Table s(shorter);
+    EXPECT_EQ(s.open(), core::errc::kInvalidRecord);
+    EXPECT_NE(core::threadErrors().fileText.find("35 bytes"), std::string::npos) << core::threadErrors().fileText;
+    writeFile(dir_ / "g" / "pers" / "PUNCHES.DAT", std::string(4096, 'x'));
+    const TableDecl pd = testing::punchTable();
+    Table p(pd);
+    EXPECT_EQ(p.open(), core::errc::kFileSystemError);
+    EXPECT_EQ(p.create(), core::errc::kFileSystemError);
+    EXPECT_EQ(readFile(dir_ / "g" / "pers" / "PUNCHES.DAT"), std::string(4096, 'x')) << "left as it was";
+}
+
+TEST_F(KeyedFile, CardKeysAreUniqueButEmptySlotsAreNotInTheKey) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(openOrCreate(t), 0);
+    struct Case {
+        const char* what;
+        const char* code;
+        const char* card1;
+        const char* card2;
+        int rc;
+        const char* key;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"first employee", "1001", "00011", "00000", 0, ""},
+             {"an empty second slot as zeros again", "1002", "00012", "00000", 0, ""},
+             {"an empty second slot as blanks", "1003", "00013", "     ", 0, ""},
+             {"a third with zeros", "1004", "00014", "00000", 0, ""},
+             {"a card in another employee's first slot", "1005", "00011", "00000", core::errc::kDuplicateKey,
+              "KEY_Card1"},
+             {"the same card in different slots", "1006", "00021", "00011", 0, ""},
+             {"a card in another employee's second slot", "1007", "00022", "00011", core::errc::kDuplicateKey,
+              "KEY_Card2"},
+             {"the same employee code", "1001", "00031", "00000", core::errc::kDuplicateKey, "KEY_Code"},
+             {"an empty code is not in its key either", "    ", "00041", "00000", 0, ""},
+             {"nor twice", "    ", "00042", "00000", 0, ""},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(addEmployee(t, c.code, c.card1, c.card2, c.what), c.rc);
+        EXPECT_EQ(core::threadErrors().keyName, c.key);
+    }
+    EXPECT_EQ(t.records(), 7);
+
+    // Walking the second card key shows only the slots that hold a card.
+    ASSERT_EQ(t.set(pay::KEY_Card2, true), 0);
+    EXPECT_EQ(walk(t, pay::Card2), std::vector<std::string>{"00011"});
+    t.record().setText(pay::Card2, "00000");
+    EXPECT_EQ(t.fetch(pay::KEY_Card2), core::errc::kRecordNotFound);
+    t.record().setText(pay::Card1, "00013");
+    ASSERT_EQ(t.fetch(pay::KEY_Card1), 0);
+    EXPECT_EQ(t.record().text(pay::RCode), "1003");
+
+    // A rewrite that takes another employee's card is refused too.
+    t.record().setText(pay::Card2, "00011");
+    EXPECT_EQ(t.put(), core::errc::kDuplicateKey);
+    EXPECT_EQ(core::threadErrors().keyName, "KEY_Card2");
+    t.record().setText(pay::Card2, "00000");
+    EXPECT_EQ(t.put(), 0);
+}
+
+TEST_F(KeyedFile, KeysFoldCaseKeepByteOrderAndNumbersSortAsNumbers) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(openOrCreate(t), 0);
+    int code = 2000;
+    for (const char* name : {"PEÑA", "zapata", "Ávila", "perez", "Oliva", ""})
+        ASSERT_EQ(addEmployee(t, std::to_string(++code), "", "", name), 0);
+    ASSERT_EQ(t.set(pay::KEY_Name, true), 0);
+    EXPECT_EQ(walk(t, pay::Name), (std::vector<std::string>{"Oliva", "perez", "PEÑA", "zapata", "Ávila"}))
+        << "folded in Windows-1252 and in its byte order; the blank name is not in the key";
+    t.record().setText(pay::Name, core::utf8ToCp1252("peña"));
+    ASSERT_EQ(t.fetch(pay::KEY_Name), 0);
+    EXPECT_EQ(t.record().text(pay::RCode), "2001");
+    ASSERT_EQ(t.setEnd(pay::KEY_Name), 0);
+    EXPECT_EQ(walk(t, pay::Name, false), (std::vector<std::string>{"Ávila", "zapata", "PEÑA", "perez", "Oliva"}));
+
+    const TableDecl pd = testing::punchTable();
+    Table p(pd);
+    ASSERT_EQ(openOrCreate(p), 0);
+    for (int when : {300, -5, 70000, 256, 0, -70000}) {
+        p.record().clear();
+        p.record().setInteger(pun::When, when);
+        p.record().setText(pun::Card, "0001");
+        p.record().setInteger(pun::Clock, when % 3);
+        ASSERT_EQ(p.add(), 0);
+    }
+    ASSERT_EQ(p.set(pun::K_When, true), 0);
+    std::vector<int> order;
+    while (p.next() == 0) order.push_back(static_cast<int>(p.record().integer(pun::When)));
+    EXPECT_EQ(order, (std::vector<int>{-70000, -5, 0, 256, 300, 70000}));
+    p.record().setInteger(pun::When, 256);
+    p.record().setText(pun::Card, "0001");
+    EXPECT_EQ(p.add(), core::errc::kDuplicateKey);
+    EXPECT_EQ(core::threadErrors().keyName, "K_When");
+}
+
+TEST_F(KeyedFile, FileOrderIsTheOrderOfAdding) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(openOrCreate(t), 0);
+    for (const char* c : {"3000", "1000", "2000"}) ASSERT_EQ(addEmployee(t, c, "", "", c), 0);
+    t.record().setText(pay::RCode, "3000");
+    ASSERT_EQ(t.fetch(pay::KEY_Code), 0);
+    ASSERT_EQ(t.remove(), 0);
+    ASSERT_EQ(addEmployee(t, "0500", "", "", "x"), 0);
+    ASSERT_EQ(t.set(-1, true), 0);
+    EXPECT_EQ(walk(t, pay::RCode), (std::vector<std::string>{"1000", "2000", "0500"}));
+    ASSERT_EQ(t.setEnd(-1), 0);
+    EXPECT_EQ(walk(t, pay::RCode, false), (std::vector<std::string>{"0500", "2000", "1000"}));
+}
+
+TEST_F(KeyedFile, TwoDeclarationsOfOneFileKeepTheirOwnBuffers) {
+    const TableDecl a = testing::payrollTable();
+    const TableDecl b = testing::payrollTable("PAYROLL2", "PY2");
+    Table ta(a), tb(b);
+    ASSERT_EQ(openOrCreate(ta), 0);
+    ASSERT_EQ(tb.open(), 0);
+    ASSERT_EQ(addEmployee(ta, "1001", "00011", "", "Ana"), 0);
+    ASSERT_EQ(addEmployee(ta, "1002", "00012", "", "Bruno"), 0);
+    ta.record().setText(pay::RCode, "1001");
+    ASSERT_EQ(ta.fetch(pay::KEY_Code), 0);
+
+    ASSERT_EQ(tb.set(pay::KEY_Name, true), 0);
+    ASSERT_EQ(tb.previous(), 0);
+    EXPECT_EQ(core::clip(tb.record().text("PY2:NAME")), "Bruno");
+    EXPECT_EQ(core::clip(ta.record().text(pay::Name)), "Ana") << "the first buffer is untouched";
+    // A card taken through one declaration is taken for the other.
+    tb.record().setText("PY2:CARD1", "00011");
+    tb.record().setText("PY2:RCODE", "1003");
+    EXPECT_EQ(tb.add(), core::errc::kDuplicateKey);
+    EXPECT_EQ(core::threadErrors().keyName, "KEY_Card1");
+}
+
+TEST_F(KeyedFile, RecordsAreStoredAsTheirBytes) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(openOrCreate(t), 0);
+    ASSERT_EQ(addEmployee(t, "1234", "00007", "00000", "Muñoz"), 0);
+    const std::string expected = "1234" "00007" "00000" + core::utf8ToCp1252("Muñoz") + std::string(15, ' ') + "S";
+    t.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(payrollFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT data FROM records", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string blob(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(blob, expected);
+}
+
+// A process that dies in the middle of its writes leaves each record written or not.
+TEST_F(KeyedFile, ACrashLeavesEachRecordWrittenOrNot) {
+    const TableDecl d = testing::payrollTable();
+    {
+        Table t(d);
+        ASSERT_EQ(openOrCreate(t), 0);
+        ASSERT_EQ(addEmployee(t, "0001", "", "", "before"), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Table t(d);
+        if (t.open() != 0) ::_exit(2);
+        if (addEmployee(t, "0002", "", "", "written") != 0) ::_exit(3);
+        if (t.begin() != 0) ::_exit(4);
+        for (int i = 10; i < 60; ++i)
+            if (addEmployee(t, std::to_string(i) + "00", "", "", "half") != 0) ::_exit(5);
+        t.record().setText(pay::RCode, "0001");
+        if (t.fetch(pay::KEY_Code) != 0) ::_exit(6);
+        t.record().setText(pay::Name, "changed");
+        if (t.put() != 0) ::_exit(7);
+        ::_exit(0);  // dies without committing or closing anything
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    Table t(d);
+    ASSERT_EQ(t.open(), 0);
+    ASSERT_EQ(t.set(-1, true), 0);
+    EXPECT_EQ(walk(t, pay::Name), (std::vector<std::string>{"before", "written"}));
+}
+
+TEST_F(KeyedFile, AReadOnlyFileOpensOnlyForReading) {
+    const TableDecl d = testing::payrollTable();
+    {
+        Table t(d);
+        ASSERT_EQ(openOrCreate(t), 0);
+        ASSERT_EQ(addEmployee(t, "0001", "", "", "x"), 0);
+    }
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    fs::permissions(payrollFile(), fs::perms::owner_read | fs::perms::group_read);
+    Table t(d);
+    EXPECT_EQ(t.open(), core::errc::kAccessDenied);
+    ASSERT_EQ(t.open(OpenMode::ReadOnly), 0);
+    EXPECT_EQ(t.records(), 1);
+    EXPECT_EQ(addEmployee(t, "0002", "", "", "y"), core::errc::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace data

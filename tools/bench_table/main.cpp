@@ -1,0 +1,257 @@
+// bench_table [FOLDER] [--fetches N] [--inserts N]
+//
+// The cost of the table layer against bare prepared SQLite statements doing the same work:
+//   1. keyed fetches of TARJETA by TAR:IX_Reloj_Tarjeta through its file manager, against a
+//      prepared SELECT of the same row by the same index;
+//   2. inserts into HISRELOJ through its file manager (auto-numbered, nine keys) in
+//      transactions of 1,000 rows, against prepared INSERTs of the same rows into a table with
+//      the same schema and indexes, in transactions of 1,000.
+// Prints both times and their ratios (table layer / bare). FOLDER (default: a new folder
+// under the system's temporary folder) receives the settings file and the databases.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "platform/core/datetime.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/data/sql_value.h"
+#include "platform/data/sqlite_functions.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "bench_table: %s\n", what.c_str());
+    std::exit(1);
+}
+
+sqlite3* openBare(const fs::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
+    data::sqlitefn::registerAll(db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string text = msg ? msg : "?";
+        sqlite3_free(msg);
+        die(sql + ": " + text);
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        die(sql + ": " + sqlite3_errmsg(db));
+    return s;
+}
+
+// The punches to insert: what the clock import writes.
+struct PunchRow {
+    int clock, card, legajo;
+    std::string date, time, datetime;
+    core::Date day;
+    core::Time at;
+};
+
+std::vector<PunchRow> punchRows(int n) {
+    std::vector<PunchRow> rows;
+    rows.reserve(static_cast<std::size_t>(n));
+    const core::Date first = core::makeDate(1, 1, 2024);
+    for (int i = 0; i < n; ++i) {
+        PunchRow r;
+        r.clock = i % 7 + 1;
+        r.card = (i / 7) % 500 + 1;
+        r.legajo = 1000 + r.card;
+        r.day = first + i / 3500;
+        const int minute = (i / 7 / 500) % 7 * 60 + 420 + i % 7;  // unique per clock, card, day
+        r.at = core::makeTime(minute / 60, minute % 60);
+        const core::CivilDate c = core::civilFromDate(r.day);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", c.day, c.month, c.year);
+        r.date = buf;
+        std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60, minute % 60);
+        r.time = buf;
+        r.datetime = *data::dateTimeText(r.day, r.at);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder;
+    int fetches = 200000;
+    int inserts = 100000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--fetches" && i + 1 < argc) fetches = std::atoi(argv[++i]);
+        else if (a == "--inserts" && i + 1 < argc) inserts = std::atoi(argv[++i]);
+        else if (!a.starts_with("-") && folder.empty()) folder = std::string(a);
+        else die("usage: bench_table [FOLDER] [--fetches N] [--inserts N]");
+    }
+    if (folder.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "bench_table-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) die("cannot make a folder");
+        folder = pattern;
+    }
+    fs::create_directories(folder / "db");
+    fs::create_directories(folder / "bare");
+    for (const char* f : {"personal.sqlite", "personal.sqlite-wal", "personal.sqlite-shm"}) fs::remove(folder / "db" / f);
+    for (const char* f : {"bare.sqlite", "bare.sqlite-wal", "bare.sqlite-shm"}) fs::remove(folder / "bare" / f);
+    core::appIni().open(folder / "Tarvo.INI");
+    core::appIni().update("Database", "Driver", "sqlite");
+    core::appIni().update("Database", "Folder", (folder / "db").string());
+    core::applyRuntimeSettings(core::appIni());
+
+    ThreadDataDictionary managers;
+    Dictionary& d = dictionary();
+
+    // ---- 1. Keyed fetch of TARJETA ------------------------------------------------------------
+    constexpr int kCards = 5000;
+    TableFileManager& tar = d.tarjeta.file();
+    if (tar.open() != data::Level::Benign) die("cannot open TARJETA");
+    {
+        data::Transaction tx(tar);
+        data::Record& r = d.tarjeta.record();
+        for (int i = 0; i < kCards; ++i) {
+            r.clear();
+            r.setInteger(TAR::TAR_Legajo, 1000 + i);
+            r.setInteger(TAR::TAR_Reloj, i % 5 + 1);
+            r.setInteger(TAR::TAR_Codigo, i);
+            r.setText(TAR::TAR_OBSERVACIONES, "tarjeta " + std::to_string(i));
+            if (d.tarjeta.table().add() != 0) die("cannot fill TARJETA");
+        }
+        tx.commit();
+    }
+    long long sum = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < fetches; ++i) {
+        const int card = (i * 7919) % kCards;
+        data::Record& r = d.tarjeta.record();
+        r.setInteger(TAR::TAR_Reloj, card % 5 + 1);
+        r.setInteger(TAR::TAR_Codigo, card);
+        if (tar.tryFetch(TAR::IX_Reloj_Tarjeta) != data::Level::Benign) die("card not found");
+        sum += r.integer(TAR::TAR_Legajo);
+    }
+    const double managerFetch = seconds(Clock::now() - t0);
+
+    sqlite3* bare = openBare(folder / "db" / "personal.sqlite");
+    // The key is optional (a clock and code of 0 are no card), so its index is partial: the
+    // look-up names the index's condition to use it, as the driver does.
+    sqlite3_stmt* sel = prepare(bare,
+                                "SELECT TAR_Legajo, TAR_Reloj, TAR_Codigo, TAR_OBSERVACIONES FROM TARJETA "
+                                "WHERE TAR_Reloj = ?1 AND TAR_Codigo = ?2 "
+                                "AND NOT (COALESCE(TAR_Reloj, 0) IN (0) AND COALESCE(TAR_Codigo, 0) IN (0))");
+    long long bareSum = 0;
+    std::string remark;
+    t0 = Clock::now();
+    for (int i = 0; i < fetches; ++i) {
+        const int card = (i * 7919) % kCards;
+        sqlite3_bind_int(sel, 1, card % 5 + 1);
+        sqlite3_bind_int(sel, 2, card);
+        if (sqlite3_step(sel) != SQLITE_ROW) die("bare: card not found");
+        bareSum += sqlite3_column_int(sel, 0);
+        (void)sqlite3_column_int(sel, 1);
+        (void)sqlite3_column_int(sel, 2);
+        remark.assign(reinterpret_cast<const char*>(sqlite3_column_text(sel, 3)));
+        sqlite3_reset(sel);
+    }
+    const double bareFetch = seconds(Clock::now() - t0);
+    if (sum != bareSum) die("the two look-ups read different rows");
+    sqlite3_finalize(sel);
+
+    // ---- 2. Inserts into HISRELOJ -------------------------------------------------------------
+    data::Table& hisTable = d.hisreloj.table();
+    if (hisTable.create() != 0) die("cannot create HISRELOJ");
+    TableFileManager& his = d.hisreloj.file();
+    if (his.open() != data::Level::Benign) die("cannot open HISRELOJ");
+    const std::vector<PunchRow> rows = punchRows(inserts);
+    constexpr int kBatch = 1000;
+
+    t0 = Clock::now();
+    for (int i = 0; i < inserts; i += kBatch) {
+        data::Transaction tx(his);
+        for (int j = i; j < i + kBatch && j < inserts; ++j) {
+            const PunchRow& p = rows[static_cast<std::size_t>(j)];
+            data::Record& r = d.hisreloj.record();
+            r.clear();
+            r.setInteger(HIS::HIS_Reloj, p.clock);
+            r.setInteger(HIS::HIS_Tarjeta, p.card);
+            r.setText(HIS::HIS_Fecha, p.date);
+            r.setText(HIS::HIS_Hora, p.time);
+            r.setInteger(HIS::HIS_Legajo, p.legajo);
+            r.setInteger(HIS::HIS_FECHA_DATE_DATE, p.day);
+            r.setInteger(HIS::HIS_FECHA_DATE_TIME, p.at);
+            if (his.tryInsert() != data::Level::Benign) die("insert " + std::to_string(j) + " refused");
+        }
+        if (tx.commit() != data::Level::Benign) die("commit refused");
+    }
+    const double managerInsert = seconds(Clock::now() - t0);
+    if (hisTable.records() != inserts) die("HISRELOJ does not hold every row");
+
+    // The same table and indexes in a database of its own.
+    sqlite3* target = openBare(folder / "bare" / "bare.sqlite");
+    {
+        sqlite3_stmt* schema = prepare(bare,
+                                       "SELECT sql FROM sqlite_master WHERE tbl_name = 'HISRELOJ' AND sql IS NOT NULL "
+                                       "ORDER BY type DESC");
+        int statements = 0;
+        while (sqlite3_step(schema) == SQLITE_ROW) {
+            exec(target, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+            ++statements;
+        }
+        sqlite3_finalize(schema);
+        if (statements < 9) die("HISRELOJ's schema is not where it was expected");
+    }
+    sqlite3_stmt* ins = prepare(target,
+                                "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
+                                "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, ?2, ?3, ?4, ?5, '', '', ?6, ?7)");
+    t0 = Clock::now();
+    for (int i = 0; i < inserts; i += kBatch) {
+        exec(target, "BEGIN");
+        for (int j = i; j < i + kBatch && j < inserts; ++j) {
+            const PunchRow& p = rows[static_cast<std::size_t>(j)];
+            sqlite3_bind_int(ins, 1, j + 1);
+            sqlite3_bind_int(ins, 2, p.clock);
+            sqlite3_bind_int(ins, 3, p.card);
+            sqlite3_bind_text(ins, 4, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 5, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
+            sqlite3_bind_int(ins, 6, p.legajo);
+            sqlite3_bind_text(ins, 7, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
+            if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("bare insert: ") + sqlite3_errmsg(target));
+            sqlite3_reset(ins);
+        }
+        exec(target, "COMMIT");
+    }
+    const double bareInsert = seconds(Clock::now() - t0);
+    sqlite3_finalize(ins);
+    sqlite3_close(target);
+    sqlite3_close(bare);
+
+    std::printf("keyed fetch of TARJETA by TAR:IX_Reloj_Tarjeta, %d look-ups:\n", fetches);
+    std::printf("  file manager %.3f s, bare statement %.3f s, ratio %.2f\n", managerFetch, bareFetch,
+                managerFetch / bareFetch);
+    std::printf("%d inserts into HISRELOJ (auto-numbered, nine keys) in transactions of %d:\n", inserts, kBatch);
+    std::printf("  file manager %.3f s, bare statement %.3f s, ratio %.2f\n", managerInsert, bareInsert,
+                managerInsert / bareInsert);
+    return 0;
+}
