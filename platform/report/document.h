@@ -1,0 +1,47 @@
+// The pages of a finished report, each kept as a vector recording (a cairo recording
+// surface) that the targets play back: into a PDF file, to the printer, or onto an image
+// for the previewer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace report {
+
+// One page: its size in report units and what was drawn on it.
+class Page {
+public:
+    Page(int width, int height, cairo_surface_t* recording);  // takes the reference
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Draws the page onto `cr`, whose user space is in points (1/72 inch) with the page's
+    // top-left corner at the origin.
+    void playBack(cairo_t* cr) const;
+    cairo_surface_t* recording() const { return recording_.get(); }
+
+private:
+    int width_;
+    int height_;
+    std::shared_ptr<cairo_surface_t> recording_;
+};
+
+// Copies share the recordings: a document may be handed to another thread, but one
+// document's pages are drawn by one thread at a time.
+class Document {
+public:
+    Document() = default;
+    explicit Document(std::vector<Page> pages) : pages_(std::move(pages)) {}
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    bool empty() const { return pages_.empty(); }
+    // Pages count from 1; nothing for a number out of range.
+    const Page* page(int number) const;
+    const std::vector<Page>& pages() const { return pages_; }
+
+private:
+    std::vector<Page> pages_;
+};
+
+}  // namespace report

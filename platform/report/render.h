@@ -1,0 +1,42 @@
+// Drawing helpers shared by the report's layout and the targets (internal to the library).
+#pragma once
+
+#include <pango/pangocairo.h>
+
+#include "platform/report/report.h"
+
+namespace report {
+
+// A Pango description of the free font that stands in for `font` (size in points). The
+// caller frees it with pango_font_description_free.
+PangoFontDescription* fontDescription(const Font& font);
+
+// A Pango context for drawing on `cr`, whose user space is in report units. Hinting and
+// rounding of glyph positions are off, so that a text takes the same room in the PDF, on
+// the printer and at every zoom of the previewer. The caller releases it with g_object_unref.
+PangoContext* textContext(cairo_t* cr);
+
+// The report units of a length in points, for cairo user spaces.
+constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;
+
+}  // namespace report
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/report/targets.h"
+
+namespace report {
+
+// Fills `result` with a failure, sets the calling thread's error status to it and, with
+// ErrorDisplay::Show, hands message `messageId` about `about` (%File) to the error manager.
+// `cause` is the short reason (%ErrorText); `text` the whole sentence for the caller.
+void fail(OutputResult& result, int code, std::string_view cause, std::string text, std::string_view about,
+          ErrorDisplay display, int messageId);
+
+// Writes `bytes` to `file` under a temporary name in the same folder, then renames it into
+// place. On failure the temporary file and any older `file` are removed; the result says why.
+OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display);
+
+}  // namespace report
