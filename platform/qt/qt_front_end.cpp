@@ -1,0 +1,351 @@
+#include "platform/qt/qt_front_end.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/core/codepage.h"
+#include "platform/qt/qt_support.h"
+#include "platform/qt/qt_window.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/runtime.h"
+
+namespace qtui {
+
+struct QtFrontEnd::Impl {
+    QObject context;  // lives on the GUI thread; queued calls run there
+    std::map<ui::WindowId, std::unique_ptr<QtWindow>> windows;
+    ui::WindowId frame = 0;
+    std::mutex pendingMutex;
+    std::set<ui::WindowId> pending;  // windows with a sync queued
+    bool running = false;
+
+    QtWindow* frameWindow() {
+        auto it = windows.find(frame);
+        return it == windows.end() ? nullptr : it->second.get();
+    }
+
+    QWidget* parentFor(ui::WindowId owner) {
+        auto it = windows.find(owner);
+        if (it != windows.end() && it->second->top()) {
+            QWidget* t = it->second->top();
+            return t->window();
+        }
+        QtWindow* f = frameWindow();
+        return f ? f->top() : nullptr;
+    }
+
+    void sync(ui::WindowId id) {
+        {
+            std::lock_guard g(pendingMutex);
+            pending.erase(id);
+        }
+        auto view = ui::windowView(id);
+        auto it = windows.find(id);
+        if (!view) return;  // closed meanwhile; the close notice removes it
+        if (it == windows.end()) {
+            QtWindow* parent = view->kind == ui::WindowKind::MdiFrame ? nullptr : frameWindow();
+            auto w = std::make_unique<QtWindow>(*view, parent);
+            if (view->kind == ui::WindowKind::MdiFrame && !frame) frame = id;
+            windows[id] = std::move(w);
+            return;
+        }
+        it->second->sync(*view);
+    }
+
+    void close(ui::WindowId id) {
+        auto it = windows.find(id);
+        if (it == windows.end()) return;
+        it->second->dispose();
+        windows.erase(it);
+        if (id == frame) frame = 0;
+    }
+};
+
+QtFrontEnd::QtFrontEnd() : impl_(std::make_unique<Impl>()) {}
+
+QtFrontEnd::~QtFrontEnd() {
+    if (ui::frontEnd() == this) ui::setFrontEnd(nullptr);
+    impl_->windows.clear();
+}
+
+void QtFrontEnd::onGui(std::function<void()> f, bool wait) {
+    if (QThread::currentThread() == impl_->context.thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(&impl_->context, std::move(f),
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+int QtFrontEnd::exec(std::function<void()> mainProcedure) {
+    ui::setFrontEnd(this);
+    impl_->running = true;
+    ui::start([mainProcedure] {
+        mainProcedure();
+        // Whatever the main procedure left open closes down with it.
+        ui::closeDown();
+    });
+    QApplication::exec();
+    impl_->running = false;
+    ui::waitAllEnded(std::chrono::minutes(1));
+    ui::setFrontEnd(nullptr);
+    for (auto& [id, w] : impl_->windows) w->dispose();
+    impl_->windows.clear();
+    return 0;
+}
+
+void QtFrontEnd::windowOpened(ui::WindowId id) { windowChanged(id); }
+
+void QtFrontEnd::windowChanged(ui::WindowId id) {
+    {
+        std::lock_guard g(impl_->pendingMutex);
+        if (!impl_->pending.insert(id).second) return;
+    }
+    Impl* impl = impl_.get();
+    QMetaObject::invokeMethod(&impl_->context, [impl, id] { impl->sync(id); }, Qt::QueuedConnection);
+}
+
+void QtFrontEnd::windowClosed(ui::WindowId id) {
+    Impl* impl = impl_.get();
+    QMetaObject::invokeMethod(&impl_->context, [impl, id] { impl->close(id); }, Qt::QueuedConnection);
+}
+
+void QtFrontEnd::threadsChanged() {
+    Impl* impl = impl_.get();
+    QMetaObject::invokeMethod(
+        &impl_->context,
+        [impl] {
+            if (impl->running && ui::liveThreads() == 0) QApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+QMessageBox::Icon boxIcon(ui::Icon i) {
+    switch (i) {
+        case ui::Icon::Information: return QMessageBox::Information;
+        case ui::Icon::Warning: return QMessageBox::Warning;
+        case ui::Icon::Question: return QMessageBox::Question;
+        case ui::Icon::Stop: return QMessageBox::Critical;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+QString filterText(const ui::FileFilter& f) {
+    QString patterns = toQt(f.patterns);
+    patterns.replace(QChar(';'), QChar(' '));
+    return toQt(f.description) + QStringLiteral(" (") + patterns + QStringLiteral(")");
+}
+
+void showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setWindowTitle(toQt(r->caption));
+    box->setText(toQt(r->text));
+    box->setIcon(boxIcon(r->icon));
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    std::vector<QPushButton*> buttons;
+    for (auto& label : r->buttons) buttons.push_back(box->addButton(toQt(label), QMessageBox::AcceptRole));
+    QPushButton* def = buttons.at(std::max(0, r->defaultButton - 1));
+    box->setDefaultButton(def);
+    box->setEscapeButton(def);
+    QObject::connect(box, &QMessageBox::finished, box, [box, r, buttons] {
+        ui::DialogRequest::Answer a;
+        a.button = r->defaultButton;
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (box->clickedButton() == buttons[i]) a.button = static_cast<int>(i) + 1;
+        r->answer(a);
+    });
+    box->open();
+}
+
+void showCalendar(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("calendar"));
+    dialog->setWindowTitle(toQt(r->caption));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* calendar = new QCalendarWidget(dialog);
+    const core::CivilDate d = core::civilFromDate(r->date);
+    if (d.year) calendar->setSelectedDate(QDate(d.year, d.month, d.day));
+    layout->addWidget(calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::finished, dialog, [calendar, r](int result) {
+        ui::DialogRequest::Answer a;
+        if (result == QDialog::Accepted) {
+            const QDate q = calendar->selectedDate();
+            a.date = core::makeDate(q.month(), q.day(), q.year());
+        }
+        r->answer(a);
+    });
+    dialog->open();
+}
+
+void showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    auto* dialog = new QFileDialog(parent, toQt(r->caption));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("fileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Replacing a file is confirmed by the runtime itself, once.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    const bool save = r->kind == ui::DialogKind::SaveFile;
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (auto& f : r->filters) filters << filterText(f);
+    if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    if (!r->defaultExtension.empty()) dialog->setDefaultSuffix(toQt(r->defaultExtension));
+    if (!r->initial.empty()) dialog->selectFile(QString::fromStdString(r->initial.string()));
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, r](int result) {
+        ui::DialogRequest::Answer a;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            a.path = std::filesystem::path(dialog->selectedFiles().first().toStdString());
+        r->answer(a);
+    });
+    dialog->open();
+}
+
+void showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    auto* dialog = new QInputDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("choice"));
+    dialog->setWindowTitle(toQt(r->caption));
+    dialog->setLabelText(toQt(r->caption));
+    QStringList items;
+    for (auto& i : r->items) items << toQt(i);
+    dialog->setComboBoxItems(items);
+    dialog->setComboBoxEditable(false);
+    if (r->current > 0) dialog->setTextValue(items.at(r->current - 1));
+    QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, r, items](int result) {
+        ui::DialogRequest::Answer a;
+        if (result == QDialog::Accepted) {
+            const int i = items.indexOf(dialog->textValue());
+            if (i >= 0) a.choice = i + 1;
+        }
+        r->answer(a);
+    });
+    dialog->open();
+}
+
+}  // namespace
+
+void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
+    Impl* impl = impl_.get();
+    onGui(
+        [impl, request] {
+            QWidget* parent = impl->parentFor(request->owner);
+            switch (request->kind) {
+                case ui::DialogKind::Message: showMessage(parent, request); break;
+                case ui::DialogKind::Calendar: showCalendar(parent, request); break;
+                case ui::DialogKind::SaveFile:
+                case ui::DialogKind::OpenFile: showFile(parent, request); break;
+                case ui::DialogKind::Choice: showChoice(parent, request); break;
+            }
+        },
+        false);
+    if (QThread::currentThread() == impl_->context.thread()) {
+        // Asked on the GUI thread itself: keep the screen alive until the answer comes.
+        while (!request->answered()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void QtFrontEnd::setClipboardText(const std::string& text) {
+    const QString t = toQt(text);
+    onGui([t] { QGuiApplication::clipboard()->setText(t); }, true);
+}
+
+std::string QtFrontEnd::clipboardText() {
+    QString t;
+    onGui([&t] { t = QGuiApplication::clipboard()->text(); }, true);
+    return fromQt(t);
+}
+
+bool QtFrontEnd::shellOpen(const std::string& target) {
+    return ui::spawnDetached({"xdg-open", core::cp1252ToUtf8(target)});
+}
+
+void QtFrontEnd::setWaitCursor(bool on) {
+    onGui(
+        [on] {
+            if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+            else QApplication::restoreOverrideCursor();
+        },
+        false);
+}
+
+void QtFrontEnd::standardAction(ui::WindowId, ui::StdAction action) {
+    Impl* impl = impl_.get();
+    onGui(
+        [impl, action] {
+            QtWindow* f = impl->frameWindow();
+            QMdiArea* mdi = f ? f->mdiArea() : nullptr;
+            QWidget* focus = QApplication::focusWidget();
+            switch (action) {
+                case ui::StdAction::Cascade:
+                    if (mdi) mdi->cascadeSubWindows();
+                    break;
+                case ui::StdAction::TileHorizontal:
+                case ui::StdAction::TileVertical:
+                case ui::StdAction::ArrangeIcons:
+                    if (mdi) mdi->tileSubWindows();
+                    break;
+                case ui::StdAction::Cut:
+                    if (focus) QMetaObject::invokeMethod(focus, "cut");
+                    break;
+                case ui::StdAction::Copy:
+                    if (focus) QMetaObject::invokeMethod(focus, "copy");
+                    break;
+                case ui::StdAction::Paste:
+                    if (focus) QMetaObject::invokeMethod(focus, "paste");
+                    break;
+                default:
+                    break;
+            }
+        },
+        false);
+}
+
+QMainWindow* QtFrontEnd::frame() const {
+    auto* self = impl_.get();
+    QtWindow* f = self->frameWindow();
+    return f ? f->mainWindow() : nullptr;
+}
+
+QWidget* QtFrontEnd::windowWidget(ui::WindowId id) const {
+    auto it = impl_->windows.find(id);
+    return it == impl_->windows.end() ? nullptr : it->second->top();
+}
+
+QWidget* QtFrontEnd::controlWidget(ui::WindowId id, int control) const {
+    auto it = impl_->windows.find(id);
+    return it == impl_->windows.end() ? nullptr : it->second->control(control);
+}
+
+int run(int& argc, char** argv, std::function<void()> mainProcedure) {
+    QApplication app(argc, argv);
+    QtFrontEnd frontEnd;
+    return frontEnd.exec(std::move(mainProcedure));
+}
+
+}  // namespace qtui

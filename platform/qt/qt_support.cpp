@@ -1,0 +1,145 @@
+#include "platform/qt/qt_support.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QStyle>
+
+#include <cstdlib>
+
+#include "platform/core/codepage.h"
+#include "platform/core/text.h"
+#include "platform/ui/keys.h"
+
+namespace qtui {
+
+QString toQt(std::string_view cp1252) { return QString::fromStdString(core::cp1252ToUtf8(cp1252)); }
+
+std::string fromQt(const QString& text) { return core::utf8ToCp1252(text.toStdString()); }
+
+QString toQtLines(std::string_view cp1252) {
+    QString s = toQt(cp1252);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+std::string fromQtLines(const QString& text) {
+    QString s = text;
+    s.replace(QChar::LineSeparator, QChar('\n'));
+    s.replace(QChar::ParagraphSeparator, QChar('\n'));
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return fromQt(s);
+}
+
+namespace {
+
+int baseKey(int qtKey) {
+    using namespace ui::key;
+    switch (qtKey) {
+        case Qt::Key_Backspace: return Backspace;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return Tab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return Enter;
+        case Qt::Key_Shift: return ShiftKey;
+        case Qt::Key_Control: return CtrlKey;
+        case Qt::Key_Alt: return AltKey;
+        case Qt::Key_Escape: return Esc;
+        case Qt::Key_Space: return Space;
+        case Qt::Key_PageUp: return PgUp;
+        case Qt::Key_PageDown: return PgDn;
+        case Qt::Key_End: return End;
+        case Qt::Key_Home: return Home;
+        case Qt::Key_Left: return Left;
+        case Qt::Key_Up: return Up;
+        case Qt::Key_Right: return Right;
+        case Qt::Key_Down: return Down;
+        case Qt::Key_Insert: return Insert;
+        case Qt::Key_Delete: return Delete;
+        case Qt::Key_Apostrophe: return Quote;
+        default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return F1 + (qtKey - Qt::Key_F1);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
+    return 0;
+}
+
+}  // namespace
+
+int keyCode(const QKeyEvent& event) {
+    const int b = baseKey(event.key());
+    if (!b) return 0;
+    int code = b;
+    const Qt::KeyboardModifiers m = event.modifiers();
+    if ((m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab) code |= ui::key::Shift;
+    if (m & Qt::ControlModifier) code |= ui::key::Ctrl;
+    if (m & Qt::AltModifier) code |= ui::key::Alt;
+    return code;
+}
+
+QKeySequence keySequence(int code) {
+    if (!code) return {};
+    QString text = QString::fromStdString(ui::key::name(code));
+    return QKeySequence(text);
+}
+
+QFont mapFont(const ui::Font& font, const QFont& fallback) {
+    QFont f = fallback;
+    const std::string name = core::upper(font.name);
+    if (name.empty() || name == "MS SANS SERIF" || name == "MICROSOFT SANS SERIF" || name == "TAHOMA" ||
+        name == "ARIAL" || name == "SYSTEM") {
+        f.setStyleHint(QFont::SansSerif);
+        f.setFamily(QStringLiteral("Sans Serif"));
+    } else if (name == "COURIER NEW" || name == "COURIER") {
+        f.setStyleHint(QFont::Monospace);
+        f.setFamily(QStringLiteral("Monospace"));
+    } else if (name == "TIMES NEW ROMAN") {
+        f.setStyleHint(QFont::Serif);
+        f.setFamily(QStringLiteral("Serif"));
+    } else {
+        f.setFamily(toQt(font.name));
+    }
+    if (font.size > 0) f.setPointSize(font.size);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    return f;
+}
+
+QIcon icon(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.rfind("std:", 0) == 0) {
+        const std::string n = name.substr(4);
+        QStyle::StandardPixmap p = QStyle::SP_CustomBase;
+        if (n == "insert") p = QStyle::SP_FileDialogNewFolder;
+        else if (n == "change") p = QStyle::SP_FileDialogDetailedView;
+        else if (n == "delete") p = QStyle::SP_TrashIcon;
+        else if (n == "first") p = QStyle::SP_MediaSkipBackward;
+        else if (n == "pageup") p = QStyle::SP_MediaSeekBackward;
+        else if (n == "up") p = QStyle::SP_ArrowUp;
+        else if (n == "locate") p = QStyle::SP_FileDialogContentsView;
+        else if (n == "down") p = QStyle::SP_ArrowDown;
+        else if (n == "pagedown") p = QStyle::SP_MediaSeekForward;
+        else if (n == "last") p = QStyle::SP_MediaSkipForward;
+        else if (n == "history") p = QStyle::SP_BrowserReload;
+        else if (n == "help") p = QStyle::SP_DialogHelpButton;
+        if (p == QStyle::SP_CustomBase) return {};
+        return QApplication::style()->standardIcon(p);
+    }
+    const char* folder = std::getenv("TARVO_ICONS");
+    const QString file = (folder && *folder ? QString::fromLocal8Bit(folder) + "/" : QString()) + toQt(name);
+    if (QFileInfo::exists(file)) return QIcon(file);
+    return {};
+}
+
+Units Units::of(const QFont& font) {
+    QFontMetricsF m(font);
+    Units u;
+    u.x = m.averageCharWidth() / 4.0;
+    u.y = m.height() / 8.0;
+    if (u.x <= 0) u.x = 1.5;
+    if (u.y <= 0) u.y = 1.625;
+    return u;
+}
+
+}  // namespace qtui

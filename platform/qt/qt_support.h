@@ -1,0 +1,48 @@
+// Small conversions between the window model and Qt: texts, keys, fonts, icons, units.
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui/types.h"
+
+namespace qtui {
+
+// The program's Windows-1252 text on screen and back.
+QString toQt(std::string_view cp1252);
+std::string fromQt(const QString& text);
+// Multi-line text: CR LF inside the program, LF on screen.
+QString toQtLines(std::string_view cp1252);
+std::string fromQtLines(const QString& text);
+
+// The runtime's key code of a key press; 0 for keys it has no code for.
+int keyCode(const QKeyEvent& event);
+// The key sequence for a menu item's key code.
+QKeySequence keySequence(int code);
+
+// "MS Sans Serif" and the other Windows fonts map to a sans font of the machine.
+QFont mapFont(const ui::Font& font, const QFont& fallback);
+
+// The icon for an icon name: the standard toolbar's "std:" names map to the style's icons,
+// other names are looked up as files in the icon folder (TARVO_ICONS or the working folder).
+QIcon icon(const std::string& name);
+
+// Pixels of a dialog unit for a font: a quarter of its average character width across, an
+// eighth of its height down.
+struct Units {
+    double x = 1.5;
+    double y = 1.625;
+    static Units of(const QFont& font);
+    int px(int du) const { return static_cast<int>(du * x + 0.5); }
+    int py(int du) const { return static_cast<int>(du * y + 0.5); }
+    int dx(int px) const { return static_cast<int>(px / x + 0.5); }
+    int dy(int py) const { return static_cast<int>(py / y + 0.5); }
+};
+
+}  // namespace qtui

@@ -1,0 +1,90 @@
+// One window of the model on screen: the frame (main window with menus, toolbars and the MDI
+// area), an MDI child or a dialog, with a widget per control.
+#pragma once
+
+#include <QObject>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/qt_support.h"
+#include "platform/ui/view.h"
+
+class QAction;
+class QMainWindow;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace qtui {
+
+class QtWindow : public QObject {
+public:
+    // `frame` is the open frame that MDI children go into (nullptr: none, they become windows
+    // of their own).
+    QtWindow(const ui::WindowView& view, QtWindow* frame);
+    ~QtWindow() override;
+
+    void sync(const ui::WindowView& view);
+    ui::WindowId id() const { return view_.id; }
+    ui::WindowKind kind() const { return view_.kind; }
+    QWidget* top() const;
+    QWidget* control(int number) const;
+    QMainWindow* mainWindow() const { return main_.data(); }
+    QMdiArea* mdiArea() const { return disposing_ ? nullptr : mdi_.data(); }
+    // Closing from the model: the widgets go without asking the program again.
+    void dispose();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Item {
+        int number = 0;
+        ui::ControlType type = ui::ControlType::Region;
+        QPointer<QWidget> widget;
+        QAction* action = nullptr;
+        QMenu* menu = nullptr;
+        QToolBar* toolbar = nullptr;
+        bool applied = false;
+        ui::ControlView last;
+    };
+
+    void create(const ui::ControlView& c);
+    void apply(const ui::ControlView& c, Item& item);
+    void applyGeometry(const ui::WindowView& v);
+    void send(const ui::Input& in);
+    void press(int number);
+    Item* find(int number);
+    int numberOf(QObject* widget) const;
+    bool handleKey(int number, QKeyEvent* e);
+    void fillWindowMenu(QMenu* menu);
+
+    ui::WindowView view_;
+    bool first_ = true;
+    std::uint64_t focusVersion_ = ~0ull;
+    bool wasActive_ = false;
+    bool disposing_ = false;
+    Units units_;
+    QFont font_;
+
+    // Guarded pointers: closing the frame takes its children's widgets with it.
+    QtWindow* frame_ = nullptr;
+    QPointer<QMainWindow> main_;           // frame
+    QPointer<QMdiArea> mdi_;               // frame
+    QPointer<QMdiSubWindow> sub_;          // MDI child
+    QPointer<QWidget> dialog_;             // dialog, or an MDI child without a frame
+    QPointer<QWidget> content_;            // where controls sit
+    int toolbars_ = 0;
+    std::map<int, Item> items_;
+    std::vector<int> order_;
+};
+
+}  // namespace qtui

@@ -1,0 +1,188 @@
+#include "platform/ui/dialogs.h"
+
+#include <cups/cups.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/codepage.h"
+#include "platform/ui/detail/state.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/runtime.h"
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+
+std::mutex servicesMutex;
+std::string printer;        // guarded by servicesMutex
+std::string help;           // guarded by servicesMutex
+std::string localClipboard;  // without a front end; guarded by servicesMutex
+std::atomic<int> waitCursors{0};
+
+std::shared_ptr<DialogRequest> newRequest(DialogKind kind, std::string_view caption) {
+    auto r = std::make_shared<DialogRequest>();
+    r->kind = kind;
+    r->caption = std::string(caption);
+    return r;
+}
+
+}  // namespace
+
+std::optional<core::Date> calendar(std::string_view caption, core::Date start) {
+    auto r = newRequest(DialogKind::Calendar, caption);
+    r->date = start > 0 ? start : core::today();
+    detail::runDialog(r);
+    return r->result().date;
+}
+
+std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
+                                              std::vector<FileFilter> filters, std::string_view defaultExtension) {
+    std::filesystem::path start = initial;
+    for (;;) {
+        auto r = newRequest(DialogKind::SaveFile, caption);
+        r->initial = start;
+        r->filters = filters;
+        r->defaultExtension = std::string(defaultExtension);
+        detail::runDialog(r);
+        std::optional<std::filesystem::path> chosen = r->result().path;
+        if (!chosen || chosen->empty()) return std::nullopt;
+        if (!defaultExtension.empty() && !chosen->has_extension()) chosen->replace_extension(defaultExtension);
+        std::error_code ec;
+        if (!std::filesystem::exists(*chosen, ec)) return chosen;
+        const std::string name = core::utf8ToCp1252(chosen->filename().string());
+        const Button b = message(name + " already exists.\nDo you want to replace it?",
+                                 caption.empty() ? std::string_view("Save As") : caption, Icon::Warning,
+                                 Button::Yes | Button::No, Button::No);
+        if (b == Button::Yes) return chosen;
+        start = *chosen;
+    }
+}
+
+std::optional<std::filesystem::path> openFile(std::string_view caption, const std::filesystem::path& initial,
+                                              std::vector<FileFilter> filters) {
+    auto r = newRequest(DialogKind::OpenFile, caption);
+    r->initial = initial;
+    r->filters = std::move(filters);
+    detail::runDialog(r);
+    return r->result().path;
+}
+
+std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current) {
+    if (items.empty()) return std::nullopt;
+    auto r = newRequest(DialogKind::Choice, caption);
+    r->current = std::clamp(current, 0, static_cast<int>(items.size()));
+    r->items = std::move(items);
+    detail::runDialog(r);
+    auto c = r->result().choice;
+    if (c && (*c < 1 || *c > static_cast<int>(r->items.size()))) return std::nullopt;
+    return c;
+}
+
+std::vector<std::string> printerDestinations() {
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        std::string name = dests[i].name ? dests[i].name : "";
+        if (dests[i].instance) name += "/" + std::string(dests[i].instance);
+        if (dests[i].is_default) names.insert(names.begin(), name);
+        else names.push_back(name);
+    }
+    cupsFreeDests(n, dests);
+    return names;
+}
+
+std::optional<std::string> printerSetup() { return printerSetup(printerDestinations()); }
+
+std::optional<std::string> printerSetup(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        message("No printers are installed.", "Print Setup", Icon::Information);
+        return std::nullopt;
+    }
+    const std::string now = currentPrinter();
+    int current = 1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == now) current = static_cast<int>(i) + 1;
+    auto c = choose("Print Setup", names, current);
+    if (!c) return std::nullopt;
+    setCurrentPrinter(names[*c - 1]);
+    return names[*c - 1];
+}
+
+std::string currentPrinter() {
+    std::lock_guard g(servicesMutex);
+    return printer;
+}
+
+void setCurrentPrinter(std::string_view destination) {
+    std::lock_guard g(servicesMutex);
+    printer = std::string(destination);
+}
+
+void setClipboardText(std::string_view text) {
+    if (FrontEnd* fe = frontEnd()) {
+        fe->setClipboardText(std::string(text));
+        return;
+    }
+    std::lock_guard g(servicesMutex);
+    localClipboard = std::string(text);
+}
+
+std::string clipboardText() {
+    if (FrontEnd* fe = frontEnd()) return fe->clipboardText();
+    std::lock_guard g(servicesMutex);
+    return localClipboard;
+}
+
+bool spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    // Somebody must reap the child; nobody waits for its result.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+bool shellOpen(std::string_view target) {
+    if (target.empty()) return false;
+    if (FrontEnd* fe = frontEnd()) return fe->shellOpen(std::string(target));
+    return spawnDetached({"xdg-open", core::cp1252ToUtf8(target)});
+}
+
+void setHelpDocument(std::string_view document) {
+    std::lock_guard g(servicesMutex);
+    help = std::string(document);
+}
+
+std::string helpDocument() {
+    std::lock_guard g(servicesMutex);
+    return help;
+}
+
+WaitCursor::WaitCursor() {
+    if (waitCursors.fetch_add(1) == 0)
+        if (FrontEnd* fe = frontEnd()) fe->setWaitCursor(true);
+}
+
+WaitCursor::~WaitCursor() {
+    if (waitCursors.fetch_sub(1) == 1)
+        if (FrontEnd* fe = frontEnd()) fe->setWaitCursor(false);
+}
+
+}  // namespace ui

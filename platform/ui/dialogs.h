@@ -1,0 +1,66 @@
+// Platform dialogs and desktop services: calendar, file dialogs, choosing from a list, printer
+// set-up, clipboard, opening documents, the wait cursor.
+//
+// Every dialog blocks the calling thread until the operator answers it; texts are
+// Windows-1252.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/ui/front_end.h"
+
+namespace ui {
+
+// A calendar captioned `caption` ("Seleccione Fecha") that starts at `start` (today when 0);
+// the chosen date, or nothing when the operator cancelled.
+std::optional<core::Date> calendar(std::string_view caption, core::Date start);
+
+// The save-file dialog. Adds `defaultExtension` (without the dot) to a name without one; when
+// the chosen file exists, asks whether to replace it and shows the dialog again on No.
+std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
+                                              std::vector<FileFilter> filters = {},
+                                              std::string_view defaultExtension = {});
+std::optional<std::filesystem::path> openFile(std::string_view caption, const std::filesystem::path& initial,
+                                              std::vector<FileFilter> filters = {});
+
+// Lets the operator choose one of `items`; the 1-based choice, or nothing.
+std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current = 0);
+
+// The print destinations that CUPS knows, the default destination first.
+std::vector<std::string> printerDestinations();
+// The printer set-up: lets the operator choose a destination, which becomes the current
+// printer. Nothing when cancelled or when no destination exists (the operator is told).
+std::optional<std::string> printerSetup();
+// The same over a given list of destinations.
+std::optional<std::string> printerSetup(const std::vector<std::string>& destinations);
+// The destination reports print to; empty for CUPS's default.
+std::string currentPrinter();
+void setCurrentPrinter(std::string_view destination);
+
+void setClipboardText(std::string_view text);
+std::string clipboardText();
+
+// Opens a document or address with the desktop's program for it (xdg-open).
+bool shellOpen(std::string_view target);
+// Starts a program without waiting for it; false when it cannot be started.
+bool spawnDetached(const std::vector<std::string>& argv);
+
+// The document the help menu's standard actions open; empty for none.
+void setHelpDocument(std::string_view document);
+std::string helpDocument();
+
+// Shows the wait cursor while it lives; nests.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+// The front end: what shows the window models to the operator and turns what the operator does
+// into input for the owning thread.
+//
+// Two front ends exist: the Qt front end (real windows) and the headless front end (tests act
+// as the operator). The runtime calls the notifications from program threads, never while it
+// holds its own lock; a front end must not block in them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/ui/types.h"
+
+namespace ui {
+
+struct FileFilter {
+    std::string description;  // "Text files"
+    std::string patterns;     // "*.txt;*.csv"
+};
+
+enum class DialogKind { Message, Calendar, SaveFile, OpenFile, Choice };
+
+// A request that blocks the asking thread until the front end answers it. Texts are
+// Windows-1252, as everywhere in the program.
+class DialogRequest {
+public:
+    DialogKind kind = DialogKind::Message;
+    int thread = 0;        // the asking program thread (0: not a program thread)
+    WindowId owner = 0;    // the asking thread's current window, if any
+    std::string caption;
+
+    // Message.
+    std::string text;
+    Icon icon = Icon::None;
+    std::vector<std::string> buttons;  // labels with '&' before the mnemonic
+    int defaultButton = 1;             // 1-based
+
+    // Calendar.
+    core::Date date = 0;
+
+    // Save and open files.
+    std::filesystem::path initial;
+    std::vector<FileFilter> filters;
+    std::string defaultExtension;
+
+    // Choice from a list.
+    std::vector<std::string> items;
+    int current = 0;  // 1-based, 0 none
+
+    // The answer. `button` for a message (1-based; 0 when closed without a button), `date`,
+    // `path` or `choice` for the others, unset when the operator cancelled.
+    struct Answer {
+        int button = 0;
+        std::optional<core::Date> date;
+        std::optional<std::filesystem::path> path;
+        std::optional<int> choice;
+    };
+
+    // Called by the front end, from any thread, exactly once.
+    void answer(Answer a);
+    bool answered() const;
+    // Only after answered() is true.
+    const Answer& result() const { return answer_; }
+
+private:
+    friend struct RequestAccess;
+    bool answered_ = false;  // guarded by the runtime's lock
+    Answer answer_;
+};
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Window models: a window opened, changed (read its view again) or closed.
+    virtual void windowOpened(WindowId) {}
+    virtual void windowChanged(WindowId) {}
+    virtual void windowClosed(WindowId) {}
+    // A program thread started or ended.
+    virtual void threadsChanged() {}
+
+    // Shows a dialog; the front end calls request->answer() when the operator has answered.
+    virtual void showDialog(std::shared_ptr<DialogRequest> request) = 0;
+
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual std::string clipboardText() = 0;
+    // Opens a document or address with the desktop's associated program.
+    virtual bool shellOpen(const std::string& target) = 0;
+    virtual void setWaitCursor(bool on) = 0;
+    // Standard actions that act on the screen (cut, copy, paste, cascade, tile, arrange).
+    virtual void standardAction(WindowId window, StdAction action) = 0;
+};
+
+}  // namespace ui

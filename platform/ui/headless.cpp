@@ -1,0 +1,110 @@
+#include "platform/ui/headless.h"
+
+#include "platform/core/debug_log.h"
+#include "platform/ui/runtime.h"
+
+namespace ui {
+
+namespace {
+
+void answerWithDefault(DialogRequest& r) {
+    DialogRequest::Answer a;
+    if (r.kind == DialogKind::Message) a.button = r.defaultButton;
+    r.answer(a);
+}
+
+}  // namespace
+
+void HeadlessFrontEnd::showDialog(std::shared_ptr<DialogRequest> request) {
+    bool now;
+    {
+        std::lock_guard g(mutex_);
+        dialogs_.push_back(request);
+        now = answerAll_;
+    }
+    changed_.notify_all();
+    if (now) answerWithDefault(*request);
+}
+
+std::shared_ptr<DialogRequest> HeadlessFrontEnd::waitForDialog(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    std::shared_ptr<DialogRequest> found;
+    changed_.wait_for(lock, timeout, [&] {
+        for (auto& d : dialogs_) {
+            if (!d->answered()) {
+                found = d;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+std::vector<std::shared_ptr<DialogRequest>> HeadlessFrontEnd::dialogs() const {
+    std::lock_guard g(mutex_);
+    return dialogs_;
+}
+
+void HeadlessFrontEnd::answerEverything() {
+    std::vector<std::shared_ptr<DialogRequest>> pending;
+    {
+        std::lock_guard g(mutex_);
+        answerAll_ = true;
+        pending = dialogs_;
+    }
+    for (auto& d : pending)
+        if (!d->answered()) answerWithDefault(*d);
+}
+
+void HeadlessFrontEnd::setClipboardText(const std::string& text) {
+    std::lock_guard g(mutex_);
+    clipboard_ = text;
+}
+
+std::string HeadlessFrontEnd::clipboardText() {
+    std::lock_guard g(mutex_);
+    return clipboard_;
+}
+
+bool HeadlessFrontEnd::shellOpen(const std::string& target) {
+    std::lock_guard g(mutex_);
+    opened_.push_back(target);
+    return true;
+}
+
+void HeadlessFrontEnd::setWaitCursor(bool on) {
+    std::lock_guard g(mutex_);
+    waitCursor_ = on;
+}
+
+void HeadlessFrontEnd::standardAction(WindowId window, StdAction action) {
+    std::lock_guard g(mutex_);
+    actions_.emplace_back(window, action);
+}
+
+std::vector<std::string> HeadlessFrontEnd::openedDocuments() const {
+    std::lock_guard g(mutex_);
+    return opened_;
+}
+
+bool HeadlessFrontEnd::waitCursorShown() const {
+    std::lock_guard g(mutex_);
+    return waitCursor_;
+}
+
+std::vector<std::pair<WindowId, StdAction>> HeadlessFrontEnd::standardActions() const {
+    std::lock_guard g(mutex_);
+    return actions_;
+}
+
+HeadlessSession::HeadlessSession() { setFrontEnd(&frontEnd_); }
+
+HeadlessSession::~HeadlessSession() {
+    frontEnd_.answerEverything();
+    if (!closeDown(std::chrono::seconds(60)))
+        core::debugOutput("headless session: program threads did not end within a minute");
+    setFrontEnd(nullptr);
+}
+
+}  // namespace ui

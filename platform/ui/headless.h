@@ -1,0 +1,65 @@
+// The headless front end: the program's windows without a screen. Tests act as the operator
+// through ui::Operator; dialogs wait here until the test answers them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/front_end.h"
+
+namespace ui {
+
+class HeadlessFrontEnd : public FrontEnd {
+public:
+    void showDialog(std::shared_ptr<DialogRequest> request) override;
+    void setClipboardText(const std::string& text) override;
+    std::string clipboardText() override;
+    bool shellOpen(const std::string& target) override;
+    void setWaitCursor(bool on) override;
+    void standardAction(WindowId window, StdAction action) override;
+
+    // The oldest dialog not yet answered, waiting up to `timeout`; nullptr on time-out.
+    std::shared_ptr<DialogRequest> waitForDialog(std::chrono::milliseconds timeout);
+    // Every dialog shown so far, answered or not.
+    std::vector<std::shared_ptr<DialogRequest>> dialogs() const;
+    // From now on answers every dialog at once: messages with their default button, the
+    // others with nothing (used when a test closes the program down).
+    void answerEverything();
+
+    // What the program asked the desktop for.
+    std::vector<std::string> openedDocuments() const;
+    bool waitCursorShown() const;
+    std::vector<std::pair<WindowId, StdAction>> standardActions() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<DialogRequest>> dialogs_;
+    bool answerAll_ = false;
+    std::string clipboard_;
+    std::vector<std::string> opened_;
+    bool waitCursor_ = false;
+    std::vector<std::pair<WindowId, StdAction>> actions_;
+};
+
+// Installs a headless front end for the life of a test; at the end closes every window down,
+// answering whatever dialogs remain, waits for every program thread and removes the front end.
+class HeadlessSession {
+public:
+    HeadlessSession();
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+    HeadlessFrontEnd& frontEnd() { return frontEnd_; }
+
+private:
+    HeadlessFrontEnd frontEnd_;
+};
+
+}  // namespace ui

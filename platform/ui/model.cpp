@@ -1,0 +1,651 @@
+// The window model under the runtime's lock: lookups, views, tab order, focus, display, and
+// the operator's input turned into events.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/ui/detail/state.h"
+#include "platform/ui/keys.h"
+
+namespace ui::detail {
+
+ControlState* WindowState::find(int number) {
+    auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : &controls[it->second];
+}
+
+const ControlState* WindowState::find(int number) const {
+    auto it = byNumber.find(number);
+    return it == byNumber.end() ? nullptr : &controls[it->second];
+}
+
+int WindowState::numberOf(std::string_view id) const {
+    auto it = byName.find(core::upper(id));
+    return it == byName.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The 1-based position of a tab among its sheet's tabs (or a radio among its option's).
+int indexAmongSiblings(const WindowState& w, const ControlState& c) {
+    int n = 0;
+    for (auto& o : w.controls) {
+        if (o.v.parent == c.v.parent && o.v.type == c.v.type) {
+            ++n;
+            if (o.v.number == c.v.number) return n;
+        }
+    }
+    return 0;
+}
+
+bool insideBar(const WindowState& w, const ControlState& c) {
+    int p = c.v.parent;
+    for (int guard = 0; p && guard < 64; ++guard) {
+        const ControlState* pc = w.find(p);
+        if (!pc) break;
+        if (pc->v.type == ControlType::Toolbar || pc->v.type == ControlType::Menu ||
+            pc->v.type == ControlType::Menubar)
+            return true;
+        p = pc->v.parent;
+    }
+    return false;
+}
+
+bool enabledWithParents(const WindowState& w, const ControlState& c) {
+    if (!c.v.enabled) return false;
+    int p = c.v.parent;
+    for (int guard = 0; p && guard < 64; ++guard) {
+        const ControlState* pc = w.find(p);
+        if (!pc) break;
+        if (!pc->v.enabled) return false;
+        p = pc->v.parent;
+    }
+    return true;
+}
+
+std::string cellText(const core::Value& v, const std::string& picture) {
+    return picture.empty() ? toText(v) : core::format(v, picture);
+}
+
+bool textPicture(const std::string& picture) {
+    if (picture.empty()) return true;
+    auto p = core::parsePicture(picture);
+    return !p || p->kind == core::PictureKind::Text;
+}
+
+// What an entry shows of a value: a text without its trailing blanks, so that the operator's
+// typing goes right after the text (storing it through the picture pads it again).
+std::string entryText(ControlType type, const core::Value& v, const std::string& picture) {
+    std::string text = cellText(v, picture);
+    if (editsText(type) && textPicture(picture)) text = std::string(core::clip(text));
+    return text;
+}
+
+void raise(WindowState& w, EventKind kind, int control, int key = 0) {
+    Event e{kind, control, key, 0};
+    w.ready.push_back(e);
+    runtime().changed.notify_all();
+}
+
+// Whether a text reads through a picture. Blank text is always fine (it reads as zero).
+bool readsAs(const std::string& text, const std::string& pictureText) {
+    std::string_view t = core::clip(core::trimLeft(text));
+    if (t.empty() || pictureText.empty()) return true;
+    auto pic = core::parsePicture(pictureText);
+    if (!pic) return true;
+    switch (pic->kind) {
+        case core::PictureKind::Text:
+        case core::PictureKind::Pattern:
+            return true;
+        case core::PictureKind::Date:
+        case core::PictureKind::Time:
+            return toInteger(core::deformat(text, *pic)) != 0;
+        case core::PictureKind::Number: {
+            bool digit = false, point = false;
+            std::size_t i = 0;
+            std::string_view s = t;
+            if (!s.empty() && (s.front() == '-' || s.front() == '(')) s.remove_prefix(1);
+            if (!s.empty() && (s.back() == '-' || s.back() == ')')) s.remove_suffix(1);
+            const char decimal = pic->decimalChar ? pic->decimalChar : '.';
+            for (; i < s.size(); ++i) {
+                const char ch = s[i];
+                if (std::isdigit(static_cast<unsigned char>(ch))) digit = true;
+                else if (ch == decimal && !point) point = true;
+                else if (ch == ' ' || (pic->grouped && ch == pic->groupChar) || ch == '*') continue;
+                else if (ch == '.' || ch == ',') {
+                    // A separator the picture does not write: accept the usual decimal point.
+                    if (point) return false;
+                    point = true;
+                } else return false;
+            }
+            return digit;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool effectiveVisible(const WindowState& w, const ControlState& c) {
+    if (c.v.hidden) return false;
+    const ControlState* node = &c;
+    for (int guard = 0; node->v.parent && guard < 64; ++guard) {
+        const ControlState* pc = w.find(node->v.parent);
+        if (!pc) break;
+        if (pc->v.hidden) return false;
+        if (pc->v.type == ControlType::Tab) {
+            const ControlState* sheet = w.find(pc->v.parent);
+            if (sheet && sheet->v.type == ControlType::Sheet && indexAmongSiblings(w, *pc) != sheet->v.choice)
+                return false;
+        }
+        node = pc;
+    }
+    return true;
+}
+
+bool isTabStop(const WindowState& w, const ControlState& c) {
+    return takesFocus(c.v.type) && !c.v.skip && enabledWithParents(w, c) && effectiveVisible(w, c) &&
+           !insideBar(w, c);
+}
+
+int tabStop(const WindowState& w, int from, int direction) {
+    const int n = static_cast<int>(w.controls.size());
+    if (n == 0) return 0;
+    int start = -1;
+    if (from) {
+        auto it = w.byNumber.find(from);
+        if (it != w.byNumber.end()) start = static_cast<int>(it->second);
+    }
+    if (start < 0) start = direction > 0 ? -1 : n;
+    for (int step = 1; step <= n; ++step) {
+        int i = ((start + direction * step) % n + n) % n;
+        const ControlState& c = w.controls[i];
+        if (c.v.number != from && isTabStop(w, c)) return c.v.number;
+    }
+    return 0;
+}
+
+WindowView makeView(const WindowState& w) {
+    WindowView v;
+    v.id = w.id;
+    v.thread = w.thread;
+    v.kind = w.kind;
+    v.caption = w.caption;
+    v.font = w.font;
+    v.rect = w.rect;
+    v.minimum = w.minimum;
+    v.resizable = w.resizable;
+    v.icon = w.icon;
+    v.enabled = w.enabled;
+    const auto& act = runtime().activation;
+    v.active = !act.empty() && act.back() == w.id;
+    v.mdiTabs = w.mdiTabs;
+    v.status = w.status;
+    v.focus = w.focus;
+    v.focusVersion = w.focusVersion;
+    v.alerts = w.alerts;
+    v.version = w.version;
+    v.controls.reserve(w.controls.size());
+    for (auto& c : w.controls) {
+        v.controls.push_back(c.v);
+        v.controls.back().visible = effectiveVisible(w, c);
+    }
+    return v;
+}
+
+bool acceptText(WindowState& w, ControlState& c) {
+    if (!readsAs(c.v.text, c.v.picture)) return false;
+    if (c.use) {
+        writeUse(c, c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture));
+        c.v.text = entryText(c.v.type, readUse(c), c.v.picture);
+    }
+    c.v.modified = false;
+    ++c.v.textVersion;
+    markChanged(w);
+    return true;
+}
+
+void displayControl(WindowState& w, ControlState& c, bool force) {
+    bool changed = false;
+    auto setText = [&](std::string text) {
+        if (text != c.v.text || c.v.modified) {
+            c.v.text = std::move(text);
+            ++c.v.textVersion;
+            changed = true;
+        }
+        c.v.modified = false;
+    };
+    if (c.source) {
+        std::vector<std::vector<std::string>> rows = unlocked([&c] {
+            std::vector<std::vector<std::string>> out;
+            c.source->refresh();
+            const std::size_t n = c.source->rows();
+            out.reserve(n);
+            for (std::size_t r = 1; r <= n; ++r) {
+                std::vector<std::string> row;
+                if (c.v.columns.empty()) {
+                    row.push_back(toText(c.source->cell(r, 1)));
+                } else {
+                    for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
+                        const ListColumn& col = c.v.columns[i];
+                        const int field = col.field ? col.field : static_cast<int>(i) + 1;
+                        row.push_back(cellText(c.source->cell(r, field), col.picture));
+                    }
+                }
+                out.push_back(std::move(row));
+            }
+            return out;
+        });
+        if (rows != c.v.rows) {
+            c.v.rows = std::move(rows);
+            ++c.v.selectionVersion;
+            changed = true;
+        }
+        if (c.v.selected > static_cast<int>(c.v.rows.size())) {
+            c.v.selected = static_cast<int>(c.v.rows.size());
+            ++c.v.selectionVersion;
+            changed = true;
+        }
+    }
+    if (c.use && (force || !c.v.modified)) {
+        const core::Value value = readUse(c);
+        switch (c.v.type) {
+            case ControlType::Check: {
+                const bool on = core::clip(toText(value)) == core::clip(c.trueValue);
+                if (on != c.v.checked) {
+                    c.v.checked = on;
+                    ++c.v.textVersion;
+                    changed = true;
+                }
+                break;
+            }
+            case ControlType::Option: {
+                const std::string text(core::clip(toText(value)));
+                int choice = 0, i = 0;
+                for (auto& o : w.controls) {
+                    if (o.v.parent != c.v.number || o.v.type != ControlType::Radio) continue;
+                    ++i;
+                    const bool on = core::clip(o.v.value) == text;
+                    if (on && !choice) choice = i;
+                    if (o.v.checked != (on && choice == i)) {
+                        o.v.checked = on && choice == i;
+                        ++o.v.textVersion;
+                        changed = true;
+                    }
+                }
+                if (choice != c.v.choice) {
+                    c.v.choice = choice;
+                    changed = true;
+                }
+                break;
+            }
+            case ControlType::DropList:
+            case ControlType::Combo:
+            case ControlType::DropCombo: {
+                std::string text = cellText(value, c.v.picture);
+                int sel = 0;
+                for (std::size_t r = 0; r < c.v.rows.size(); ++r) {
+                    if (!c.v.rows[r].empty() && core::clip(c.v.rows[r][0]) == core::clip(text)) {
+                        sel = static_cast<int>(r) + 1;
+                        break;
+                    }
+                }
+                if (sel != c.v.selected) {
+                    c.v.selected = sel;
+                    ++c.v.selectionVersion;
+                    changed = true;
+                }
+                setText(std::move(text));
+                break;
+            }
+            case ControlType::List:
+                break;  // a list's use variable follows its selection, not its text
+            default:
+                setText(entryText(c.v.type, value, c.v.picture));
+                break;
+        }
+    }
+    if (changed) markChanged(w);
+}
+
+void moveFocus(WindowState& w, int target) {
+    if (target == w.focus) return;
+    if (ControlState* prev = w.find(w.focus); prev && editsText(prev->v.type) && prev->v.modified) {
+        if (!acceptText(w, *prev)) {
+            raise(w, EventKind::Rejected, prev->v.number);
+            return;
+        }
+        raise(w, EventKind::Accepted, prev->v.number);
+    }
+    w.focus = target;
+    ++w.focusVersion;
+    markChanged(w);
+    if (target) raise(w, EventKind::Selected, target);
+}
+
+namespace {
+
+void selectRow(WindowState& w, ControlState& c, int row, bool accept) {
+    const int n = static_cast<int>(c.v.rows.size());
+    if (row < 1 || row > n) return;
+    const bool moved = row != c.v.selected;
+    c.v.selected = row;
+    ++c.v.selectionVersion;
+    if (c.v.type != ControlType::List) {
+        c.v.text = c.v.rows[row - 1].empty() ? std::string() : c.v.rows[row - 1][0];
+        ++c.v.textVersion;
+        if (c.use) {
+            if (c.v.picture.empty()) writeUse(c, core::Value{c.v.text});
+            else writeUse(c, core::deformat(c.v.text, c.v.picture));
+        }
+        c.v.modified = false;
+    } else if (c.use) {
+        writeUse(c, core::Value{static_cast<std::int64_t>(row)});
+    }
+    markChanged(w);
+    if (moved) raise(w, EventKind::NewSelection, c.v.number);
+    if (accept && c.v.type != ControlType::List) raise(w, EventKind::Accepted, c.v.number);
+}
+
+void chooseTab(WindowState& w, ControlState& sheet, int tab) {
+    int count = 0;
+    for (auto& o : w.controls)
+        if (o.v.parent == sheet.v.number && o.v.type == ControlType::Tab) ++count;
+    if (tab < 1 || tab > count || tab == sheet.v.choice) return;
+    sheet.v.choice = tab;
+    ++sheet.v.selectionVersion;
+    markChanged(w);
+    raise(w, EventKind::NewSelection, sheet.v.number);
+    if (const ControlState* f = w.find(w.focus); f && !isTabStop(w, *f)) {
+        w.focus = 0;
+        ++w.focusVersion;
+        const int next = tabStop(w, sheet.v.number, +1);
+        if (next) moveFocus(w, next);
+    }
+}
+
+void press(WindowState& w, ControlState& c) {
+    if (!enabledWithParents(w, c) || !effectiveVisible(w, c)) return;
+    if (c.v.std != StdAction::None) {
+        w.pendingActions.push_back(c.v.std);
+        runtime().changed.notify_all();
+        return;
+    }
+    const bool focusable = isTabStop(w, c);
+    if (focusable && w.focus != c.v.number) {
+        const int before = w.focus;
+        moveFocus(w, c.v.number);
+        if (w.focus == before) return;  // the entry it left was rejected
+    }
+    switch (c.v.type) {
+        case ControlType::Check:
+            c.v.checked = !c.v.checked;
+            ++c.v.textVersion;
+            if (c.use) writeUse(c, core::Value{c.v.checked ? c.trueValue : c.falseValue});
+            markChanged(w);
+            raise(w, EventKind::Accepted, c.v.number);
+            break;
+        case ControlType::Radio: {
+            ControlState* option = w.find(c.v.parent);
+            if (!option || option->v.type != ControlType::Option) {
+                c.v.checked = true;
+                markChanged(w);
+                raise(w, EventKind::Accepted, c.v.number);
+                break;
+            }
+            int i = 0;
+            for (auto& o : w.controls) {
+                if (o.v.parent != option->v.number || o.v.type != ControlType::Radio) continue;
+                ++i;
+                o.v.checked = o.v.number == c.v.number;
+                ++o.v.textVersion;
+                if (o.v.checked) option->v.choice = i;
+            }
+            if (option->use) writeUse(*option, core::Value{c.v.value});
+            markChanged(w);
+            raise(w, EventKind::Accepted, option->v.number);
+            break;
+        }
+        case ControlType::Tab:
+            if (ControlState* sheet = w.find(c.v.parent); sheet && sheet->v.type == ControlType::Sheet)
+                chooseTab(w, *sheet, indexAmongSiblings(w, c));
+            break;
+        case ControlType::Button:
+        case ControlType::Item:
+            raise(w, EventKind::Accepted, c.v.number);
+            break;
+        default:
+            break;
+    }
+}
+
+int pageRows(const ControlState& c) {
+    const int line = c.v.lineHeight > 0 ? c.v.lineHeight : 10;
+    return std::max(1, c.v.rect.height / line - 1);
+}
+
+bool listKey(WindowState& w, ControlState& c, int code) {
+    const int n = static_cast<int>(c.v.rows.size());
+    const int sel = c.v.selected;
+    const bool dropped = c.v.type != ControlType::List;
+    int target = sel;
+    EventKind scroll = EventKind::None;
+    switch (code) {
+        case key::Up:
+            if (sel > 1) target = sel - 1;
+            else scroll = EventKind::ScrollUp;
+            break;
+        case key::Down:
+            if (sel < n) target = sel + 1;
+            else scroll = EventKind::ScrollDown;
+            break;
+        case key::PgUp:
+            target = std::max(1, sel - pageRows(c));
+            scroll = EventKind::PageUp;
+            break;
+        case key::PgDn:
+            target = std::min(n, sel + pageRows(c));
+            scroll = EventKind::PageDown;
+            break;
+        case key::Home:
+        case key::CtrlHome:
+            target = 1;
+            scroll = EventKind::ScrollTop;
+            break;
+        case key::End:
+        case key::CtrlEnd:
+            target = n;
+            scroll = EventKind::ScrollBottom;
+            break;
+        default:
+            return false;
+    }
+    if (c.v.immediate && !dropped) {
+        // The program pages this list: moves inside the rows are local, the rest is asked for.
+        const bool local = (code == key::Up && sel > 1) || (code == key::Down && sel < n);
+        if (local) selectRow(w, c, target, false);
+        else if (scroll != EventKind::None) raise(w, scroll, c.v.number);
+        return true;
+    }
+    if (n > 0 && target >= 1 && target != sel) selectRow(w, c, target, dropped);
+    return true;
+}
+
+void typeCharacter(WindowState& w, ControlState& c, int code) {
+    if (!editsText(c.v.type) || c.v.readOnly) return;
+    const int b = key::base(code);
+    const int mods = key::modifiers(code);
+    if (mods & (key::Ctrl | key::Alt)) return;
+    char ch = 0;
+    if (b >= 'A' && b <= 'Z') ch = (mods & key::Shift) ? static_cast<char>(b) : static_cast<char>(b - 'A' + 'a');
+    else if (b >= '0' && b <= '9' && !(mods & key::Shift)) ch = static_cast<char>(b);
+    else if (b == key::Space) ch = ' ';
+    if (b == key::Backspace) {
+        if (!c.v.text.empty()) c.v.text.pop_back();
+    } else if (ch) {
+        c.v.text.push_back(ch);
+    } else {
+        return;
+    }
+    c.v.modified = true;
+    ++c.v.textVersion;
+    markChanged(w);
+}
+
+}  // namespace
+
+void processKey(WindowState& w, int code) {
+    ControlState* c = w.find(w.focus);
+    if ((c && std::any_of(c->v.alerts.begin(), c->v.alerts.end(), [&](auto& p) { return p.second == code; })) ||
+        w.alerts.count(code)) {
+        raise(w, EventKind::AlertKey, c ? c->v.number : 0, code);
+        return;
+    }
+    for (auto& item : w.controls) {
+        if (item.v.type == ControlType::Item && item.v.key == code) {
+            press(w, item);
+            return;
+        }
+    }
+    const ControlType type = c ? c->v.type : ControlType::Region;
+    const bool multiLine = c && (type == ControlType::Text || type == ControlType::RichText) && !c->v.singleLine;
+    auto pressDefault = [&] {
+        for (auto& b : w.controls)
+            if (b.v.type == ControlType::Button && b.v.defaultButton) {
+                press(w, b);
+                return;
+            }
+    };
+    switch (code) {
+        case key::Tab:
+            if (int next = tabStop(w, w.focus, +1)) moveFocus(w, next);
+            return;
+        case key::ShiftTab:
+            if (int prev = tabStop(w, w.focus, -1)) moveFocus(w, prev);
+            return;
+        case key::Enter:
+            if (!c) {
+                pressDefault();
+            } else if (type == ControlType::Button) {
+                press(w, *c);
+            } else if (type == ControlType::List) {
+                raise(w, EventKind::Accepted, c->v.number);
+            } else if (multiLine) {
+                c->v.text += "\r\n";
+                c->v.modified = true;
+                ++c->v.textVersion;
+                markChanged(w);
+            } else if (editsText(type)) {
+                if (!acceptText(w, *c)) {
+                    raise(w, EventKind::Rejected, c->v.number);
+                    return;
+                }
+                raise(w, EventKind::Accepted, c->v.number);
+                pressDefault();
+            } else {
+                pressDefault();
+            }
+            return;
+        case key::ShiftEnter:
+            if (multiLine) {
+                c->v.text += "\r\n";
+                c->v.modified = true;
+                ++c->v.textVersion;
+                markChanged(w);
+            }
+            return;
+        case key::Space:
+            if (c && (type == ControlType::Button || type == ControlType::Check || type == ControlType::Radio)) {
+                press(w, *c);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (!c) return;
+    if (showsRows(type) && listKey(w, *c, code)) return;
+    if (type == ControlType::Spin && (code == key::Up || code == key::Down)) {
+        std::int64_t v = toInteger(c->v.picture.empty() ? core::Value{c->v.text} : core::deformat(c->v.text, c->v.picture));
+        v += code == key::Up ? c->spinStep : -c->spinStep;
+        v = std::clamp<std::int64_t>(v, c->v.rangeLow, c->v.rangeHigh);
+        c->v.text = c->v.picture.empty() ? std::to_string(v) : core::format(core::Value{v}, c->v.picture);
+        c->v.modified = true;
+        ++c->v.textVersion;
+        markChanged(w);
+        raise(w, EventKind::NewSelection, c->v.number);
+        return;
+    }
+    typeCharacter(w, *c, code);
+}
+
+void processInput(WindowState& w, const Input& in) {
+    ControlState* c = in.control ? w.find(in.control) : nullptr;
+    if (in.control && !c) return;
+    if (c && (!enabledWithParents(w, *c) || !effectiveVisible(w, *c))) return;
+    switch (in.kind) {
+        case InputKind::Select:
+            if (c && isTabStop(w, *c)) moveFocus(w, c->v.number);
+            break;
+        case InputKind::Type:
+            if (c && editsText(c->v.type) && !c->v.readOnly) {
+                if (w.focus != c->v.number && isTabStop(w, *c)) {
+                    const int before = w.focus;
+                    moveFocus(w, c->v.number);
+                    if (w.focus == before) break;
+                }
+                if (c->v.text != in.text) {
+                    c->v.text = in.text;
+                    c->v.modified = true;
+                    markChanged(w);
+                }
+            }
+            break;
+        case InputKind::Key:
+            processKey(w, in.key);
+            break;
+        case InputKind::Press:
+            if (c) press(w, *c);
+            break;
+        case InputKind::Pick:
+        case InputKind::DoubleClick:
+            if (!c) break;
+            if (c->v.type == ControlType::Sheet) {
+                chooseTab(w, *c, in.row);
+                break;
+            }
+            if (!showsRows(c->v.type)) break;
+            if (isTabStop(w, *c) && w.focus != c->v.number) {
+                const int before = w.focus;
+                moveFocus(w, c->v.number);
+                if (w.focus == before) break;
+            }
+            selectRow(w, *c, in.row, true);
+            if (in.kind == InputKind::DoubleClick && c->v.type == ControlType::List)
+                raise(w, EventKind::Accepted, c->v.number);
+            break;
+        case InputKind::Close:
+            raise(w, EventKind::CloseWindow, 0);
+            break;
+        case InputKind::Resize: {
+            int width = std::max(in.rect.width, w.minimum.width);
+            int height = std::max(in.rect.height, w.minimum.height);
+            if (width == w.rect.width && height == w.rect.height) break;
+            w.rect.width = width;
+            w.rect.height = height;
+            markChanged(w);
+            raise(w, EventKind::Sized, 0);
+            break;
+        }
+        case InputKind::Move:
+            if (in.rect.x == w.rect.x && in.rect.y == w.rect.y) break;
+            w.rect.x = in.rect.x;
+            w.rect.y = in.rect.y;
+            markChanged(w);
+            raise(w, EventKind::Moved, 0);
+            break;
+    }
+}
+
+}  // namespace ui::detail

@@ -1,0 +1,79 @@
+// The operator, for tests and tools: finds windows, reads their controls and acts on them as a
+// person at the screen would, then waits until the program has reacted (every program thread
+// waits for the operator again). Works with any front end; answering dialogs needs the
+// headless one. Every wait has a generous limit and throws std::runtime_error when it passes,
+// so that a broken program fails its test instead of hanging it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/datetime.h"
+#include "platform/ui/front_end.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace ui {
+
+class HeadlessFrontEnd;
+
+class Operator {
+public:
+    explicit Operator(HeadlessFrontEnd* frontEnd = nullptr,
+                      std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+    // ---- Windows ---------------------------------------------------------------------------
+    // Waits for an open window with this caption (trailing blanks ignored), then for the
+    // program to settle; returns its id.
+    WindowId waitForWindow(std::string_view caption);
+    // Waits until no open window has this caption.
+    void waitForWindowClosed(std::string_view caption);
+    std::optional<WindowId> findWindow(std::string_view caption) const;
+    WindowView view(WindowId window) const;
+    bool isOpen(WindowId window) const;
+
+    // ---- Reading controls ------------------------------------------------------------------
+    ControlView control(WindowId window, const ControlKey& key) const;
+    std::string text(WindowId window, const ControlKey& key) const { return control(window, key).text; }
+    int focus(WindowId window) const { return view(window).focus; }
+
+    // ---- Acting ----------------------------------------------------------------------------
+    void select(WindowId window, const ControlKey& key);
+    // Puts the focus on the control, replaces its text, and (with `leave`) presses Tab.
+    void type(WindowId window, const ControlKey& key, std::string_view text, bool leave = true);
+    void press(WindowId window, const ControlKey& key);
+    // A key pressed in the window's focused control.
+    void key(WindowId window, int keyCode);
+    void pick(WindowId window, const ControlKey& key, int row);
+    void doubleClick(WindowId window, const ControlKey& key, int row);
+    void close(WindowId window);
+    void activate(WindowId window);
+    void resize(WindowId window, int width, int height);
+
+    // ---- Dialogs (headless front end) ------------------------------------------------------
+    std::shared_ptr<DialogRequest> waitForDialog();
+    // Answers a message box by button number or by label ("&No", "No").
+    void answer(const std::shared_ptr<DialogRequest>& box, int button);
+    void answer(const std::shared_ptr<DialogRequest>& box, std::string_view label);
+    void answerDate(const std::shared_ptr<DialogRequest>& dialog, std::optional<core::Date> date);
+    void answerFile(const std::shared_ptr<DialogRequest>& dialog, std::optional<std::filesystem::path> path);
+    void answerChoice(const std::shared_ptr<DialogRequest>& dialog, std::optional<int> choice);
+
+    // ---- Waiting ---------------------------------------------------------------------------
+    void waitIdle();
+    void waitAllEnded();
+
+private:
+    int resolve(WindowId window, const ControlKey& key) const;
+    void send(WindowId window, const Input& in);
+    void settle(const std::shared_ptr<DialogRequest>& dialog, DialogRequest::Answer answer);
+
+    HeadlessFrontEnd* frontEnd_;
+    std::chrono::milliseconds patience_;
+};
+
+}  // namespace ui

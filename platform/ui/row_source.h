@@ -1,0 +1,55 @@
+// Row sources: where a list, drop list or combo box takes its rows from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/core/queue.h"
+#include "platform/core/value.h"
+
+namespace ui {
+
+// Read on the window's own thread whenever the window displays the list.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Called before each reading of the rows.
+    virtual void refresh() {}
+    virtual std::size_t rows() const = 0;
+    // Field `field` (1-based) of row `row` (1-based).
+    virtual core::Value cell(std::size_t row, int field) const = 0;
+};
+
+// The rows of a queue. Reading leaves the queue's buffer and current row as they were: the
+// rows are read from a copy taken at each refresh.
+class QueueRows : public RowSource {
+public:
+    explicit QueueRows(const core::Queue& queue) : queue_(queue), copy_(queue) {}
+    void refresh() override {
+        copy_ = queue_;
+        lastRow_ = 0;
+    }
+    std::size_t rows() const override { return copy_.records(); }
+    core::Value cell(std::size_t row, int field) const override;
+
+private:
+    const core::Queue& queue_;
+    mutable core::Queue copy_;
+    mutable std::size_t lastRow_ = 0;
+};
+
+// Fixed rows given by the program, one text per row ("Trabajadas|Devueltas").
+class FixedRows : public RowSource {
+public:
+    explicit FixedRows(std::vector<std::string> items) : items_(std::move(items)) {}
+    // Splits "a|b|c" into its items.
+    static FixedRows parse(const std::string& items);
+    std::size_t rows() const override { return items_.size(); }
+    core::Value cell(std::size_t row, int field) const override;
+
+private:
+    std::vector<std::string> items_;
+};
+
+}  // namespace ui

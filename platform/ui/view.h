@@ -1,0 +1,108 @@
+// Views: copies of a window model taken under the runtime's lock, for front ends and tests,
+// and the operator's input that front ends send back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/types.h"
+
+namespace ui {
+
+struct ControlView {
+    int number = 0;
+    ControlType type = ControlType::Entry;
+    std::string id;       // as written: "?SED:SED_CODIGO"
+    int parent = 0;       // control number of the container, 0 for the window
+    Rect rect;
+    std::string text;     // the screen text (an entry's contents, a button's label)
+    std::string picture;
+    bool enabled = true;
+    bool hidden = false;
+    bool visible = true;  // not hidden itself, not inside a hidden container or unselected tab
+    bool readOnly = false;
+    bool singleLine = true;
+    bool skip = false;    // not a tab stop
+    bool defaultButton = false;
+    bool checked = false;
+    bool windowList = false;  // a menu that lists the frame's open windows
+    bool immediate = false;   // a list that its program pages itself
+    bool modified = false;    // the operator changed the text since it was last shown
+    std::string icon;
+    std::string tip;
+    std::string msg;      // status-bar message
+    int key = 0;          // shortcut key of a menu item
+    StdAction std = StdAction::None;
+    std::optional<Font> font;
+    std::map<int, int> alerts;  // slot -> key
+    // Lists, drop lists, combos.
+    std::vector<ListColumn> columns;
+    int lineHeight = 0;
+    int selected = 0;     // 1-based row, 0 none
+    std::vector<std::vector<std::string>> rows;
+    // Sheets (selected tab, 1-based), options (selected option button), spin boxes and
+    // progress bars (range).
+    int choice = 0;
+    int rangeLow = 0;
+    int rangeHigh = 100;
+    int progress = 0;
+    std::string value;    // option button: the value it gives its option
+    // Bumped when the program (not the operator) changes the text, the selection or the rows,
+    // so that a front end overwrites what is on screen only then.
+    std::uint64_t textVersion = 0;
+    std::uint64_t selectionVersion = 0;
+};
+
+struct WindowView {
+    WindowId id = 0;
+    int thread = 0;
+    WindowKind kind = WindowKind::Dialog;
+    std::string caption;
+    Font font;
+    Rect rect;
+    Rect minimum;        // width and height only
+    bool resizable = false;
+    std::string icon;
+    bool enabled = true;  // false while a later window of the same thread is open
+    bool active = false;
+    bool mdiTabs = true;  // frame: show one tab per open child
+    std::string status;   // frame: status-bar text
+    int focus = 0;
+    std::uint64_t focusVersion = 0;
+    std::set<int> alerts;  // window-wide alerted keys
+    std::uint64_t version = 0;
+    std::vector<ControlView> controls;  // in order of creation
+
+    const ControlView* control(int number) const;
+    // By id, without regard to case; also "?BROWSE:5".
+    const ControlView* control(std::string_view id) const;
+};
+
+// What the operator did, as a front end reports it to the owning thread.
+enum class InputKind {
+    Select,       // put the focus on `control`
+    Type,         // the text of `control` is now `text`
+    Key,          // pressed `key` in the focused control
+    Press,        // clicked button, check box, option button, menu item or toolbar button
+    Pick,         // chose row (list, drop list, combo) or tab (sheet) number `row`
+    DoubleClick,  // double-clicked row `row` of a list
+    Close,        // asked to close the window
+    Resize,       // the window's size is now rect.width x rect.height
+    Move,         // the window's position is now rect.x, rect.y
+};
+
+struct Input {
+    InputKind kind = InputKind::Select;
+    int control = 0;
+    std::string text = {};
+    int key = 0;
+    int row = 0;
+    Rect rect = {};
+};
+
+}  // namespace ui

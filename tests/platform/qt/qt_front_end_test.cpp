@@ -1,0 +1,292 @@
+// The Qt front end on a real X server (Xvfb, started by the test on a free display): the demo
+// program's frame and list, driven through real widgets, and a screenshot that must show them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/qt/qt_front_end.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tools/ui_demo/demo.h"
+
+extern char** environ;
+
+// Under the leak checker: Qt's desktop integration asks D-Bus and fontconfig for things whose
+// libraries keep some memory until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+namespace {
+
+// An X server of our own; -displayfd makes it pick a free display and tell us which.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            throw std::runtime_error("Xvfb cannot be started (package xvfb)");
+        }
+        // The server writes the display number once it accepts connections.
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        ::close(fds[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb did not report a display");
+        display_ = ":" + number;
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    ~Xvfb() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+std::filesystem::path screenshotFolder() {
+    std::filesystem::path p = TARVO_SCREENSHOT_DIR;
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+// The share of pixels of `part` that equal the pixels of `screen` at `at`.
+double sameShare(const QImage& screen, const QImage& part, QPoint at) {
+    const QImage a = screen.convertToFormat(QImage::Format_RGB32);
+    const QImage b = part.convertToFormat(QImage::Format_RGB32);
+    long same = 0, all = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QPoint p(at.x() + x, at.y() + y);
+            if (!a.rect().contains(p)) continue;
+            ++all;
+            if (a.pixel(p) == b.pixel(x, y)) ++same;
+        }
+    return all ? static_cast<double>(same) / static_cast<double>(all) : 0.0;
+}
+
+int colours(const QImage& image, const QRect& r) {
+    QSet<QRgb> seen;
+    for (int y = r.top(); y <= r.bottom() && y < image.height(); y += 2)
+        for (int x = r.left(); x <= r.right() && x < image.width(); x += 2) seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+TEST(QtFrontEnd, DemoOnAnXServer) {
+    Xvfb x;
+    int argc = 1;
+    char name[] = "qt_front_end_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+
+    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+    auto number = [&](ui::WindowId w, const char* id) { return op.control(w, id).number; };
+
+    ui::WindowId frame = 0;
+    // Returns early when an ASSERT fails; the thread below then closes the program down.
+    auto script = [&] {
+            frame = op.waitForWindow(demo::kFrameCaption);
+            gui([] {});
+            // The frame: menus and two toolbar rows.
+            gui([&] {
+                QMainWindow* main = fe.frame();
+                ASSERT_NE(main, nullptr);
+                QStringList menus;
+                for (QAction* a : main->menuBar()->actions()) menus << a->text();
+                EXPECT_EQ(menus, (QStringList{"&Archivo", "&Edicion", "&Demo", "&Window", "&Help"}));
+                EXPECT_EQ(main->findChildren<QToolBar*>().size(), 2);
+                EXPECT_EQ(main->windowTitle(), QString::fromUtf8(demo::kFrameCaption));
+                auto* open = main->findChild<QToolButton*>("?OPENLIST");
+                ASSERT_NE(open, nullptr);
+                QTest::mouseClick(open, Qt::LeftButton);
+            });
+            const ui::WindowId list = op.waitForWindow(demo::kListCaption);
+            gui([] {});
+
+            // Typing and pressing a button go through the model to the list's thread and back.
+            gui([&] {
+                auto* entry = qobject_cast<QLineEdit*>(fe.controlWidget(list, number(list, "?NOMBRE")));
+                ASSERT_NE(entry, nullptr);
+                QTest::mouseClick(entry, Qt::LeftButton);
+                QTest::keyClicks(entry, "Pedro Lopez");
+            });
+            op.waitIdle();
+            EXPECT_EQ(op.text(list, "?NOMBRE"), "Pedro Lopez");
+            gui([&] {
+                auto* add = qobject_cast<QPushButton*>(fe.controlWidget(list, number(list, "?ADD")));
+                ASSERT_NE(add, nullptr);
+                QTest::mouseClick(add, Qt::LeftButton);
+            });
+            op.waitIdle();
+            gui([] {});
+            auto rows = op.control(list, "?LIST").rows;
+            ASSERT_EQ(rows.size(), 4u);
+            EXPECT_EQ(rows[3][0].substr(0, 11), "Pedro Lopez");
+            EXPECT_EQ(rows[3][1], "1004");
+            gui([&] {
+                auto* tree = qobject_cast<QTreeWidget*>(fe.controlWidget(list, number(list, "?LIST")));
+                ASSERT_NE(tree, nullptr);
+                EXPECT_EQ(tree->topLevelItemCount(), 4);
+                EXPECT_TRUE(tree->topLevelItem(3)->text(0).startsWith("Pedro Lopez"));
+                // Pick the first row with the mouse, then the alerted Delete key removes it.
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                                  tree->visualItemRect(tree->topLevelItem(0)).center());
+            });
+            op.waitIdle();
+            EXPECT_EQ(op.control(list, "?LIST").selected, 1);
+            gui([&] {
+                auto* tree = qobject_cast<QTreeWidget*>(fe.controlWidget(list, number(list, "?LIST")));
+                QTest::keyClick(tree, Qt::Key_Delete);
+            });
+            op.waitIdle();
+            rows = op.control(list, "?LIST").rows;
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_EQ(rows[0][0].substr(0, 10), "Luis Gomez");
+
+            // Tab goes to the model, which moves the focus; the screen follows.
+            gui([&] {
+                // Without a window manager the test activates the frame itself; keyboard focus
+                // exists only in the active window.
+                fe.frame()->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame()));
+                auto* entry = fe.controlWidget(list, number(list, "?NOMBRE"));
+                QTest::mouseClick(entry, Qt::LeftButton);
+            });
+            op.waitIdle();
+            EXPECT_EQ(op.focus(list), number(list, "?NOMBRE"));
+            gui([&] { QTest::keyClick(fe.controlWidget(list, number(list, "?NOMBRE")), Qt::Key_Tab); });
+            op.waitIdle();
+            EXPECT_EQ(op.focus(list), number(list, "?LIST"));
+            gui([] {});
+            gui([&] { EXPECT_EQ(QApplication::focusWidget(), fe.controlWidget(list, number(list, "?LIST"))); });
+
+            // The clipboard is the desktop's.
+            ui::setClipboardText("Legajo 1001 \xd1"); // Windows-1252 inside the program
+            EXPECT_EQ(ui::clipboardText(), "Legajo 1001 \xd1");
+            gui([] { EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("Legajo 1001 \u00d1")); });
+
+            // A standard toolbar button of the frame reaches the list's thread.
+            gui([&] {
+                auto* last = fe.frame()->findChild<QToolButton*>("?Toolbar:Bottom");
+                ASSERT_NE(last, nullptr);
+                QTest::mouseClick(last, Qt::LeftButton);
+            });
+            op.waitIdle();
+            EXPECT_EQ(op.control(list, "?LIST").selected, 3);
+            gui([&] {
+                auto* tree = qobject_cast<QTreeWidget*>(fe.controlWidget(list, number(list, "?LIST")));
+                EXPECT_EQ(tree->indexOfTopLevelItem(tree->currentItem()), 2);
+            });
+
+            // The screen shows the frame as Qt drew it.
+            gui([&] {
+                QMainWindow* main = fe.frame();
+                QApplication::processEvents();
+                const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                const std::filesystem::path file = screenshotFolder() / "ui_demo.png";
+                EXPECT_TRUE(screen.save(QString::fromStdString(file.string()), "PNG"));
+                const QImage own = main->grab().toImage();
+                const QPoint at = main->mapToGlobal(QPoint(0, 0));
+                EXPECT_GT(sameShare(screen, own, at), 0.95) << "the screen shows the frame where Qt put it";
+                EXPECT_GT(colours(screen, QRect(at, own.size())), 20) << "not an empty window";
+                EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), screen.size());
+            });
+
+            // A message box holds the frame's thread until the operator answers it on screen.
+            gui([&] {
+                auto* about = fe.frame()->findChild<QAction*>("?ABOUT");
+                ASSERT_NE(about, nullptr);
+                about->trigger();
+            });
+            op.waitIdle();
+            gui([&] {
+                QMessageBox* box = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->windowTitle(), "About...");
+                EXPECT_EQ(box->text(), "Demostracion del runtime de ventanas.");
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            });
+            op.waitIdle();
+
+            // The calendar answers with the day the operator picked.
+            gui([&] { fe.frame()->findChild<QAction*>("?DATE")->trigger(); });
+            op.waitIdle();
+            gui([&] {
+                QDialog* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == "calendar" && w->isVisible()) dialog = qobject_cast<QDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->windowTitle(), "Seleccione Fecha");
+                dialog->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2024, 12, 31));
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            op.waitIdle();
+            EXPECT_EQ(op.view(frame).status, "Fecha elegida: 31/12/2024");
+    };
+    std::thread operatorThread([&] {
+        try {
+            script();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        // A box left open by a failure would keep its thread, and so the program, waiting.
+        gui([] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+                    box->done(0);
+                }
+        });
+        // Closing the frame closes the list on its own thread first; then the program ends.
+        if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
+        else ui::closeDown(std::chrono::seconds(30));
+    });
+    EXPECT_EQ(fe.exec(demo::frame), 0);
+    operatorThread.join();
+    EXPECT_EQ(ui::liveThreads(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The accept loop: which events a window gets, in which order, and what its use variables hold.
+#include <atomic>
+
+#include "platform/core/picture.h"
+#include "platform/core/queue.h"
+#include "ui_test_support.h"
+
+namespace uitest {
+namespace {
+
+using ui::ControlType;
+using ui::EventKind;
+using ui::WindowKind;
+
+using Lines = std::vector<std::string>;
+
+TEST_F(UiTest, OperatorActionsArriveInOrder) {
+    startWindow(log, WindowKind::Dialog, "Orden", [](ui::Window& w) {
+        w.add(ControlType::Prompt, "?PROMPT1", {4, 4, 30, 10}, "&Codigo:");
+        w.add(ControlType::Entry, "?E1", {40, 4, 30, 10});
+        w.add(ControlType::Entry, "?E2", {40, 20, 30, 10});
+        w.add(ControlType::Button, "?OK", {40, 40, 30, 14}, "&OK");
+    });
+    const ui::WindowId win = op.waitForWindow("Orden");
+    EXPECT_EQ(op.control(win, "?E1").number, op.focus(win)) << "the first tab stop has the focus";
+    op.type(win, "?E1", "abc");
+    op.press(win, "?OK");
+    op.close(win);
+    op.waitForWindowClosed("Orden");
+    EXPECT_EQ(log.lines(), (Lines{"OpenWindow", "GainFocus", "Accepted ?E1", "Selected ?E2", "Selected ?OK",
+                                  "Accepted ?OK", "CloseWindow"}));
+}
+
+struct PictureCase {
+    const char* picture;
+    const char* typed;
+    core::Value stored;  // what the use variable receives
+};
+
+class EntryPictures : public UiTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(EntryPictures, TypedTextIsReadBackThroughThePicture) {
+    const PictureCase c = GetParam();
+    std::atomic<bool> done{false};
+    core::Value seen;
+    std::mutex m;
+    startWindow(
+        log, WindowKind::Dialog, "Pictures",
+        [&](ui::Window& w) {
+            w.add(ControlType::Entry, "?E", {0, 0, 40, 10}).picture(c.picture).use(ui::Use(
+                [] { return core::Value{std::int64_t{0}}; },
+                [&](const core::Value& v) {
+                    std::lock_guard g(m);
+                    seen = v;
+                    done = true;
+                }));
+            w.add(ControlType::Button, "?B", {0, 20, 40, 10}, "B");
+        });
+    const ui::WindowId win = op.waitForWindow("Pictures");
+    op.type(win, "?E", c.typed);
+    ASSERT_TRUE(done);
+    std::lock_guard g(m);
+    EXPECT_EQ(seen, c.stored);
+    // The variable of this test always reads 0: what the entry shows comes from the variable
+    // (a text without its trailing blanks).
+    EXPECT_EQ(core::clip(op.text(win, "?E")), core::clip(core::format(core::Value{std::int64_t{0}}, c.picture)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryPictures,
+                         ::testing::Values(PictureCase{"@n_3b", "12", core::Value{std::int64_t{12}}},
+                                           PictureCase{"@n-7", "-5", core::Value{std::int64_t{-5}}},
+                                           PictureCase{"@n04", "7", core::Value{std::int64_t{7}}},
+                                           PictureCase{"@d6", "31/12/2024",
+                                                       core::Value{std::int64_t{core::makeDate(12, 31, 2024)}}},
+                                           PictureCase{"@s10", "hola", core::Value{std::string("hola")}}));
+
+TEST_F(UiTest, UseVariableIsWrittenWhenTheEntryIsAccepted) {
+    std::atomic<int> valueAtAccept{-1};
+    std::atomic<int> valueAfterDisplay{-1};
+    startWindow(
+        log, WindowKind::Dialog, "Use",
+        [&](ui::Window& w) {
+            w.add(ControlType::Entry, "?N", {0, 0, 40, 10}).picture("@n3");
+            w.add(ControlType::Button, "?SET", {0, 20, 40, 10}, "set");
+        },
+        [&](ui::Window& w, const ui::Event& e) {
+            static thread_local std::int32_t n = 0;
+            if (e.kind == EventKind::OpenWindow) {
+                n = 5;
+                w.control("?N").use(ui::use(n));
+            }
+            if (e.kind == EventKind::Accepted && e.control == w.number("?N")) valueAtAccept = n;
+            if (e.kind == EventKind::Accepted && e.control == w.number("?SET")) {
+                n = 321;
+                w.display();
+                valueAfterDisplay = std::stoi(w.control("?N").text());
+            }
+        });
+    const ui::WindowId win = op.waitForWindow("Use");
+    EXPECT_EQ(op.text(win, "?N"), "  5");
+    op.type(win, "?N", "77");
+    EXPECT_EQ(valueAtAccept, 77);
+    op.press(win, "?SET");
+    EXPECT_EQ(valueAfterDisplay, 321);
+    EXPECT_EQ(op.text(win, "?N"), "321");
+}
+
+TEST_F(UiTest, TextThatDoesNotReadThroughThePictureIsRejected) {
+    startWindow(log, WindowKind::Dialog, "Rechazo", [](ui::Window& w) {
+        w.add(ControlType::Entry, "?N", {0, 0, 40, 10}).picture("@n3");
+        w.add(ControlType::Entry, "?M", {0, 20, 40, 10});
+    });
+    const ui::WindowId win = op.waitForWindow("Rechazo");
+    op.type(win, "?N", "12x");
+    EXPECT_EQ(op.focus(win), op.control(win, "?N").number) << "the focus stays in the rejected entry";
+    EXPECT_EQ(op.text(win, "?N"), "12x") << "the operator's text is kept for correcting";
+    EXPECT_TRUE(log.contains("Rejected ?N"));
+    EXPECT_FALSE(log.contains("Accepted ?N"));
+    op.type(win, "?N", "12");
+    EXPECT_TRUE(log.contains("Accepted ?N"));
+    EXPECT_EQ(op.focus(win), op.control(win, "?M").number);
+}
+
+TEST_F(UiTest, CycledCloseKeepsTheWindowOpen) {
+    std::atomic<int> closes{0};
+    startWindow(
+        log, WindowKind::Dialog, "Cerrar", [](ui::Window&) {},
+        [&](ui::Window& w, const ui::Event& e) {
+            if (e.kind == EventKind::CloseWindow && ++closes == 1) w.cycle();
+        });
+    const ui::WindowId win = op.waitForWindow("Cerrar");
+    op.close(win);
+    EXPECT_TRUE(op.isOpen(win));
+    op.close(win);
+    op.waitForWindowClosed("Cerrar");
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(UiTest, TimerEventsArriveUntilTheWindowCloses) {
+    std::atomic<int> ticks{0};
+    startWindow(
+        log, WindowKind::Dialog, "Reloj", [](ui::Window& w) { w.timer(1); },
+        [&](ui::Window& w, const ui::Event& e) {
+            if (e.kind == EventKind::Timer && ++ticks == 3) w.close();
+        });
+    op.waitForWindowClosed("Reloj");
+    op.waitAllEnded();
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(UiTest, AlertedKeysBecomeAlertKeyEvents) {
+    startWindow(log, WindowKind::Dialog, "Alertas", [](ui::Window& w) {
+        w.add(ControlType::Entry, "?E1", {0, 0, 40, 10}).alert(254, ui::key::Enter).alert(253, ui::key::Down);
+        w.add(ControlType::Entry, "?E2", {0, 20, 40, 10});
+        w.alert(ui::key::fn(5));
+    });
+    const ui::WindowId win = op.waitForWindow("Alertas");
+    EXPECT_EQ(op.control(win, "?E1").alerts, (std::map<int, int>{{253, ui::key::Down}, {254, ui::key::Enter}}));
+    op.key(win, ui::key::Enter);
+    op.key(win, ui::key::Down);
+    op.key(win, ui::key::fn(5));
+    op.select(win, "?E2");
+    op.key(win, ui::key::Enter);  // not alerted here: accepts the entry
+    op.key(win, ui::key::fn(5));
+    const Lines lines = log.lines();
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
+              (Lines{"AlertKey ?E1 Enter", "AlertKey ?E1 Down", "AlertKey ?E1 F5", "Selected ?E2", "Accepted ?E2",
+                     "AlertKey ?E2 F5"}));
+}
+
+TEST_F(UiTest, PressedKeysAreHandledBeforeFurtherEvents) {
+    startWindow(
+        log, WindowKind::Dialog, "Teclas",
+        [](ui::Window& w) {
+            w.add(ControlType::Entry, "?A", {0, 0, 40, 10});
+            w.add(ControlType::Entry, "?B", {0, 20, 40, 10});
+            w.add(ControlType::Entry, "?C", {0, 40, 40, 10});
+        },
+        [](ui::Window& w, const ui::Event& e) {
+            if (e.kind == EventKind::User && e.code == 1) {
+                w.pressKey(ui::key::Tab);
+                w.pressKey(ui::key::Tab);
+                w.post(ui::Event{EventKind::User, 0, 0, 2});
+            }
+        });
+    const ui::WindowId win = op.waitForWindow("Teclas");
+    ASSERT_TRUE(ui::post(win, ui::Event{EventKind::User, 0, 0, 1}));
+    op.waitIdle();
+    const Lines lines = log.lines();
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.end()), (Lines{"User code=1", "Selected ?B", "Selected ?C", "User code=2"}));
+    EXPECT_EQ(op.focus(win), op.control(win, "?C").number);
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
+
+core::Queue staffQueue() {
+    core::Queue q({{"Nombre", core::FieldType::String, 10}, {"Legajo", core::FieldType::Long}});
+    const std::pair<const char*, int> rows[] = {{"Ana", 1001}, {"Luis", 2002}, {"Marta", 3003}};
+    for (auto [name, number] : rows) {
+        q.set(1, core::Value{std::string(name)});
+        q.set(2, core::Value{std::int64_t{number}});
+        q.add();
+    }
+    return q;
+}
+
+TEST_F(UiTest, ListShowsItsQueueThroughColumnPictures) {
+    startWindow(
+        log, WindowKind::Dialog, "Lista",
+        [](ui::Window&) {},
+        [](ui::Window& w, const ui::Event& e) {
+            static thread_local std::unique_ptr<core::Queue> q;
+            if (e.kind == EventKind::OpenWindow) {
+                q = std::make_unique<core::Queue>(staffQueue());
+                q->clearBuffer();
+                w.add(ControlType::List, "?BROWSE:5", {0, 0, 100, 60})
+                    .columns({{"Nombre", 40, "@s5"}, {"Legajo", 30, "@n05", ui::Align::Right}})
+                    .from(*q);
+            }
+            if (e.kind == EventKind::User) {
+                // Change the queue and show it again; the buffer the program left is not touched.
+                q->get(2);
+                q->set(1, core::Value{std::string("Luisa")});
+                q->put();
+                q->set(1, core::Value{std::string("buffer")});
+                w.display();
+                w.control("?BROWSE:5").text(q->text(1));
+            }
+            if (e.kind == EventKind::CloseWindow) q.reset();
+        });
+    const ui::WindowId win = op.waitForWindow("Lista");
+    EXPECT_EQ(op.control(win, "?BROWSE:5").rows,
+              (std::vector<std::vector<std::string>>{{"Ana  ", "01001"}, {"Luis ", "02002"}, {"Marta", "03003"}}));
+    ASSERT_TRUE(ui::post(win, ui::Event{EventKind::User}));
+    op.waitIdle();
+    EXPECT_EQ(op.control(win, "?BROWSE:5").rows[1][0], "Luisa");
+    EXPECT_EQ(op.control(win, "?BROWSE:5").text, "buffer    ") << "displaying leaves the queue's buffer alone";
+}
+
+TEST_F(UiTest, ListSelectionMovesWithPicksAndKeys) {
+    startWindow(log, WindowKind::Dialog, "Seleccion", [](ui::Window& w) {
+        w.add(ControlType::Entry, "?E", {0, 0, 40, 10});
+        w.add(ControlType::List, "?L", {0, 20, 100, 40}).items("uno|dos|tres");
+    });
+    const ui::WindowId win = op.waitForWindow("Seleccion");
+    op.pick(win, "?L", 2);
+    EXPECT_EQ(op.control(win, "?L").selected, 2);
+    op.key(win, ui::key::Down);
+    op.key(win, ui::key::Down);  // already on the last row: nothing
+    op.key(win, ui::key::Home);
+    op.doubleClick(win, "?L", 3);
+    const Lines lines = log.lines();
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
+              (Lines{"Selected ?L", "NewSelection ?L", "NewSelection ?L", "NewSelection ?L", "NewSelection ?L",
+                     "Accepted ?L"}));
+    EXPECT_EQ(op.control(win, "?L").selected, 3);
+}
+
+TEST_F(UiTest, ListPagedByItsProgramAsksForRowsBeyondItsEdges) {
+    startWindow(log, WindowKind::Dialog, "Paginas", [](ui::Window& w) {
+        w.add(ControlType::List, "?L", {0, 0, 100, 40}).items("a|b|c").immediate().selected(1);
+    });
+    const ui::WindowId win = op.waitForWindow("Paginas");
+    struct KeyCase {
+        int key;
+        const char* logged;
+    };
+    const KeyCase cases[] = {
+        {ui::key::Up, "ScrollUp ?L"},         {ui::key::Down, "NewSelection ?L"},  {ui::key::Down, "NewSelection ?L"},
+        {ui::key::Down, "ScrollDown ?L"},     {ui::key::PgUp, "PageUp ?L"},        {ui::key::PgDn, "PageDown ?L"},
+        {ui::key::CtrlHome, "ScrollTop ?L"},  {ui::key::CtrlEnd, "ScrollBottom ?L"},
+    };
+    for (const KeyCase& c : cases) {
+        log.clear();
+        op.key(win, c.key);
+        EXPECT_EQ(log.lines(), (Lines{c.logged})) << ui::key::name(c.key);
+    }
+}
+
+// ---- Check boxes, options, drop lists, sheets ------------------------------------------------
+
+TEST_F(UiTest, CheckOptionAndDropListWriteTheirVariables) {
+    std::mutex m;
+    std::string flag, kind, place;
+    startWindow(
+        log, WindowKind::Dialog, "Opciones",
+        [](ui::Window& w) {
+            w.add(ControlType::Check, "?FLAG", {0, 0, 40, 10}, "&Modificar").values("S", "N");
+            const int option = w.add(ControlType::Option, "?KIND", {0, 20, 80, 30}).number();
+            w.add(ControlType::Radio, "?KIND:1", {4, 24, 40, 10}, "&Trabajadas", option);
+            w.add(ControlType::Radio, "?KIND:2", {4, 36, 40, 10}, "&Devueltas", option);
+            w.add(ControlType::DropList, "?PLACE", {0, 60, 60, 10}).items("Norte|Sur|Este");
+        },
+        [&](ui::Window& w, const ui::Event& e) {
+            static thread_local std::string f = "N", k = "Devueltas", p = "Sur";
+            if (e.kind == EventKind::OpenWindow) {
+                w.control("?FLAG").use(ui::use(f));
+                w.control("?KIND").use(ui::use(k));
+                w.control("?PLACE").use(ui::use(p));
+            }
+            std::lock_guard g(m);
+            flag = f;
+            kind = k;
+            place = p;
+        });
+    const ui::WindowId win = op.waitForWindow("Opciones");
+    EXPECT_FALSE(op.control(win, "?FLAG").checked);
+    EXPECT_EQ(op.control(win, "?KIND").choice, 2) << "the option shows its variable";
+    EXPECT_TRUE(op.control(win, "?KIND:2").checked);
+    EXPECT_EQ(op.control(win, "?PLACE").selected, 2);
+    op.press(win, "?FLAG");
+    op.press(win, "?KIND:1");
+    op.pick(win, "?PLACE", 3);
+    {
+        std::lock_guard g(m);
+        EXPECT_EQ(flag, "S");
+        EXPECT_EQ(kind, "Trabajadas");
+        EXPECT_EQ(place, "Este");
+    }
+    EXPECT_TRUE(log.contains("Accepted ?KIND"));
+    EXPECT_TRUE(log.contains("Accepted ?PLACE"));
+    op.key(win, ui::key::Space);  // the focus is on the drop list: Space does nothing there
+    op.select(win, "?FLAG");
+    op.key(win, ui::key::Space);
+    std::lock_guard g(m);
+    EXPECT_EQ(flag, "N");
+}
+
+TEST_F(UiTest, SheetShowsTheControlsOfItsSelectedTab) {
+    startWindow(log, WindowKind::Dialog, "Hojas", [](ui::Window& w) {
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {0, 0, 100, 80}).number();
+        const int tab1 = w.add(ControlType::Tab, "?TAB1", {}, "Cod", sheet).number();
+        const int tab2 = w.add(ControlType::Tab, "?TAB2", {}, "Descripcion", sheet).number();
+        w.add(ControlType::Entry, "?CODE", {4, 20, 30, 10}, "", tab1);
+        w.add(ControlType::Entry, "?NAME", {4, 20, 60, 10}, "", tab2);
+        w.add(ControlType::Button, "?CLOSE", {4, 90, 40, 14}, "&Cerrar");
+    });
+    const ui::WindowId win = op.waitForWindow("Hojas");
+    EXPECT_TRUE(op.control(win, "?CODE").visible);
+    EXPECT_FALSE(op.control(win, "?NAME").visible);
+    EXPECT_EQ(op.focus(win), op.control(win, "?CODE").number);
+    op.pick(win, "?CURRENTTAB", 2);
+    EXPECT_EQ(op.control(win, "?CURRENTTAB").choice, 2);
+    EXPECT_FALSE(op.control(win, "?CODE").visible);
+    EXPECT_TRUE(op.control(win, "?NAME").visible);
+    EXPECT_EQ(op.focus(win), op.control(win, "?NAME").number) << "the focus leaves the hidden tab";
+    EXPECT_TRUE(log.contains("NewSelection ?CURRENTTAB"));
+    EXPECT_EQ(ui::windowView(win)->control("?CODE")->visible, false);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,9 @@
+// The window runtime's demo on the Qt front end: `ui_demo` (needs a display).
+#include "platform/qt/qt_front_end.h"
+#include "platform/ui/message_box.h"
+#include "tools/ui_demo/demo.h"
+
+int main(int argc, char** argv) {
+    ui::installErrorDisplay();
+    return qtui::run(argc, argv, demo::frame);
+}
