@@ -1,5 +1,7 @@
 #include "platform/core/datetime.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -163,8 +165,10 @@ TEST(TimeTest, HoursMinutesText) {
 }
 
 TEST(ClockTest, TodayAndClockTimeFollowTheLocalClock) {
+    // std::time() reads a coarse clock that can lag the precise one by a tick, so the test
+    // reads the same clock as the program does.
     auto localDate = [] {
-        const std::time_t now = std::time(nullptr);
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         std::tm tm{};
         localtime_r(&now, &tm);
         return tm;
