@@ -46,71 +46,76 @@ void addKey(TableDecl& d, std::string label, std::vector<int> components, unsign
     d.addKey(std::move(k));
 }
 
+// The payroll system's employee file, declared twice over one physical file (two independent
+// record buffers): both declarations have the same layout and keys, only the label and the
+// prefix differ. EMP2's field and key numbers equal EPD's.
+TableDecl payrollEmployeeDecl(std::string label, const std::string& prefix) {
+    TableDecl d;
+    d.label = std::move(label);
+    d.driver = DriverKind::KeyedFile;
+    d.externalName = "g:\\pers\\emplea.dat";
+    d.createWhenMissing = false;
+    RecordLayout l(prefix);
+    at(l, "COD1_SUE", FieldKind::Group, 0, 4, "", 0, 0);
+    at(l, "SERVIC_SUE", FieldKind::String, 0, 1, "@n01", 1, 0);
+    at(l, "LEGAJO_SUE", FieldKind::String, 1, 3, "@n03", 1, 0);
+    at(l, "RCOD1_SUE", FieldKind::String, 0, 4, "@n04", 0, 1);
+    at(l, "COD2_SUE", FieldKind::Group, 4, 4, "", 0, 0);
+    at(l, "TIPO_SUE", FieldKind::String, 4, 1, "@n01", 5, 0);
+    at(l, "SECTOR_SUE", FieldKind::String, 5, 2, "@n02", 5, 0);
+    at(l, "SECCION_SUE", FieldKind::String, 7, 1, "@n01", 5, 0);
+    at(l, "COD3_SUE", FieldKind::Group, 8, 15, "", 0, 0);
+    at(l, "NROTAR1_SUE", FieldKind::String, 8, 5, "@n05", 9, 0);
+    at(l, "NROTAR2_SUE", FieldKind::String, 13, 5, "@N05", 9, 0);
+    at(l, "NROTAR3_SUE", FieldKind::String, 18, 5, "@N05", 9, 0);
+    at(l, "CCOSTO_SUE", FieldKind::String, 23, 2, "@n02", 0, 0);
+    at(l, "USUA_SUE", FieldKind::String, 25, 11, "@n011", 0, 0);
+    at(l, "FAMI_SUE", FieldKind::String, 36, 2, "@n02", 0, 0);
+    at(l, "SEGURO_SUE", FieldKind::String, 38, 1, "@n01", 0, 0);
+    at(l, "LICEN_SUE", FieldKind::String, 39, 3, "@n03", 0, 0);
+    at(l, "JUBI_SUE", FieldKind::String, 42, 2, "@n02", 0, 0);
+    at(l, "NOMBRE_SUE", FieldKind::String, 44, 30, "", 0, 0);
+    at(l, "DOMICI_SUE", FieldKind::String, 74, 25, "", 0, 0);
+    at(l, "LOCALI_SUE", FieldKind::String, 99, 20, "", 0, 0);
+    at(l, "SEXO_SUE", FieldKind::String, 119, 1, "", 0, 0);
+    at(l, "NACION_SUE", FieldKind::String, 120, 1, "", 0, 0);
+    at(l, "TIPODOC_SUE", FieldKind::String, 121, 2, "", 0, 0);
+    at(l, "CUIL_SUE", FieldKind::String, 123, 11, "@n011", 0, 0);
+    at(l, "FEING1_SUE", FieldKind::String, 134, 6, "@n06", 0, 0);
+    at(l, "FEING2_SUE", FieldKind::String, 140, 6, "@n06", 0, 0);
+    at(l, "FEING3_SUE", FieldKind::String, 146, 6, "@n06", 0, 0);
+    at(l, "FEING4_SUE", FieldKind::String, 152, 6, "@n06", 0, 0);
+    at(l, "FENACI_SUE", FieldKind::String, 158, 6, "@n06", 0, 0);
+    at(l, "FEBAJA_SUE", FieldKind::String, 164, 6, "@n06", 0, 0);
+    at(l, "CCATEG_SUE", FieldKind::String, 170, 2, "", 0, 0);
+    at(l, "SALARI_SUE", FieldKind::String, 172, 10, "", 0, 0);
+    at(l, "RETEN_SUE", FieldKind::String, 182, 10, "", 0, 0);
+    at(l, "NOBRSO_SUE", FieldKind::String, 192, 8, "@n08", 0, 0);
+    at(l, "COBRSO_SUE", FieldKind::String, 200, 2, "@n02", 0, 0);
+    at(l, "CJUBIL_SUE", FieldKind::String, 202, 1, "@n01", 0, 0);
+    at(l, "ACTIVO_SUE", FieldKind::String, 203, 1, "", 0, 0);
+    at(l, "COBRO_SUE", FieldKind::String, 204, 1, "@n01", 0, 0);
+    at(l, "CONVEN_SUE", FieldKind::String, 205, 1, "@n01", 0, 0);
+    at(l, "ANTCAT_SUE", FieldKind::String, 206, 6, "@n06", 0, 0);
+    at(l, "CARGO_SUE", FieldKind::String, 212, 30, "", 0, 0);
+    at(l, "PORBAE_SUE", FieldKind::String, 242, 5, "@n05v2", 0, 0);
+    at(l, "TIPSEM_SUE", FieldKind::String, 247, 1, "", 0, 0);
+    at(l, "TTURNO_SUE", FieldKind::String, 248, 1, "", 0, 0);
+    at(l, "CTURNO_SUE", FieldKind::String, 249, 1, "", 0, 0);
+    at(l, "AUTOEX_SUE", FieldKind::String, 250, 1, "", 0, 0);
+    d.layout = std::move(l);
+    addKey(d, "KEY1_SUE", {EPD::RCOD1_SUE}, kPrimary | kNoCase | kOptional, "Servicio Legajo");
+    addKey(d, "KEYT1_SUE", {EPD::NROTAR1_SUE}, kUnique | kNoCase | kOptional, "x tarjeta1", {"00000"});
+    addKey(d, "KEYT2_SUE", {EPD::NROTAR2_SUE}, kUnique | kNoCase | kOptional, prefix + ":KeyT2_Sue", {"00000"});
+    addKey(d, "KEYT3_SUE", {EPD::NROTAR3_SUE}, kUnique | kNoCase | kOptional, prefix + ":KeyT3_Sue", {"00000"});
+    addKey(d, "KEY4_SUE", {EPD::NOMBRE_SUE}, kDuplicates | kNoCase | kOptional, prefix + ":key4_sue");
+    return d;
+}
+
 }  // namespace
 
 const TableDecl& emplea2Decl() {
-    static const TableDecl decl = [] {
-        TableDecl d;
-        d.label = "EMPLEA2";
-        d.driver = DriverKind::KeyedFile;
-        d.externalName = "g:\\pers\\emplea.dat";
-        d.createWhenMissing = false;
-        RecordLayout l("EMP2");
-        at(l, "COD1_SUE", FieldKind::Group, 0, 4, "", 0, 0);
-        at(l, "SERVIC_SUE", FieldKind::String, 0, 1, "@n01", 1, 0);
-        at(l, "LEGAJO_SUE", FieldKind::String, 1, 3, "@n03", 1, 0);
-        at(l, "RCOD1_SUE", FieldKind::String, 0, 4, "@n04", 0, 1);
-        at(l, "COD2_SUE", FieldKind::Group, 4, 4, "", 0, 0);
-        at(l, "TIPO_SUE", FieldKind::String, 4, 1, "@n01", 5, 0);
-        at(l, "SECTOR_SUE", FieldKind::String, 5, 2, "@n02", 5, 0);
-        at(l, "SECCION_SUE", FieldKind::String, 7, 1, "@n01", 5, 0);
-        at(l, "COD3_SUE", FieldKind::Group, 8, 15, "", 0, 0);
-        at(l, "NROTAR1_SUE", FieldKind::String, 8, 5, "@n05", 9, 0);
-        at(l, "NROTAR2_SUE", FieldKind::String, 13, 5, "@N05", 9, 0);
-        at(l, "NROTAR3_SUE", FieldKind::String, 18, 5, "@N05", 9, 0);
-        at(l, "CCOSTO_SUE", FieldKind::String, 23, 2, "@n02", 0, 0);
-        at(l, "USUA_SUE", FieldKind::String, 25, 11, "@n011", 0, 0);
-        at(l, "FAMI_SUE", FieldKind::String, 36, 2, "@n02", 0, 0);
-        at(l, "SEGURO_SUE", FieldKind::String, 38, 1, "@n01", 0, 0);
-        at(l, "LICEN_SUE", FieldKind::String, 39, 3, "@n03", 0, 0);
-        at(l, "JUBI_SUE", FieldKind::String, 42, 2, "@n02", 0, 0);
-        at(l, "NOMBRE_SUE", FieldKind::String, 44, 30, "", 0, 0);
-        at(l, "DOMICI_SUE", FieldKind::String, 74, 25, "", 0, 0);
-        at(l, "LOCALI_SUE", FieldKind::String, 99, 20, "", 0, 0);
-        at(l, "SEXO_SUE", FieldKind::String, 119, 1, "", 0, 0);
-        at(l, "NACION_SUE", FieldKind::String, 120, 1, "", 0, 0);
-        at(l, "TIPODOC_SUE", FieldKind::String, 121, 2, "", 0, 0);
-        at(l, "CUIL_SUE", FieldKind::String, 123, 11, "@n011", 0, 0);
-        at(l, "FEING1_SUE", FieldKind::String, 134, 6, "@n06", 0, 0);
-        at(l, "FEING2_SUE", FieldKind::String, 140, 6, "@n06", 0, 0);
-        at(l, "FEING3_SUE", FieldKind::String, 146, 6, "@n06", 0, 0);
-        at(l, "FEING4_SUE", FieldKind::String, 152, 6, "@n06", 0, 0);
-        at(l, "FENACI_SUE", FieldKind::String, 158, 6, "@n06", 0, 0);
-        at(l, "FEBAJA_SUE", FieldKind::String, 164, 6, "@n06", 0, 0);
-        at(l, "CCATEG_SUE", FieldKind::String, 170, 2, "", 0, 0);
-        at(l, "SALARI_SUE", FieldKind::String, 172, 10, "", 0, 0);
-        at(l, "RETEN_SUE", FieldKind::String, 182, 10, "", 0, 0);
-        at(l, "NOBRSO_SUE", FieldKind::String, 192, 8, "@n08", 0, 0);
-        at(l, "COBRSO_SUE", FieldKind::String, 200, 2, "@n02", 0, 0);
-        at(l, "CJUBIL_SUE", FieldKind::String, 202, 1, "@n01", 0, 0);
-        at(l, "ACTIVO_SUE", FieldKind::String, 203, 1, "", 0, 0);
-        at(l, "COBRO_SUE", FieldKind::String, 204, 1, "@n01", 0, 0);
-        at(l, "CONVEN_SUE", FieldKind::String, 205, 1, "@n01", 0, 0);
-        at(l, "ANTCAT_SUE", FieldKind::String, 206, 6, "@n06", 0, 0);
-        at(l, "CARGO_SUE", FieldKind::String, 212, 30, "", 0, 0);
-        at(l, "PORBAE_SUE", FieldKind::String, 242, 5, "@n05v2", 0, 0);
-        at(l, "TIPSEM_SUE", FieldKind::String, 247, 1, "", 0, 0);
-        at(l, "TTURNO_SUE", FieldKind::String, 248, 1, "", 0, 0);
-        at(l, "CTURNO_SUE", FieldKind::String, 249, 1, "", 0, 0);
-        at(l, "AUTOEX_SUE", FieldKind::String, 250, 1, "", 0, 0);
-        d.layout = std::move(l);
-        addKey(d, "KEY1_SUE", {EMP2::RCOD1_SUE}, kPrimary | kNoCase | kOptional, "Servicio Legajo");
-        addKey(d, "KEYT1_SUE", {EMP2::NROTAR1_SUE}, kUnique | kNoCase | kOptional, "x tarjeta1", {"00000"});
-        addKey(d, "KEYT2_SUE", {EMP2::NROTAR2_SUE}, kUnique | kNoCase | kOptional, "EMP2:KeyT2_Sue", {"00000"});
-        addKey(d, "KEYT3_SUE", {EMP2::NROTAR3_SUE}, kUnique | kNoCase | kOptional, "EMP2:KeyT3_Sue", {"00000"});
-        addKey(d, "KEY4_SUE", {EMP2::NOMBRE_SUE}, kDuplicates | kNoCase | kOptional, "EMP2:key4_sue");
-        return d;
-    }();
+    static const TableDecl decl = payrollEmployeeDecl("EMPLEA2", "EMP2");
     return decl;
 }
 
@@ -522,68 +527,7 @@ const TableDecl& tmpUsosMultiplesDecl() {
 }
 
 const TableDecl& empleaDecl() {
-    static const TableDecl decl = [] {
-        TableDecl d;
-        d.label = "Emplea";
-        d.driver = DriverKind::KeyedFile;
-        d.externalName = "g:\\pers\\emplea.dat";
-        d.createWhenMissing = false;
-        RecordLayout l("EPD");
-        at(l, "COD1_SUE", FieldKind::Group, 0, 4, "", 0, 0);
-        at(l, "SERVIC_SUE", FieldKind::String, 0, 1, "@n01", 1, 0);
-        at(l, "LEGAJO_SUE", FieldKind::String, 1, 3, "@n03", 1, 0);
-        at(l, "RCOD1_SUE", FieldKind::String, 0, 4, "@n04", 0, 1);
-        at(l, "COD2_SUE", FieldKind::Group, 4, 4, "", 0, 0);
-        at(l, "TIPO_SUE", FieldKind::String, 4, 1, "@n01", 5, 0);
-        at(l, "SECTOR_SUE", FieldKind::String, 5, 2, "@n02", 5, 0);
-        at(l, "SECCION_SUE", FieldKind::String, 7, 1, "@n01", 5, 0);
-        at(l, "COD3_SUE", FieldKind::Group, 8, 15, "", 0, 0);
-        at(l, "NROTAR1_SUE", FieldKind::String, 8, 5, "@n05", 9, 0);
-        at(l, "NROTAR2_SUE", FieldKind::String, 13, 5, "@N05", 9, 0);
-        at(l, "NROTAR3_SUE", FieldKind::String, 18, 5, "@N05", 9, 0);
-        at(l, "CCOSTO_SUE", FieldKind::String, 23, 2, "@n02", 0, 0);
-        at(l, "USUA_SUE", FieldKind::String, 25, 11, "@n011", 0, 0);
-        at(l, "FAMI_SUE", FieldKind::String, 36, 2, "@n02", 0, 0);
-        at(l, "SEGURO_SUE", FieldKind::String, 38, 1, "@n01", 0, 0);
-        at(l, "LICEN_SUE", FieldKind::String, 39, 3, "@n03", 0, 0);
-        at(l, "JUBI_SUE", FieldKind::String, 42, 2, "@n02", 0, 0);
-        at(l, "NOMBRE_SUE", FieldKind::String, 44, 30, "", 0, 0);
-        at(l, "DOMICI_SUE", FieldKind::String, 74, 25, "", 0, 0);
-        at(l, "LOCALI_SUE", FieldKind::String, 99, 20, "", 0, 0);
-        at(l, "SEXO_SUE", FieldKind::String, 119, 1, "", 0, 0);
-        at(l, "NACION_SUE", FieldKind::String, 120, 1, "", 0, 0);
-        at(l, "TIPODOC_SUE", FieldKind::String, 121, 2, "", 0, 0);
-        at(l, "CUIL_SUE", FieldKind::String, 123, 11, "@n011", 0, 0);
-        at(l, "FEING1_SUE", FieldKind::String, 134, 6, "@n06", 0, 0);
-        at(l, "FEING2_SUE", FieldKind::String, 140, 6, "@n06", 0, 0);
-        at(l, "FEING3_SUE", FieldKind::String, 146, 6, "@n06", 0, 0);
-        at(l, "FEING4_SUE", FieldKind::String, 152, 6, "@n06", 0, 0);
-        at(l, "FENACI_SUE", FieldKind::String, 158, 6, "@n06", 0, 0);
-        at(l, "FEBAJA_SUE", FieldKind::String, 164, 6, "@n06", 0, 0);
-        at(l, "CCATEG_SUE", FieldKind::String, 170, 2, "", 0, 0);
-        at(l, "SALARI_SUE", FieldKind::String, 172, 10, "", 0, 0);
-        at(l, "RETEN_SUE", FieldKind::String, 182, 10, "", 0, 0);
-        at(l, "NOBRSO_SUE", FieldKind::String, 192, 8, "@n08", 0, 0);
-        at(l, "COBRSO_SUE", FieldKind::String, 200, 2, "@n02", 0, 0);
-        at(l, "CJUBIL_SUE", FieldKind::String, 202, 1, "@n01", 0, 0);
-        at(l, "ACTIVO_SUE", FieldKind::String, 203, 1, "", 0, 0);
-        at(l, "COBRO_SUE", FieldKind::String, 204, 1, "@n01", 0, 0);
-        at(l, "CONVEN_SUE", FieldKind::String, 205, 1, "@n01", 0, 0);
-        at(l, "ANTCAT_SUE", FieldKind::String, 206, 6, "@n06", 0, 0);
-        at(l, "CARGO_SUE", FieldKind::String, 212, 30, "", 0, 0);
-        at(l, "PORBAE_SUE", FieldKind::String, 242, 5, "@n05v2", 0, 0);
-        at(l, "TIPSEM_SUE", FieldKind::String, 247, 1, "", 0, 0);
-        at(l, "TTURNO_SUE", FieldKind::String, 248, 1, "", 0, 0);
-        at(l, "CTURNO_SUE", FieldKind::String, 249, 1, "", 0, 0);
-        at(l, "AUTOEX_SUE", FieldKind::String, 250, 1, "", 0, 0);
-        d.layout = std::move(l);
-        addKey(d, "KEY1_SUE", {EPD::RCOD1_SUE}, kPrimary | kNoCase | kOptional, "Servicio Legajo");
-        addKey(d, "KEYT1_SUE", {EPD::NROTAR1_SUE}, kUnique | kNoCase | kOptional, "x tarjeta1", {"00000"});
-        addKey(d, "KEYT2_SUE", {EPD::NROTAR2_SUE}, kUnique | kNoCase | kOptional, "EPD:KeyT2_Sue", {"00000"});
-        addKey(d, "KEYT3_SUE", {EPD::NROTAR3_SUE}, kUnique | kNoCase | kOptional, "EPD:KeyT3_Sue", {"00000"});
-        addKey(d, "KEY4_SUE", {EPD::NOMBRE_SUE}, kDuplicates | kNoCase | kOptional, "EPD:key4_sue");
-        return d;
-    }();
+    static const TableDecl decl = payrollEmployeeDecl("Emplea", "EPD");
     return decl;
 }
 const std::vector<const TableDecl*>& tableDecls() {

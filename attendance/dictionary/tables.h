@@ -36,8 +36,8 @@ const std::vector<const data::TableDecl*>& tableDecls();
 // By label, without regard to case; nullptr for an unknown label.
 const data::TableDecl* findTableDecl(std::string_view label);
 
-// EMPLEA2
-namespace EMP2 {
+// Emplea
+namespace EPD {
 inline constexpr int COD1_SUE = 1;
 inline constexpr int SERVIC_SUE = 2;
 inline constexpr int LEGAJO_SUE = 3;
@@ -90,7 +90,10 @@ inline constexpr int KEYT1_SUE = 1;
 inline constexpr int KEYT2_SUE = 2;
 inline constexpr int KEYT3_SUE = 3;
 inline constexpr int KEY4_SUE = 4;
-}  // namespace EMP2
+}  // namespace EPD
+
+// EMPLEA2: the same record and keys as Emplea over the same file.
+namespace EMP2 = EPD;
 
 // TARJETA
 namespace TAR {
@@ -376,59 +379,4 @@ inline constexpr int COL40 = 40;
 inline constexpr int PK_TMPUsosMultiples = 0;
 }  // namespace TUM
 
-// Emplea
-namespace EPD {
-inline constexpr int COD1_SUE = 1;
-inline constexpr int SERVIC_SUE = 2;
-inline constexpr int LEGAJO_SUE = 3;
-inline constexpr int RCOD1_SUE = 4;
-inline constexpr int COD2_SUE = 5;
-inline constexpr int TIPO_SUE = 6;
-inline constexpr int SECTOR_SUE = 7;
-inline constexpr int SECCION_SUE = 8;
-inline constexpr int COD3_SUE = 9;
-inline constexpr int NROTAR1_SUE = 10;
-inline constexpr int NROTAR2_SUE = 11;
-inline constexpr int NROTAR3_SUE = 12;
-inline constexpr int CCOSTO_SUE = 13;
-inline constexpr int USUA_SUE = 14;
-inline constexpr int FAMI_SUE = 15;
-inline constexpr int SEGURO_SUE = 16;
-inline constexpr int LICEN_SUE = 17;
-inline constexpr int JUBI_SUE = 18;
-inline constexpr int NOMBRE_SUE = 19;
-inline constexpr int DOMICI_SUE = 20;
-inline constexpr int LOCALI_SUE = 21;
-inline constexpr int SEXO_SUE = 22;
-inline constexpr int NACION_SUE = 23;
-inline constexpr int TIPODOC_SUE = 24;
-inline constexpr int CUIL_SUE = 25;
-inline constexpr int FEING1_SUE = 26;
-inline constexpr int FEING2_SUE = 27;
-inline constexpr int FEING3_SUE = 28;
-inline constexpr int FEING4_SUE = 29;
-inline constexpr int FENACI_SUE = 30;
-inline constexpr int FEBAJA_SUE = 31;
-inline constexpr int CCATEG_SUE = 32;
-inline constexpr int SALARI_SUE = 33;
-inline constexpr int RETEN_SUE = 34;
-inline constexpr int NOBRSO_SUE = 35;
-inline constexpr int COBRSO_SUE = 36;
-inline constexpr int CJUBIL_SUE = 37;
-inline constexpr int ACTIVO_SUE = 38;
-inline constexpr int COBRO_SUE = 39;
-inline constexpr int CONVEN_SUE = 40;
-inline constexpr int ANTCAT_SUE = 41;
-inline constexpr int CARGO_SUE = 42;
-inline constexpr int PORBAE_SUE = 43;
-inline constexpr int TIPSEM_SUE = 44;
-inline constexpr int TTURNO_SUE = 45;
-inline constexpr int CTURNO_SUE = 46;
-inline constexpr int AUTOEX_SUE = 47;
-inline constexpr int KEY1_SUE = 0;
-inline constexpr int KEYT1_SUE = 1;
-inline constexpr int KEYT2_SUE = 2;
-inline constexpr int KEYT3_SUE = 3;
-inline constexpr int KEY4_SUE = 4;
-}  // namespace EPD
 }  // namespace attendance
