@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -18,25 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TARVO_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string pattern = (root / "settings-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempFolder;
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
