@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <stdlib.h>
 
 #include <atomic>
@@ -34,12 +36,7 @@ using data::Level;
 class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TARVO_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string pattern = (root / "dictionary-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = testsupport::makeTempFolder("dictionary");
         for (const char* sub : {"db", "g/pers", "c/reloj"}) fs::create_directories(dir_ / sub);
         core::appIni().open(dir_ / "Tarvo.INI");
         core::appIni().update("Drives", "C", (dir_ / "c").string());
@@ -772,12 +769,7 @@ TEST_F(Tables, ClockLinesAndTheNameTakenAtOpen) {
 // ---- The demo environment ----------------------------------------------------------------------
 
 TEST(DemoEnvironment, BuildsAnInstallationTheTablesRead) {
-    const char* base = std::getenv("TARVO_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    std::string pattern = (root / "demo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const fs::path dir = testsupport::makeTempFolder("demo");
 
     demo::Options options;
     options.folder = dir;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -205,12 +207,7 @@ inline TableDecl clockFileTable(std::function<std::string()> name) {
 class DataFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("TARVO_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        fs::create_directories(root);
-        std::string pattern = (root / "data-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = testsupport::makeTempFolder("data");
         fs::create_directories(dir_ / "db");
         fs::create_directories(dir_ / "g" / "pers");
         core::appIni().open(dir_ / "Tarvo.INI");
