@@ -27,8 +27,21 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/app/tarvo
+# The program in a demo installation ($(DEMO), made by tools/demo_env when missing), as the full
+# program for the demo's site: its first argument is the launch code of the demo's Tarvo.INI.
+DEMO ?= $(BUILD)/demo
+
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: there is no display (DISPLAY and WAYLAND_DISPLAY are empty)."; \
+	  echo "Run the program on a virtual X server instead:"; \
+	  echo "    xvfb-run -a make run"; \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@[ -e "$(DEMO)/Tarvo.INI" ] || ./$(BUILD)/tools/demo_env/demo_env "$(DEMO)"
+	cd "$(DEMO)" && exec "$(abspath $(BUILD))/app/tarvo" \
+	  $$(sed -n 's/^[[:space:]]*LaunchCode[[:space:]]*=[[:space:]]*//p' Tarvo.INI | tr -d '\r' | head -n 1)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

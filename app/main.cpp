@@ -1,7 +1,49 @@
-// The program's entry point. Until the frame exists it only says so.
-#include <cstdio>
+// The program: tarvo [LAUNCH-CODE | PLACE] [DEVELOPER-WORD]
+//
+// Runs the main code with the Qt front end; with TARVO_FRONT_END=headless in the environment it
+// runs without a screen (see console_front_end.h), as the tests start it. The exit code is 0.
+// The pictures of the windows are taken from TARVO_ICONS, by default the "icons" folder next to
+// the executable, where the build puts them.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int main() {
-    std::puts("TARVO - Control Horario del Personal: the window frame is not built yet.");
-    return 0;
+#include "app/console_front_end.h"
+#include "attendance/shell/program.h"
+#include "platform/core/codepage.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/ui/runtime.h"
+
+int main(int argc, char** argv) {
+    // The pictures of the program's windows lie next to the executable unless TARVO_ICONS
+    // names another folder.
+    if (const char* icons = std::getenv("TARVO_ICONS"); !icons || !*icons) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
+        if (!ec && std::filesystem::is_directory(folder, ec)) ::setenv("TARVO_ICONS", folder.c_str(), 1);
+    }
+
+    // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(core::utf8ToCp1252(argv[i]));
+    auto program = [arguments] { attendance::ProgramMain(arguments); };
+
+    const char* frontEnd = std::getenv("TARVO_FRONT_END");
+    if (frontEnd && std::string_view(frontEnd) == "headless") {
+        app::ConsoleFrontEnd console;
+        ui::setFrontEnd(&console);
+        ui::start([program] {
+            program();
+            // Whatever the main code left open closes down with it.
+            ui::closeDown();
+        });
+        while (!ui::waitAllEnded(std::chrono::hours(24))) {
+        }
+        ui::setFrontEnd(nullptr);
+        return 0;
+    }
+    return qtui::run(argc, argv, program);
 }

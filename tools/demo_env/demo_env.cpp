@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -462,6 +463,17 @@ bool build(const Options& options, Summary& summary, std::string& error) {
         }
     }
 
+    // Every environment has its own launch code and developer word: the program knows neither.
+    std::random_device random;
+    summary.launchCode = options.launchCode;
+    if (summary.launchCode == 0) summary.launchCode = std::uniform_int_distribution<long>(10000, 32000)(random);
+    summary.developerWord = options.developerWord;
+    if (summary.developerWord.empty()) {
+        std::uniform_int_distribution<int> letter(0, 25);
+        summary.developerWord = "dev";
+        for (int i = 0; i < 8; ++i) summary.developerWord += static_cast<char>('a' + letter(random));
+    }
+
     core::Settings& ini = core::appIni();
     ini.close();
     ini.open(folder / "Tarvo.INI");
@@ -472,7 +484,9 @@ bool build(const Options& options, Summary& summary, std::string& error) {
                    ini.update("Database", "BusyTimeout", "10000") &&
                    ini.update("Database.General", "Database", "General") &&
                    ini.update("Formats", "ShortDate", "dd/mm/yyyy") &&
-                   ini.update("Formats", "ShortTime", "hh:mm");
+                   ini.update("Formats", "ShortTime", "hh:mm") &&
+                   ini.update("Program", "LaunchCode", std::to_string(summary.launchCode)) &&
+                   ini.update("Program", "DeveloperWord", summary.developerWord);
     if (!written) {
         error = "cannot write " + (folder / "Tarvo.INI").string();
         return false;

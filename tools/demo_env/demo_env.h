@@ -1,7 +1,8 @@
 // A demo environment: a folder the program can run in, with settings, databases, payroll
 // files and a clock punch file, filled with a small organisation's data.
 //
-//   <folder>/Tarvo.INI            drive map (C and G), SQLite databases, short date and time forms
+//   <folder>/Tarvo.INI            drive map (C and G), SQLite databases, short date and time forms,
+//                                 [Program] LaunchCode and DeveloperWord, new for each environment
 //   <folder>/Tarvo.app            the file whose presence lets the full program start
 //   <folder>/c/windows/Reloj.ini  [General] Sede=<site>: the workstation's site
 //   <folder>/c/reloj/MARCASn.TXT  each site's clock punch file (28-character lines)
@@ -26,6 +27,9 @@ struct Options {
     int site = 1;     // the workstation's site in Reloj.ini
     int days = 5;     // days of stored punches before today
     bool force = false;  // replace what an earlier run made in the folder
+    // The program's launch code and developer word; 0 and empty: chosen at random.
+    long launchCode = 0;
+    std::string developerWord;
 };
 
 struct Summary {
@@ -36,6 +40,8 @@ struct Summary {
     int newPunches = 0;
     int hoursReturned = 0;
     std::filesystem::path clockFile;  // the workstation's site's punch file (host path)
+    long launchCode = 0;              // as written to [Program] LaunchCode
+    std::string developerWord;        // as written to [Program] DeveloperWord
 };
 
 // Builds the environment. The calling thread's settings manager is bound to the folder's

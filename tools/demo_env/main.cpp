@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
     }
     std::printf("demo environment in %s\n"
                 "  %d sites, %d places, %d employees, %d stored punches, %d hours-returned rows\n"
-                "  workstation site %d; its clock file %s holds %d new punches\n",
+                "  workstation site %d; its clock file %s holds %d new punches\n"
+                "  start the program there: tarvo %ld (the launch code of its Tarvo.INI)\n",
                 options.folder.c_str(), s.sites, s.places, s.employees, s.storedPunches, s.hoursReturned,
-                options.site, s.clockFile.c_str(), s.newPunches);
+                options.site, s.clockFile.c_str(), s.newPunches, s.launchCode);
     return 0;
 }
