@@ -11,6 +11,8 @@
 // after what they index rather than after a declaration's labels. Every write is one SQLite
 // transaction with a rollback journal and full sync: after a crash each record is either
 // written or not, and the file also lives on a network drive, where WAL cannot.
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -236,17 +238,60 @@ int KeyedFileCursor::open(OpenMode mode) {
     return 0;
 }
 
+namespace {
+
+// Makes a new, empty store at `path` atomically: the tables are built in a temporary file of
+// the same folder, which is then linked into place only if no file of that name exists yet.
+// So a keyed file that other threads or processes can see always has its tables, and two
+// creators at once end with one store. Returns false with `error` set when the file could not
+// be made; a file someone else made first counts as success.
+bool createStoreFile(const std::filesystem::path& path, std::size_t recordSize, std::string& error) {
+    std::string temp = path.string() + ".new-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot create a file beside " + path.string();
+        return false;
+    }
+    ::close(fd);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    const std::string schema =
+        "BEGIN;"
+        "CREATE TABLE meta (name TEXT PRIMARY KEY, value);"
+        "CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
+        "INSERT INTO meta (name, value) VALUES ('format', '" + std::string(kFormat) + "');"
+        "INSERT INTO meta (name, value) VALUES ('record_size', " + std::to_string(recordSize) + ");"
+        "COMMIT;";
+    if (ok) ok = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) error = path.string() + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        error = "cannot create " + path.string() + ": " + std::strerror(errno);
+        ok = false;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
 int KeyedFileCursor::create() {
     if (const int rc = resolve(); rc != 0) return rc;
     std::error_code ec;
     if (!std::filesystem::is_directory(path_.parent_path(), ec))
         return fail(core::errc::kPathNotFound, "the folder of " + path_.string() + " does not exist");
     const bool existed = std::filesystem::exists(path_, ec);
+    if (!existed) {
+        std::string error;
+        if (!createStoreFile(path_, decl_.layout.size(), error))
+            return fail(core::errc::kFileSystemError, error);
+    }
     const bool wasOpen = open_;
     if (!conn_)
         if (const int rc = connect(true); rc != 0) return rc;
-    if (existed) {
-        // An existing file is never emptied: it must be ours and fit the declaration.
+    {
+        // An existing file is never emptied: it must be ours and fit the declaration (so must
+        // one that another creator linked into place first).
         if (const int rc = checkFormat(); rc != 0) {
             if (!wasOpen) releaseConnection();
             return rc;
@@ -270,7 +315,6 @@ int KeyedFileCursor::create() {
     }
     if (!wasOpen) releaseConnection();
     if (!ok) {
-        if (!existed) std::filesystem::remove(path_, ec);
         return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
     }
     return 0;

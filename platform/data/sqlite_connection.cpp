@@ -101,7 +101,12 @@ bool SqliteConnection::attach(const std::string& schema, const std::filesystem::
 }
 
 bool SqliteConnection::begin(std::string& error) {
-    if (!exec("SAVEPOINT tarvo_" + std::to_string(depth_ + 1), error)) return false;
+    // The outermost transaction takes the write lock at once: a deferred one that reads first
+    // and writes later cannot wait for another writer (SQLite refuses the upgrade at once to
+    // avoid a deadlock) and would fail with "database is locked" despite the busy timeout.
+    const std::string statement =
+        depth_ == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT tarvo_" + std::to_string(depth_ + 1);
+    if (!exec(statement, error)) return false;
     ++depth_;
     return true;
 }
@@ -111,7 +116,8 @@ bool SqliteConnection::commit(std::string& error) {
         error = "no transaction is active";
         return false;
     }
-    if (!exec("RELEASE tarvo_" + std::to_string(depth_), error)) return false;
+    const std::string statement = depth_ == 1 ? std::string("COMMIT") : "RELEASE tarvo_" + std::to_string(depth_);
+    if (!exec(statement, error)) return false;
     --depth_;
     return true;
 }
@@ -121,11 +127,16 @@ bool SqliteConnection::rollback(std::string& error) {
         error = "no transaction is active";
         return false;
     }
-    const std::string name = "tarvo_" + std::to_string(depth_);
     ++rollbacks_;
-    const bool ok = exec("ROLLBACK TO " + name, error);
-    std::string ignored;
-    exec("RELEASE " + name, ignored);
+    bool ok;
+    if (depth_ == 1) {
+        ok = exec("ROLLBACK", error);
+    } else {
+        const std::string name = "tarvo_" + std::to_string(depth_);
+        ok = exec("ROLLBACK TO " + name, error);
+        std::string ignored;
+        exec("RELEASE " + name, ignored);
+    }
     --depth_;
     return ok;
 }

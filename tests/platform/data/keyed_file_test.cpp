@@ -2,6 +2,8 @@
 // the drive map.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +228,28 @@ TEST_F(KeyedFile, RecordsAreStoredAsTheirBytes) {
 }
 
 // A process that dies in the middle of its writes leaves each record written or not.
+// Threads that find the file missing at the same moment each create it: every one of them
+// must end with the same complete store, never with a half-made file.
+TEST_F(KeyedFile, CreatorsAtTheSameMomentEndWithOneStore) {
+    const TableDecl d = testing::payrollTable();
+    for (int round = 0; round < 20; ++round) {
+        std::filesystem::remove(payrollFile());
+        std::vector<int> results(6, -1);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back([&, i] {
+                Table t(d);
+                results[i] = openOrCreate(t);
+                if (results[i] == 0) results[i] = addEmployee(t, std::to_string(1000 + i), "", "", "Ana");
+            });
+        for (auto& th : threads) th.join();
+        for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], 0) << "round " << round << " thread " << i;
+        Table t(d);
+        ASSERT_EQ(t.open(), 0);
+        EXPECT_EQ(t.records(), static_cast<std::int64_t>(results.size()));
+    }
+}
+
 TEST_F(KeyedFile, ACrashLeavesEachRecordWrittenOrNot) {
     const TableDecl d = testing::payrollTable();
     {
