@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/console_front_end.h"
+#include "attendance/punches/incorporar_marcadas.h"
+#include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
 #include "platform/qt/qt_front_end.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
         if (!ec && std::filesystem::is_directory(folder, ec)) ::setenv("TARVO_ICONS", folder.c_str(), 1);
     }
+
+    // The procedures the frame's menu and toolbar start by name.
+    attendance::registerSheetProcedures();
+    attendance::registerPunchProcedures();
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

@@ -2,6 +2,8 @@
 // file's launch code, the single-place mode, and each thread's own tables. Refused starts end
 // the process, so they run as real `tarvo` processes; the rest runs the main code here.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <signal.h>
 
 #include <atomic>
@@ -110,11 +112,12 @@ TEST(Startup, RoleOfTheFirstArgument) {
                 EXPECT_EQ(p.output().find("window opened"), std::string::npos) << p.output();
                 break;
             case SinglePlace:
-                // The daily-sheet dialog is not part of this program yet: the frame never
-                // shows, nothing is said, and the process ends with 0.
-                EXPECT_EQ(p.waitExit(), 0);
-                EXPECT_EQ(p.output().find("window opened"), std::string::npos) << p.output();
+                // Only the daily-sheet dialog opens, never the frame; closing that dialog ends
+                // the process (tested with the dialog itself), so here the process is ended.
+                EXPECT_TRUE(p.waitForOutput("Imprimir Parte Diario")) << p.output();
+                EXPECT_EQ(p.output().find(kFrameOpened), std::string::npos) << p.output();
                 EXPECT_EQ(p.output().find("message"), std::string::npos) << p.output();
+                p.kill(SIGKILL);
                 break;
         }
     }

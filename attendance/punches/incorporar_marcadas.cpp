@@ -1,0 +1,133 @@
+#include "attendance/punches/incorporar_marcadas.h"
+
+#include <algorithm>
+
+#include "attendance/shell/globals.h"
+#include "attendance/shell/keyboard_navigator.h"
+#include "attendance/shell/procedures.h"
+#include "platform/core/errors.h"
+#include "platform/data/view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/process_manager.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using Clock = std::chrono::steady_clock;
+
+// The process over the clock file: each line the walk reads is handed to the import, which
+// stores the punches batch by batch.
+class IncorporarMarcadas : public ui::ProcessManager {
+public:
+    explicit IncorporarMarcadas(const ImportSettings& settings)
+        : ProcessManager(window_, view_), import_(settings), view_(import_.clockFile()), navigator_(window_) {}
+
+    const PunchImport& import() const { return import_; }
+    Clock::duration longestEvent() const { return longestEvent_; }
+
+    Level init() override {
+        core::appErrors().pushProcedure("RelojIncorporarMarcadas");
+        named_ = true;
+        takeRequest();
+        // The targets and the clock file; a file that cannot be opened ends the run before
+        // the window shows.
+        if (!import_.open()) {
+            WindowManager::init();  // the response starts as cancelled
+            return Level::Fatal;
+        }
+        ui::addProgressControls(window_, "Cancelar", "Cancel Process");
+        view_.setOrder(-1);
+        setTimer(10);
+        // A slice of the walk may end with a batch being stored: a shorter slice keeps the
+        // window answering the operator within a few tens of milliseconds all the same.
+        setBatchTime(std::chrono::milliseconds(25));
+        setRecordCount(import_.records());
+        window_.open();
+        window_.setCaption("Processing Records");
+        window_.control(ui::kProgressUserString).text("");
+        const Level level = ProcessManager::init();
+        if (level == Level::Fatal) {
+            import_.abandon();
+            return level;
+        }
+        navigator_.Init(false);
+        return level;
+    }
+
+    Level takeEvent() override {
+        const Clock::time_point started = Clock::now();
+        const Level level = navigator_.TakeEvent() ? Level::Notify : ProcessManager::takeEvent();
+        longestEvent_ = std::max(longestEvent_, Clock::now() - started);
+        return level;
+    }
+
+    Level takeRecord() override {
+        if (!import_.take(view_.primary().record())) return Level::Cancel;
+        return ProcessManager::takeRecord();
+    }
+
+    void takeNoRecords() override { import_.noRecords(); }
+
+    Level takeAccepted() override {
+        if (cancelControl && event().control == cancelControl) operatorStopped_ = true;
+        return ProcessManager::takeAccepted();
+    }
+
+    Level takeCloseEvent() override {
+        operatorStopped_ = true;
+        return ProcessManager::takeCloseEvent();
+    }
+
+    Level kill() override {
+        // A walk that ended as cancelled without the operator asking, and not for want of
+        // lines, was stopped by a line it could not read: the file was not read whole.
+        if (response_ == ui::response::Completed) import_.endOfFile();
+        else if (!operatorStopped_ && import_.outcome() == ImportOutcome::Running) import_.abandon();
+        const Level level = ProcessManager::kill();
+        const ImportOutcome outcome = import_.finish();
+        if (outcome != ImportOutcome::Completed) response_ = ui::response::Cancelled;
+        const std::string refused = import_.refusalText();
+        if (!refused.empty()) ui::message(refused, "Incorporar Marcadas", ui::Icon::Warning);
+        if (named_) core::appErrors().popProcedure();
+        named_ = false;
+        return level;
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::Dialog, " Incorporando marcadas ..."};
+    PunchImport import_;
+    data::View view_;
+    KeyboardNavigator navigator_;
+    Clock::duration longestEvent_{};
+    bool operatorStopped_ = false;
+    bool named_ = false;
+};
+
+}  // namespace
+
+ImportWindowRun importWithProgressWindow(const ImportSettings& settings) {
+    IncorporarMarcadas process(settings);
+    ImportWindowRun run;
+    run.response = process.run();
+    run.outcome = process.import().outcome();
+    run.counts = process.import().counts();
+    run.longestEvent = process.longestEvent();
+    return run;
+}
+
+void RelojIncorporarMarcadas() {
+    // Taken once: a clock chosen on another thread meanwhile does not change this run.
+    ImportSettings settings;
+    settings.clock = GLO::Reloj.load();
+    settings.fileName = GLO::ArchivoReloj();
+    importWithProgressWindow(settings);
+}
+
+void registerPunchProcedures() {
+    registerProcedure(proc::RelojIncorporarMarcadas, RelojIncorporarMarcadas);
+    registerProcedure(proc::SeleccionarReloj, SeleccionarReloj);
+}
+
+}  // namespace attendance

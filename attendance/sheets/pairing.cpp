@@ -1,0 +1,59 @@
+#include "attendance/sheets/pairing.h"
+
+#include <utility>
+
+#include "platform/core/text.h"
+
+namespace attendance {
+
+SheetPairing::SheetPairing(LineFn printLine, SeparatorFn printSeparator)
+    : printLine_(std::move(printLine)), printSeparator_(std::move(printSeparator)) {}
+
+void SheetPairing::take(const SheetRow& row) {
+    const std::string nombre(core::clip(row.nombre));
+    if (row.tarjeta == 0) {
+        if (state_ == 1 && previous_ != 0 && !core::clip(current_.hora1).empty()) line();
+        state_ = 0;
+        current_.hora1.clear();
+        current_.hora2.clear();
+        current_.legajo = static_cast<std::int16_t>(row.legajo);
+        current_.nombre = nombre;
+        current_.observaciones = "AUSENTE";
+        printSeparator_();
+        line();
+        current_.observaciones.clear();
+        return;
+    }
+    if (row.legajo != previous_) {
+        // The employee before may still wait for an exit.
+        if (previous_ != 0 && !core::clip(current_.hora1).empty()) line();
+        printSeparator_();
+        previous_ = row.legajo;
+        current_.legajo = static_cast<std::int16_t>(row.legajo);
+        current_.nombre = nombre;
+        current_.hora1 = row.hora;
+        current_.hora2 = "00:00";
+        current_.observaciones.clear();
+        state_ = 1;
+    } else if (state_ == 1) {
+        current_.hora2 = row.hora;
+        current_.observaciones.clear();
+        line();
+        current_.legajo = 0;
+        current_.nombre.clear();
+        current_.hora1.clear();
+        current_.hora2 = "00:00";
+        state_ = 2;
+    } else {
+        current_.hora1 = row.hora;
+        current_.hora2 = "00:00";
+        state_ = 1;
+    }
+}
+
+void SheetPairing::finish() {
+    if (state_ == 1) line();
+    printSeparator_();
+}
+
+}  // namespace attendance

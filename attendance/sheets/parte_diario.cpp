@@ -1,0 +1,256 @@
+#include "attendance/sheets/parte_diario.h"
+
+#include <cstdio>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/sheets/pairing.h"
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/core/numbers.h"
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/data/view.h"
+#include "platform/report/report.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/report_manager.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+
+enum class Variant { Printer, Pdf };
+
+// The sheet's layout, in report units (thousandths of an inch) on A4 portrait.
+constexpr int kWidth = 7268;        // between the margins
+constexpr int kColLegajo = 80;
+constexpr int kColNombre = 800;
+constexpr int kColHora1 = 3950;
+constexpr int kColHora2 = 5000;
+constexpr int kColObservaciones = 6050;
+
+const char* const kHeading =
+    "V E L M A R O  -  P a r t e   D i a r i o   d e   E n t r a d a s   y   S a l i d a s   d e l   P e r s o n a l";
+
+std::string cp(const char* utf8) { return core::utf8ToCp1252(utf8); }
+
+std::string dateText(core::Date d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", core::dayOf(d), core::monthOf(d), core::yearOf(d));
+    return buf;
+}
+
+class ParteDiario : public ui::ReportManager {
+public:
+    ParteDiario(Variant variant, core::Date date, std::int16_t place, std::int16_t site, std::uint8_t fourth)
+        : ReportManager(progress_, view_, report_),
+          variant_(variant),
+          date_(date),
+          place_(place),
+          site_(site),
+          fourth_(fourth),
+          lugar_(dictionary().lugar),
+          sede_(dictionary().sedeReloj),
+          tum_(dictionary().tmpUsosMultiples),
+          view_(lugar_.file()) {}
+
+    Level init() override {
+        core::appErrors().pushProcedure(variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT");
+        named_ = true;
+        if (lugar_.relate().open() != Level::Benign) return Level::Fatal;
+        lugarOpen_ = true;
+        if (tum_.file().open() != Level::Benign) return Level::Fatal;
+        tumOpen_ = true;
+
+        // The place's row, joined with its site.
+        view_.setOrder(LUG::PK_LUGAR);
+        view_.setRange({core::Value{std::int64_t{place_}}});
+        view_.addJoin(sede_.file(), SED::PK_SEDE_RELOJ, {data::Link{LUG::LUG_SEDE, SED::SED_Codigo, {}}});
+        lugar_.table().send("QUICKSCAN=on");
+        sede_.table().send("QUICKSCAN=on");
+
+        ui::addProgressControls(progress_, "Cancel");
+        setTimer(10);
+        layout();
+
+        report::DocumentInfo info;
+        info.title = kParteTitle;
+        info.subject = kParteAuthor;
+        info.author = kParteAuthor;
+        info.creator = "Tarvo";
+        info.producer = "Tarvo";
+        preview = fourth_ == 0;
+        print.copies = 1;
+        print.title = kParteTitle;
+        print.info = info;
+        previewSection = variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT";
+        if (variant_ == Variant::Pdf) setPdfTarget(parteFileName(place_), info);
+        return ReportManager::init();
+    }
+
+    Level kill() override {
+        const Level level = ReportManager::kill();
+        if (tumOpen_) tum_.file().close();
+        if (lugarOpen_) lugar_.relate().close();
+        tumOpen_ = lugarOpen_ = false;
+        if (named_) core::appErrors().popProcedure();
+        named_ = false;
+        return level;
+    }
+
+    // The process's only record is the place's row: its block opens the sheet.
+    Level takeRecord() override {
+        const Level level = ReportManager::takeRecord();
+        report_.print("place");
+        return level;
+    }
+
+    // The lines are built once the place block is out, then the standard close handling ends
+    // the report and sends it on.
+    Level takeCloseEvent() override {
+        if (response_ == ui::response::Completed && !linesBuilt_) {
+            linesBuilt_ = true;
+            buildLines();
+        }
+        return ReportManager::takeCloseEvent();
+    }
+
+private:
+    void layout() {
+        report::PageSetup& setup = report_.setup();
+        setup.paper = report::Paper::A4;
+        setup.orientation = report::Orientation::Portrait;
+        setup.left = 500;
+        setup.right = 500;
+        setup.top = 400;
+        setup.bottom = 400;
+        report_.font() = report::Font{"Arial", 9};
+        const report::Font bold{"Arial", 9, true};
+
+        report::Band& header = report_.pageHeader();
+        header.text({0, 0, kWidth, 220}, kHeading, report::Align::Center).withFont({"Arial", 10, true});
+        header.box({0, 330, kWidth, 260});
+        header.text({kColLegajo, 370, 650, 200}, "Legajo").withFont(bold);
+        header.text({kColNombre, 370, 3100, 200}, "Nombre").withFont(bold);
+        header.text({kColHora1, 370, 1000, 200}, cp("Marcada Nº 1")).withFont(bold);
+        header.text({kColHora2, 370, 1000, 200}, cp("Marcada Nº 2")).withFont(bold);
+        header.text({kColObservaciones, 370, 1200, 200}, "Observaciones").withFont(bold);
+        header.setHeight(680);
+
+        data::Record& lug = lugar_.record();
+        data::Record& sed = sede_.record();
+        report::Band& place = report_.detail("place", 600);
+        place.text({0, 100, 520, 200}, "Sede").withFont(bold);
+        place.string({560, 100, 3400, 200}, variant_ == Variant::Pdf ? "@s22" : "@s20",
+                     [&sed] { return core::Value{sed.text(SED::SED_Descripcion)}; });
+        place.string({4000, 100, 450, 200}, "@n03", [&lug] { return core::Value{lug.integer(LUG::LUG_SEDE)}; });
+        place.text({4800, 100, 700, 200}, "Fecha:").withFont(bold);
+        place.string({5550, 100, 1300, 200}, "@d6", report::use(date_));
+        place.text({0, 340, 520, 200}, "Sector").withFont(bold);
+        place.string({560, 340, 3400, 200}, "@s30", [&lug] { return core::Value{lug.text(LUG::LUG_Descripcion)}; });
+        place.string({4000, 340, 450, 200}, "@n03", [&lug] { return core::Value{lug.integer(LUG::LUG_Codigo)}; });
+
+        report::Band& line = report_.detail("line", 190);
+        line.string({kColLegajo, 10, 650, 170}, "@n_5b", report::use(legajo_));
+        line.string({kColNombre, 10, 3100, 170}, "@s40", [this] { return core::Value{nombre_.str()}; });
+        line.string({kColHora1, 10, 900, 170}, "@s5", [this] { return core::Value{hora1_.str()}; });
+        line.string({kColHora2, 10, 900, 170}, "@s5", [this] { return core::Value{hora2_.str()}; });
+        line.string({kColObservaciones, 10, 1200, 170}, "@s30", [this] { return core::Value{observaciones_.str()}; });
+
+        report::Band& separator = report_.detail("separator", 60);
+        separator.line({0, 30, kWidth, 0});
+
+        report::Band& footer = report_.pageFooter();
+        footer.text({5900, 40, 700, 200}, cp("Página"));
+        footer.string({6650, 40, 400, 200}, "@n02", report_.pageNumberValue());
+        footer.setHeight(260);
+    }
+
+    void buildLines() {
+        std::string statement = parteStatement(date_, place_, site_);
+        if (variant_ == Variant::Pdf) ui::setClipboardText(core::padTo(statement, 4000));
+        statement = std::string(core::clip(core::upper(core::padTo(statement, 4000))));
+
+        data::Table& tum = tum_.table();
+        if (tum.setSql(statement) != 0) {
+            std::string why = core::threadErrors().fileText;
+            if (why.empty()) why = core::errorText();
+            const ui::Button answer =
+                ui::message(why, "Stop", ui::Icon::Stop, ui::Button::Abort | ui::Button::Ignore, ui::Button::Ignore);
+            if (answer == ui::Button::Abort) ui::halt({}, 0);
+        }
+
+        data::Record& row = tum_.record();
+        SheetPairing pairing(
+            [this](const SheetLine& l) {
+                legajo_ = l.legajo;
+                nombre_ = l.nombre;
+                hora1_ = l.hora1;
+                hora2_ = l.hora2;
+                observaciones_ = l.observaciones;
+                report_.print("line");
+            },
+            [this] { report_.print("separator"); });
+        // A statement that failed has no rows to give.
+        while (tum.next() == 0) {
+            SheetRow r;
+            r.legajo = static_cast<std::int32_t>(core::textToInteger(row.text(TUM::COL01)));
+            r.hora = std::string(core::clip(row.text(TUM::COL02)));
+            r.nombre = std::string(core::clip(row.text(TUM::COL03)));
+            r.tarjeta = core::textToInteger(row.text(TUM::COL04));
+            pairing.take(r);
+        }
+        pairing.finish();
+    }
+
+    Variant variant_;
+    core::Date date_;
+    std::int16_t place_;
+    std::int16_t site_;
+    std::uint8_t fourth_;
+    DictionaryTable& lugar_;
+    DictionaryTable& sede_;
+    DictionaryTable& tum_;
+
+    ui::Window progress_{ui::WindowKind::Dialog, "Imprimiendo..."};
+    data::View view_;
+    report::Report report_;
+
+    // What a line shows.
+    std::int16_t legajo_ = 0;
+    core::FixedString<40> nombre_;
+    core::FixedString<5> hora1_;
+    core::FixedString<5> hora2_;
+    core::FixedString<30> observaciones_;
+
+    bool named_ = false;
+    bool lugarOpen_ = false;
+    bool tumOpen_ = false;
+    bool linesBuilt_ = false;
+};
+
+}  // namespace
+
+std::string parteFileName(std::int16_t place) {
+    return "c:\\pdf\\parte" + core::format(core::Value{std::int64_t{place}}, "@n03") + ".pdf";
+}
+
+std::string parteStatement(core::Date date, std::int16_t place, std::int16_t site) {
+    return " select srl_legajo,his_hora, isnull(emp_nombre,'') as emp_nombre, HIS_TARJETA from personal..SEDE_RELOJ_EMP "
+           " left outer join personal..empleados on (emp_servicio * 1000 + emp_legajo) = srl_legajo "
+           " left outer join personal..hisreloj on his_legajo = srl_legajo and his_fecha = '" +
+           dateText(date) + "'" + " where srl_lugar = " + std::to_string(place) + " and srl_sede =  " +
+           std::to_string(site) + "  ORDER BY HIS_Fecha, SRL_Lugar, SRL_Legajo, HIS_Hora ";
+}
+
+void RelojArmarPartesPRT(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t copies) {
+    ParteDiario(Variant::Printer, date, place, site, copies).run();
+}
+
+void RelojArmarPartesPDF(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t noPreview) {
+    ParteDiario(Variant::Pdf, date, place, site, noPreview).run();
+}
+
+}  // namespace attendance

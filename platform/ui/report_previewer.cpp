@@ -1,0 +1,154 @@
+#include "platform/ui/report_previewer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/core/runtime_settings.h"
+#include "platform/report/targets.h"
+#include "platform/ui/runtime.h"
+
+namespace ui {
+
+namespace {
+
+// Dialog units of the previewer's font (MS Sans Serif 8 takes 6 x 13 pixels a character): a
+// quarter of the width and an eighth of the height.
+constexpr double kPixelsPerUnitX = 1.5;
+constexpr double kPixelsPerUnitY = 1.625;
+
+std::atomic<unsigned> folderCounter{0};
+
+// Where the window goes when it opens: the frame's whole client area, as a maximised child.
+Rect maximisedRect() {
+    for (const WindowView& v : windowViews())
+        if (v.kind == WindowKind::MdiFrame && v.rect.width > 0 && v.rect.height > 0)
+            return {0, 0, std::max(200, v.rect.width - 8), std::max(120, v.rect.height - 60)};
+    return {0, 0, 640, 420};
+}
+
+}  // namespace
+
+const std::vector<int>& previewZoomSteps() {
+    static const std::vector<int> steps = {25, 50, 75, 100, 150, 200, 300, 400};
+    return steps;
+}
+
+ReportPreviewer::ReportPreviewer(const report::Document& document, std::string_view section,
+                                 core::Settings* settings, std::string_view caption)
+    : WindowManager(window_), document_(document), section_(section), settings_(settings) {
+    window_.setCaption(caption);
+}
+
+ReportPreviewer::~ReportPreviewer() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+core::Level ReportPreviewer::init() {
+    WindowManager::init();
+    std::error_code ec;
+    folder_ = std::filesystem::temp_directory_path(ec) /
+              ("tarvo-preview-" + std::to_string(::getpid()) + "-" + std::to_string(folderCounter.fetch_add(1)));
+    std::filesystem::create_directories(folder_, ec);
+
+    Window& w = window_;
+    w.font({"MS Sans Serif", 8});
+    const Rect full = maximisedRect();
+    w.at(full);
+    w.resizable(true, {200, 120});
+    first_ = w.add(ControlType::Button, "?PREVIEW:FIRST", {2, 2, 18, 14}, "|<").tip("Primera p\xE1gina").number();
+    previous_ = w.add(ControlType::Button, "?PREVIEW:PREVIOUS", {22, 2, 18, 14}, "<").tip("P\xE1gina anterior").number();
+    next_ = w.add(ControlType::Button, "?PREVIEW:NEXT", {42, 2, 18, 14}, ">").tip("P\xE1gina siguiente").number();
+    last_ = w.add(ControlType::Button, "?PREVIEW:LAST", {62, 2, 18, 14}, ">|").tip("\xDAltima p\xE1gina").number();
+    zoomIn_ = w.add(ControlType::Button, "?PREVIEW:ZOOMIN", {86, 2, 30, 14}, "Zoom &+").tip("Ampliar").number();
+    zoomOut_ = w.add(ControlType::Button, "?PREVIEW:ZOOMOUT", {118, 2, 30, 14}, "Zoom &-").tip("Reducir").number();
+    w.add(ControlType::String, "?PREVIEW:PAGE", {154, 5, 70, 10}, "");
+    w.add(ControlType::String, "?PREVIEW:ZOOM", {226, 5, 30, 10}, "");
+    print_ = w.add(ControlType::Button, "?PREVIEW:PRINT", {262, 2, 45, 14}, "&Imprimir").tip("Imprimir el informe").number();
+    exit_ = w.add(ControlType::Button, "?PREVIEW:EXIT", {309, 2, 45, 14}, "&Salir").tip("Descartar el informe").number();
+    w.add(ControlType::Image, "?PREVIEW:IMAGE", {2, 20, 10, 10}, "");
+    okControl = print_;
+    cancelControl = exit_;
+    w.keepPosition(settings_ ? *settings_ : core::appIni(), section_);
+    w.open();
+    // Maximised every time: the position comes from the settings, the size is the frame's.
+    const Rect kept = w.rect();
+    w.at({kept.x, kept.y, full.width, full.height});
+    page_ = 1;
+    zoom_ = 100;
+    show(1, 100);
+    return core::Level::Benign;
+}
+
+core::Level ReportPreviewer::kill() {
+    const core::Level level = WindowManager::kill();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    folder_.clear();
+    return level;
+}
+
+core::Level ReportPreviewer::takeAccepted() {
+    const int c = window_.event().control;
+    const std::vector<int>& steps = previewZoomSteps();
+    if (c == first_) {
+        show(1, zoom_);
+    } else if (c == previous_) {
+        show(page_ - 1, zoom_);
+    } else if (c == next_) {
+        show(page_ + 1, zoom_);
+    } else if (c == last_) {
+        show(document_.pageCount(), zoom_);
+    } else if (c == zoomIn_) {
+        auto it = std::upper_bound(steps.begin(), steps.end(), zoom_);
+        show(page_, it == steps.end() ? steps.back() : *it);
+    } else if (c == zoomOut_) {
+        auto it = std::lower_bound(steps.begin(), steps.end(), zoom_);
+        show(page_, it == steps.begin() ? steps.front() : *std::prev(it));
+    }
+    return WindowManager::takeAccepted();
+}
+
+void ReportPreviewer::show(int number, int percent) {
+    const std::vector<int>& steps = previewZoomSteps();
+    const int pages = document_.pageCount();
+    page_ = std::clamp(number, 1, std::max(1, pages));
+    zoom_ = std::clamp(percent, steps.front(), steps.back());
+    window_.control("?PREVIEW:PAGE").text("P\xE1gina " + std::to_string(pages ? page_ : 0) + " de " + std::to_string(pages));
+    window_.control("?PREVIEW:ZOOM").text(std::to_string(zoom_) + "%");
+
+    const std::filesystem::path old = image_;
+    image_.clear();
+    if (pages > 0 && !folder_.empty()) {
+        const std::filesystem::path file =
+            folder_ / ("page-" + std::to_string(page_) + "-" + std::to_string(zoom_) + ".png");
+        if (report::writePagePng(document_, page_, zoom_, file).ok()) image_ = file;
+    }
+    if (!old.empty() && old != image_) {
+        std::error_code ec;
+        std::filesystem::remove(old, ec);
+    }
+    const report::PixelSize px = report::pagePixels(document_, page_, zoom_);
+    window_.control("?PREVIEW:IMAGE")
+        .text(image_.string())
+        .at({2, 20, static_cast<int>(std::lround(px.width / kPixelsPerUnitX)),
+             static_cast<int>(std::lround(px.height / kPixelsPerUnitY))});
+    updateButtons();
+}
+
+void ReportPreviewer::updateButtons() {
+    const int pages = document_.pageCount();
+    const std::vector<int>& steps = previewZoomSteps();
+    window_.control(first_).enable(page_ > 1);
+    window_.control(previous_).enable(page_ > 1);
+    window_.control(next_).enable(page_ < pages);
+    window_.control(last_).enable(page_ < pages);
+    window_.control(zoomIn_).enable(zoom_ < steps.back());
+    window_.control(zoomOut_).enable(zoom_ > steps.front());
+    window_.control(print_).enable(pages > 0);
+}
+
+}  // namespace ui

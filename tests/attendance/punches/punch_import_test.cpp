@@ -1,0 +1,435 @@
+// The punch import on real files: a clock file on disk, HISRELOJ and LGRELOJ in SQLite, the
+// payroll punch file in its keyed store.
+#include "attendance/punches/punch_import.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "attendance/dictionary/clock_file.h"
+#include "platform/core/codepage.h"
+#include "platform/data/sql_value.h"
+#include "tests/attendance/punches/punch_fixture.h"
+
+namespace attendance {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::clockLine;
+using testing::PunchFixture;
+
+class PunchImportTest : public PunchFixture {
+protected:
+    ImportOutcome import(const std::string& file, int clock = 2, int batch = 500, ImportCounts* counts = nullptr) {
+        PunchImport run({clock, file, batch});
+        const ImportOutcome o = run.run();
+        last_ = run.counts();
+        lastText_ = run.refusalText();
+        lastLogged_ = run.logged();
+        if (counts) *counts = run.counts();
+        return o;
+    }
+
+    // Runs `sql` on one of the installation's SQLite files, beside the program's own connections.
+    void sqlOn(const fs::path& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+    }
+    fs::path personnelDb() const { return data::sqliteDatabaseFile(dir_ / "db", "Personal"); }
+    fs::path payrollPunchFile() const { return dir_ / "g" / "pers" / "relojes.dat"; }
+
+    std::vector<int> shownIds() {
+        std::vector<int> ids;
+        for (const auto& m : shown()) ids.push_back(m.id);
+        return ids;
+    }
+
+    ImportCounts last_;
+    std::string lastText_;
+    bool lastLogged_ = false;
+};
+
+TEST_F(PunchImportTest, WorkedExampleForClockTwo) {
+    addCard(2015, 2, 1234);
+    addCard(2016, 3, 1234);  // the same card on another clock belongs to someone else
+    const std::string file = writeClockFile("MARCAS2.TXT", {clockLine(1234, 5, 3, 2011, 7, 58)});
+
+    const core::Date before = core::today();
+    EXPECT_EQ(import(file, 2), ImportOutcome::Completed);
+    EXPECT_TRUE(shown().empty());
+
+    const auto rows = storedPunches();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, 1);
+    EXPECT_EQ(rows[0].clock, 2);
+    EXPECT_EQ(rows[0].card, 1234);
+    EXPECT_EQ(rows[0].date, "05/03/2011");
+    EXPECT_EQ(rows[0].time, "07:58");
+    EXPECT_EQ(rows[0].reloj1, "  ");
+    EXPECT_EQ(rows[0].reloj2, "  ");
+    EXPECT_EQ(rows[0].employee, 2015);
+    EXPECT_EQ(rows[0].day, core::makeDate(3, 5, 2011));
+    EXPECT_EQ(core::hourOf(rows[0].at), 7);
+    EXPECT_EQ(core::minuteOf(rows[0].at), 58);
+
+    EXPECT_EQ(payrollRecords(), std::vector<std::string>{"110305075821234"});
+
+    const auto log = logRows();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].clock, 2);
+    EXPECT_GE(log[0].day, before);
+    EXPECT_LE(log[0].day, core::today());
+    EXPECT_GT(log[0].at, 0);
+    EXPECT_TRUE(lastLogged_);
+    EXPECT_EQ(last_.stored, 1);
+    EXPECT_EQ(last_.payrollStored, 1);
+    EXPECT_EQ(lastText_, "");
+}
+
+TEST_F(PunchImportTest, SecondImportAddsNothingAndStillLogsTheRead) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 25; ++i) lines.push_back(clockLine(100 + i, 6, 3, 2011, 8, i));
+    const std::string file = writeClockFile("MARCAS2.TXT", lines);
+    ASSERT_EQ(import(file, 2, 7), ImportOutcome::Completed);
+    const auto first = storedPunches();
+    const auto firstPayroll = payrollRecords();
+    ASSERT_EQ(first.size(), 25u);
+    ASSERT_EQ(firstPayroll.size(), 25u);
+
+    ASSERT_EQ(import(file, 2, 7), ImportOutcome::Completed);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(last_.stored, 0);
+    EXPECT_EQ(last_.alreadyStored, 25);
+    EXPECT_EQ(last_.payrollStored, 0);
+    EXPECT_EQ(last_.payrollAlreadyStored, 25);
+    const auto second = storedPunches();
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].id, first[i].id);
+    EXPECT_EQ(payrollRecords(), firstPayroll);
+    EXPECT_EQ(logRows().size(), 2u);
+}
+
+TEST_F(PunchImportTest, CardLookUp) {
+    addCard(2015, 2, 1234);
+    addCard(3001, 2, 40000);  // stored in 16 bits, as the card form stores it
+    addCard(3002, 2, 4464);   // the low 16 bits of 70000
+    addCard(3003, 2, 65535);
+    addCard(3004, 3, 555);    // another clock's card
+    addCard(3005, 2, 0);
+    struct Case {
+        int card;
+        int employee;
+    };
+    const std::vector<Case> cases = {
+        {1234, 2015}, {40000, 3001}, {4464, 3002}, {70000, 0}, {65535, 3003},
+        {65536, 0},   {555, 0},      {777, 0},     {0, 3005},  {99999, 0},
+    };
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        lines.push_back(clockLine(cases[i].card, 7, 3, 2011, 9, static_cast<int>(i)));
+    ASSERT_EQ(import(writeClockFile("MARCAS2.TXT", lines), 2), ImportOutcome::Completed);
+
+    std::map<std::int64_t, int> employeeOf;
+    for (const auto& r : storedPunches()) employeeOf[r.card] = r.employee;
+    ASSERT_EQ(employeeOf.size(), cases.size());
+    for (const Case& c : cases) EXPECT_EQ(employeeOf[c.card], c.employee) << "card " << c.card;
+    EXPECT_EQ(last_.withoutEmployee, 5);
+    // A card without an employee still has its payroll record when it fits one.
+    const auto payroll = payrollRecords();
+    EXPECT_NE(std::find(payroll.begin(), payroll.end(), "110307090720777"), payroll.end());
+    EXPECT_EQ(payroll.size(), 5u);  // 1234, 4464, 555, 777, 0
+}
+
+TEST_F(PunchImportTest, RefusedLinesAreCountedAndTheFileIsLeftAsItWas) {
+    const std::vector<std::string> lines = {
+        clockLine(101, 5, 3, 2011, 7, 58),   // 1
+        "",                                  // 2
+        "01234 31/02/2011 07:58",            // 3
+        clockLine(10001, 5, 3, 2011, 8, 0),  // 4: no payroll record (card)
+        "01234 05/03/2011 24:00",            // 5
+        "01234 05/03/2011 07:60",            // 6
+        clockLine(102, 5, 3, 2100, 8, 0),    // 7: no payroll record (year)
+        "0l234 05/03/2011 07:58",            // 8
+        clockLine(103, 5, 3, 2011, 9, 0),    // 9
+        "TOTAL 0000009",                     // 10
+    };
+    const std::string file = writeClockFile("MARCAS2.TXT", lines);
+    const std::string before = fileBytes(hostPath("MARCAS2.TXT"));
+    const auto mtime = fs::last_write_time(hostPath("MARCAS2.TXT"));
+
+    ASSERT_EQ(import(file, 2, 3), ImportOutcome::Completed);
+    EXPECT_EQ(fileBytes(hostPath("MARCAS2.TXT")), before);
+    EXPECT_EQ(fs::last_write_time(hostPath("MARCAS2.TXT")), mtime);
+
+    EXPECT_EQ(last_.lines, 10);
+    EXPECT_EQ(last_.punches, 4);
+    EXPECT_EQ(last_.refused.count, 6);
+    EXPECT_EQ(last_.refused.first, (std::vector<std::int64_t>{2, 3, 5, 6, 8, 10}));
+    EXPECT_EQ(last_.payrollRefused.count, 2);
+    EXPECT_EQ(last_.payrollRefused.first, (std::vector<std::int64_t>{4, 7}));
+    std::set<std::int64_t> cards;
+    for (const auto& r : storedPunches()) cards.insert(r.card);
+    EXPECT_EQ(cards, (std::set<std::int64_t>{101, 102, 103, 10001}));
+    EXPECT_EQ(payrollRecords().size(), 2u);
+    EXPECT_EQ(core::cp1252ToUtf8(lastText_),
+              "6 líneas del archivo no son marcadas válidas y no se incorporaron (líneas 2, 3, 5, 6, 8, 10).\n\n"
+              "2 marcadas no se grabaron en el archivo de relojes de sueldos porque su tarjeta, año o reloj no "
+              "caben en él (líneas 4, 7).");
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(PunchImportTest, ManyRefusedLinesShowTheFirstTen) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i) lines.push_back(i % 2 ? "basura" : clockLine(i, 1, 4, 2011, 10, i));
+    lines.push_back(clockLine(5, 1, 4, 2011, 11, 0));
+    ASSERT_EQ(import(writeClockFile("MARCAS2.TXT", lines, "\n"), 2), ImportOutcome::Completed);
+    EXPECT_EQ(last_.refused.count, 15);
+    EXPECT_EQ(core::cp1252ToUtf8(lastText_),
+              "15 líneas del archivo no son marcadas válidas y no se incorporaron "
+              "(líneas 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, ...).");
+    EXPECT_EQ(storedPunches().size(), 16u);
+}
+
+TEST_F(PunchImportTest, OneRefusedLine) {
+    ASSERT_EQ(import(writeClockFile("MARCAS2.TXT", {clockLine(1, 1, 4, 2011, 10, 0), "fin"}), 2),
+              ImportOutcome::Completed);
+    EXPECT_EQ(core::cp1252ToUtf8(lastText_),
+              "1 línea del archivo no es una marcada válida y no se incorporó (línea 2).");
+}
+
+TEST_F(PunchImportTest, LineEndingsAndTheEndOfTheFile) {
+    // LF alone, CR LF, a last line without an ending, and a Ctrl-Z after which nothing counts.
+    {
+        std::ofstream out(hostPath("MIXTO.TXT"), std::ios::binary);
+        out << clockLine(1, 2, 4, 2011, 8, 0) << "\n"
+            << clockLine(2, 2, 4, 2011, 8, 0) << "\r\n"
+            << "\r\n"
+            << clockLine(3, 2, 4, 2011, 8, 0) << "\n"
+            << clockLine(4, 2, 4, 2011, 8, 0) << "\x1a" << clockLine(5, 2, 4, 2011, 8, 0) << "\r\n";
+    }
+    ASSERT_EQ(import("C:\\RELOJ\\MIXTO.TXT", 1), ImportOutcome::Completed);
+    EXPECT_EQ(last_.lines, 5);
+    EXPECT_EQ(last_.refused.first, (std::vector<std::int64_t>{3}));
+    std::set<std::int64_t> cards;
+    for (const auto& r : storedPunches()) cards.insert(r.card);
+    EXPECT_EQ(cards, (std::set<std::int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(PunchImportTest, MissingClockFileIsAnOpenErrorNamingIt) {
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\RELOJ\\NOESTA.TXT", "The file C:\\RELOJ\\NOESTA.TXT could not be found."},
+        {"C:\\NOEXISTE\\MARCAS.TXT", "The file C:\\NOEXISTE\\MARCAS.TXT could not be found."},
+        {"Q:\\MARCAS.TXT", "The file Q:\\MARCAS.TXT could not be found."},
+    };
+    for (const Case& c : cases) {
+        clearShown();
+        EXPECT_EQ(import(c.name, 2), ImportOutcome::OpenFailed) << c.name;
+        const auto messages = shown();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0].id, core::msg::kFileNotFound);
+        EXPECT_EQ(messages[0].text, c.error);
+        EXPECT_FALSE(lastLogged_);
+    }
+    EXPECT_FALSE(fs::exists(hostPath("NOESTA.TXT")));
+    EXPECT_FALSE(fs::exists(dir_ / "c" / "NOEXISTE"));
+    EXPECT_TRUE(logRows().empty());
+    EXPECT_TRUE(storedPunches().empty());
+}
+
+TEST_F(PunchImportTest, EmptyFileShowsNoRecordsAndLogsTheRead) {
+    for (const char* content : {"", "\x1a"}) {
+        clearShown();
+        { std::ofstream(hostPath("VACIO.TXT"), std::ios::binary) << content; }
+        EXPECT_EQ(import("C:\\RELOJ\\VACIO.TXT", 3), ImportOutcome::NoRecords);
+        EXPECT_EQ(shownIds(), std::vector<int>{core::msg::kNoRecords});
+        EXPECT_EQ(shown()[0].text, "There are no records available to process.");
+        EXPECT_TRUE(lastLogged_);
+        EXPECT_EQ(fileBytes(hostPath("VACIO.TXT")), content);
+    }
+    const auto log = logRows();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].clock, 3);
+}
+
+TEST_F(PunchImportTest, CancelledRunKeepsWhatItStoredAndLogsTheRead) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) lines.push_back(clockLine(200 + i, 8, 3, 2011, 7, i));
+    PunchImport run({2, writeClockFile("MARCAS2.TXT", lines), 3});
+    ASSERT_TRUE(run.open());
+    EXPECT_EQ(run.records(), 10);
+    ASSERT_TRUE(run.step());
+    ASSERT_TRUE(run.step());
+    EXPECT_EQ(run.percent(), 60);
+    run.cancel();
+    EXPECT_EQ(run.finish(), ImportOutcome::Cancelled);
+    EXPECT_EQ(storedPunches().size(), 6u);
+    EXPECT_EQ(payrollRecords().size(), 6u);
+    EXPECT_EQ(logRows().size(), 1u);
+    EXPECT_TRUE(shown().empty());
+    // A later run completes it.
+    EXPECT_EQ(import(writeClockFile("MARCAS2.TXT", lines), 2, 3), ImportOutcome::Completed);
+    EXPECT_EQ(last_.stored, 4);
+    EXPECT_EQ(storedPunches().size(), 10u);
+}
+
+TEST_F(PunchImportTest, TheRunKeepsTheClockAndFileItStartedWith) {
+    const std::string a = writeClockFile("A.TXT", {clockLine(1, 9, 3, 2011, 7, 0), clockLine(2, 9, 3, 2011, 7, 0)});
+    const std::string b = writeClockFile("B.TXT", {clockLine(3, 9, 3, 2011, 7, 0), clockLine(4, 9, 3, 2011, 7, 0)});
+    setClockFileName(a);
+    PunchImport run({4, std::string(clockFileName()), 1});
+    ASSERT_TRUE(run.open());
+    ASSERT_TRUE(run.step());
+    setClockFileName(b);  // another thread picks another clock meanwhile
+    while (run.step()) {
+    }
+    EXPECT_EQ(run.finish(), ImportOutcome::Completed);
+    std::set<std::pair<int, std::int64_t>> got;
+    for (const auto& r : storedPunches()) got.insert({r.clock, r.card});
+    EXPECT_EQ(got, (std::set<std::pair<int, std::int64_t>>{{4, 1}, {4, 2}}));
+    setClockFileName("");
+}
+
+TEST_F(PunchImportTest, AStoreRefusingARowStopsTheRun) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6; ++i) lines.push_back(clockLine(i == 3 ? 777 : 300 + i, 10, 3, 2011, 7, i));
+    const std::string file = writeClockFile("MARCAS2.TXT", lines);
+    // The database refuses one row the way a full disk or a lost server would: not as a
+    // duplicate.
+    sqlOn(personnelDb(),
+          "CREATE TRIGGER refuse BEFORE INSERT ON HISRELOJ WHEN NEW.HIS_Tarjeta = 777 "
+          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    EXPECT_EQ(import(file, 2, 2), ImportOutcome::Failed);
+    auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, core::msg::kAddError);
+    EXPECT_EQ(messages[0].text,
+              "Error: (database or disk is full) attempting to add a new record to the HISRELOJ file.");
+    EXPECT_FALSE(lastLogged_);
+    EXPECT_TRUE(logRows().empty());
+    // The first batch stays, the batch of the refused line was stored in neither place.
+    std::set<std::int64_t> cards;
+    for (const auto& r : storedPunches()) cards.insert(r.card);
+    EXPECT_EQ(cards, (std::set<std::int64_t>{300, 301}));
+    EXPECT_EQ(payrollRecords().size(), 2u);
+
+    // The payroll store refusing is met the same way.
+    sqlOn(personnelDb(), "DROP TRIGGER refuse");
+    sqlOn(payrollPunchFile(),
+          "CREATE TRIGGER refuse BEFORE INSERT ON records WHEN substr(NEW.data, 12, 4) = CAST('0305' AS BLOB) "
+          "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    clearShown();
+    EXPECT_EQ(import(file, 2, 2), ImportOutcome::Failed);
+    messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Error: (disk I/O error) attempting to add a new record to the Reloj file.");
+    EXPECT_EQ(storedPunches().size(), 6u);  // HISRELOJ took the batch before Reloj refused it
+    EXPECT_EQ(payrollRecords().size(), 4u);
+
+    // Once the stores take rows again, a run completes what is missing.
+    sqlOn(payrollPunchFile(), "DROP TRIGGER refuse");
+    clearShown();
+    EXPECT_EQ(import(file, 2, 2), ImportOutcome::Completed);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(storedPunches().size(), 6u);
+    EXPECT_EQ(payrollRecords().size(), 6u);
+    EXPECT_EQ(last_.payrollStored, 2);
+    EXPECT_EQ(logRows().size(), 1u);
+}
+
+TEST_F(PunchImportTest, OnlyThePunchKeysAreSkippedAsDuplicates) {
+    // A unique index the program does not know of refuses the second punch of an employee on
+    // a day: that is no "punch already stored" and must not pass silently.
+    addCard(4001, 2, 401);
+    sqlOn(personnelDb(), "CREATE UNIQUE INDEX one_a_day ON HISRELOJ (HIS_Legajo, HIS_Fecha)");
+    const std::string file = writeClockFile(
+        "MARCAS2.TXT", {clockLine(401, 11, 3, 2011, 7, 0), clockLine(401, 11, 3, 2011, 15, 0)});
+    EXPECT_EQ(import(file, 2, 1), ImportOutcome::Failed);
+    const auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, core::msg::kDuplicateKey);
+    EXPECT_EQ(storedPunches().size(), 1u);
+}
+
+TEST_F(PunchImportTest, TablesThatCannotBeOpenedStopBeforeReading) {
+    // HISRELOJ is never created by the program: without it nothing is read and no read logged.
+    DataDictionaryKill();
+    std::error_code ec;
+    fs::remove(personnelDb(), ec);
+    fs::remove(fs::path(personnelDb().string() + "-wal"), ec);
+    fs::remove(fs::path(personnelDb().string() + "-shm"), ec);
+    DataDictionaryInit();
+    DataDictionaryOpen();
+    const std::string file = writeClockFile("MARCAS2.TXT", {clockLine(1, 9, 3, 2011, 7, 0)});
+    EXPECT_EQ(import(file, 2), ImportOutcome::OpenFailed);
+    ASSERT_FALSE(shown().empty());
+    EXPECT_NE(shown()[0].text.find("HISRELOJ"), std::string::npos) << shown()[0].text;
+    EXPECT_FALSE(lastLogged_);
+}
+
+TEST_F(PunchImportTest, TwoImportsOfTheSameFileAtOnceStoreEachPunchOnce) {
+    for (int card = 100; card < 150; ++card) addCard(1000 + card, 2, card);
+    std::vector<std::string> lines;
+    std::set<std::tuple<int, std::string, std::int64_t, std::string>> expected;
+    for (int i = 0; i < 4000; ++i) {
+        const int card = 100 + i % 200;
+        const int minute = i / 200;
+        lines.push_back(clockLine(card, 12, 3, 2011, 6 + minute / 60, minute % 60));
+        expected.insert({2, lines.back().substr(6, 10), card, lines.back().substr(17, 5)});
+    }
+    const std::string file = writeClockFile("MARCAS2.TXT", lines);
+    // The payroll punch file belongs to the payroll system and exists before any import.
+    ASSERT_EQ(data::Table(relojDecl()).create(), 0);
+
+    ImportOutcome outcomes[2];
+    ImportCounts counts[2];
+    std::thread runs[2];
+    for (int t = 0; t < 2; ++t)
+        runs[t] = std::thread([&, t] {
+            ThreadDataDictionary managers;
+            PunchImport run({2, file, 100});
+            outcomes[t] = run.run();
+            counts[t] = run.counts();
+        });
+    for (auto& r : runs) r.join();
+
+    for (const auto& m : shown()) ADD_FAILURE() << m.title << ": " << m.text;
+    EXPECT_EQ(outcomes[0], ImportOutcome::Completed);
+    EXPECT_EQ(outcomes[1], ImportOutcome::Completed);
+    EXPECT_EQ(counts[0].stored + counts[1].stored, 4000);
+    EXPECT_EQ(counts[0].payrollStored + counts[1].payrollStored, 4000);
+    EXPECT_EQ(counts[0].stored + counts[0].alreadyStored, 4000);
+    EXPECT_EQ(counts[1].stored + counts[1].alreadyStored, 4000);
+
+    const auto rows = storedPunches();
+    ASSERT_EQ(rows.size(), 4000u);
+    std::set<std::tuple<int, std::string, std::int64_t, std::string>> got;
+    std::set<std::int64_t> ids;
+    for (const auto& r : rows) {
+        got.insert(r.key());
+        ids.insert(r.id);
+        EXPECT_EQ(r.employee, r.card < 150 ? 1000 + r.card : 0);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(ids.size(), 4000u);
+    const auto payroll = payrollRecords();
+    EXPECT_EQ(std::set<std::string>(payroll.begin(), payroll.end()).size(), 4000u);
+    EXPECT_EQ(payroll.size(), 4000u);
+    EXPECT_EQ(logRows().size(), 2u);
+}
+
+}  // namespace
+}  // namespace attendance

@@ -1,0 +1,282 @@
+// bench_import [FOLDER] [--lines N] [--batch N]
+//
+// The punch import against a bare program doing the same stores.
+//
+//   1. A demo environment is built in FOLDER (default: a new folder under the system's
+//      temporary folder) and a clock file of N lines (default 1,000,000) is written for its
+//      site 1: the demo's cards and cards nobody holds, a line in a thousand no punch, a few
+//      punches without a payroll record.
+//   2. The bare program: the same punches, read and checked beforehand, are stored with
+//      prepared statements into copies of HISRELOJ (its nine indexes) and of the payroll punch
+//      store (its key indexes, the same journal and sync settings), each card looked up in a
+//      copy of TARJETA, one transaction per store and batch of the same size.
+//   3. The import procedure behind its progress window, on a program thread, with the headless
+//      front end.
+//
+// Prints both times, their ratio (import / bare), the lines per second of the import, the
+// longest batch and the longest time the progress window went without answering.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/punches/clock_line.h"
+#include "attendance/punches/incorporar_marcadas.h"
+#include "platform/core/datetime.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/text.h"
+#include "platform/data/sql_value.h"
+#include "platform/data/sqlite_functions.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/runtime.h"
+#include "tools/demo_env/demo_env.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "bench_import: %s\n", what.c_str());
+    std::exit(1);
+}
+
+sqlite3* openDb(const fs::path& file, bool wal) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
+    data::sqlitefn::registerAll(db);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string text = msg ? msg : "?";
+        sqlite3_free(msg);
+        die(sql + ": " + text);
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+        die(sql + ": " + sqlite3_errmsg(db));
+    return s;
+}
+
+// Copies the schema (and with `rows` the rows) of `table` from `from` into the database `to`.
+void copyTable(sqlite3* to, const fs::path& from, const std::string& table, bool rows) {
+    exec(to, "ATTACH DATABASE '" + from.string() + "' AS src");
+    sqlite3_stmt* schema = prepare(to, "SELECT sql FROM src.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
+                                       "ORDER BY type DESC");
+    sqlite3_bind_text(schema, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> statements;
+    while (sqlite3_step(schema) == SQLITE_ROW) statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+    sqlite3_finalize(schema);
+    if (statements.empty()) die("no table " + table + " in " + from.string());
+    for (const std::string& s : statements) exec(to, s);
+    if (rows) exec(to, "INSERT INTO main.\"" + table + "\" SELECT * FROM src.\"" + table + "\"");
+    exec(to, "DETACH DATABASE src");
+}
+
+struct Prepared {
+    int card = 0;
+    std::string date, time, datetime;
+    bool payroll = false;
+    std::string record;  // the payroll punch record
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder;
+    int lines = 1000000;
+    int batch = ImportSettings{}.batchLines;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--lines" && i + 1 < argc) lines = std::atoi(argv[++i]);
+        else if (a == "--batch" && i + 1 < argc) batch = std::atoi(argv[++i]);
+        else if (!a.starts_with("-") && folder.empty()) folder = std::string(a);
+        else die("usage: bench_import [FOLDER] [--lines N] [--batch N]");
+    }
+    if (folder.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "bench_import-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) die("cannot make a folder");
+        folder = pattern;
+    }
+
+    // ---- 1. The demo environment and the clock file ---------------------------------------------
+    demo::Options options;
+    options.folder = folder;
+    options.force = true;
+    demo::Summary summary;
+    std::string error;
+    if (!demo::build(options, summary, error)) die(error);
+    const std::string clockName = "C:\\RELOJ\\GRANDE.TXT";
+    const fs::path clockPath = folder / "c" / "RELOJ" / "GRANDE.TXT";
+    std::vector<Prepared> punches;
+    punches.reserve(static_cast<std::size_t>(lines));
+    {
+        std::ofstream out(clockPath, std::ios::binary);
+        const int cards[] = {101, 102, 123, 145, 777, 1234, 40000, 12345};
+        for (int i = 0; i < lines; ++i) {
+            std::string line;
+            if (i % 1000 == 999) {
+                line = core::padTo("ERROR DE LECTURA", 28);
+            } else {
+                const int card = cards[i % 8];
+                const int slot = i / 8;  // unique per card
+                const int minute = slot % 1440;
+                const int day = slot / 1440;
+                const core::CivilDate c = core::civilFromDate(core::makeDate(1, 1, 2020) + day);
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%05d %02d/%02d/%04d %02d:%02d", card, c.day, c.month, c.year,
+                              minute / 60, minute % 60);
+                line = core::padTo(buf, 28);
+            }
+            out << line << "\r\n";
+            ClockPunch p;
+            if (readClockLine(line, p) != LineFault::None) continue;
+            Prepared r;
+            r.card = static_cast<int>(p.card);
+            r.date = p.date;
+            r.time = p.time;
+            r.datetime = *data::dateTimeText(core::makeDate(p.month, p.day, p.year), core::makeTime(p.hour, p.minute));
+            data::Record rel(&relojDecl().layout);
+            r.payroll = fillPayrollPunch(p, 1, rel);
+            if (r.payroll) r.record.assign(rel.bytes().data(), rel.bytes().size());
+            punches.push_back(std::move(r));
+        }
+        if (!out) die("cannot write " + clockPath.string());
+    }
+
+    // ---- 2. The bare program ------------------------------------------------------------------------
+    const fs::path bareFolder = folder / "bare";
+    fs::remove_all(bareFolder);
+    fs::create_directories(bareFolder);
+    const fs::path personnel = data::sqliteDatabaseFile(folder / "db", "Personal");
+    const fs::path payrollFile = folder / "g" / "pers" / "relojes.dat";
+    sqlite3* his = openDb(bareFolder / "personal.sqlite", true);
+    copyTable(his, personnel, "HISRELOJ", true);
+    copyTable(his, personnel, "TARJETA", true);
+    sqlite3* rel = openDb(bareFolder / "relojes.dat", false);
+    copyTable(rel, payrollFile, "records", true);
+
+    sqlite3_stmt* nextId = prepare(his, "SELECT COALESCE(MAX(HIS_id), 0) FROM HISRELOJ");
+    sqlite3_stmt* card = prepare(his,
+                                 "SELECT TAR_Legajo FROM TARJETA WHERE TAR_Reloj = ?1 AND TAR_Codigo = ?2 "
+                                 "AND NOT (COALESCE(TAR_Reloj, 0) IN (0) AND COALESCE(TAR_Codigo, 0) IN (0))");
+    sqlite3_stmt* insHis = prepare(his,
+                                   "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
+                                   "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, 1, ?2, ?3, ?4, '  ', '  ', ?5, ?6)");
+    sqlite3_stmt* insRel = prepare(rel, "INSERT INTO records (data) VALUES (?1)");
+    const auto bareStart = Clock::now();
+    Clock::duration bareLongest{};
+    std::array<std::int64_t, 6> bareTimes{};
+    std::int64_t id = 0;
+    if (sqlite3_step(nextId) == SQLITE_ROW) id = sqlite3_column_int64(nextId, 0);
+    sqlite3_reset(nextId);
+    // The batches hold the same lines as the import's: `batch` lines, punches or not.
+    std::size_t at = 0;
+    std::vector<int> holders;
+    for (int first = 0; first < lines; first += batch) {
+        const auto batchStart = Clock::now();
+        const int last = std::min(lines, first + batch);
+        std::size_t end = at;
+        for (int l = first; l < last; ++l)
+            if (l % 1000 != 999) ++end;
+        holders.clear();
+        for (std::size_t i = at; i < end; ++i) {
+            sqlite3_bind_int(card, 1, 1);
+            sqlite3_bind_int(card, 2, static_cast<std::int16_t>(punches[i].card));
+            holders.push_back(punches[i].card <= 0xFFFF && sqlite3_step(card) == SQLITE_ROW ? sqlite3_column_int(card, 0) : 0);
+            sqlite3_reset(card);
+        }
+        exec(his, "BEGIN");
+        for (std::size_t i = at; i < end; ++i) {
+            const Prepared& p = punches[i];
+            sqlite3_bind_int64(insHis, 1, ++id);
+            sqlite3_bind_int(insHis, 2, p.card);
+            sqlite3_bind_text(insHis, 3, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insHis, 4, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
+            sqlite3_bind_int(insHis, 5, holders[i - at]);
+            sqlite3_bind_text(insHis, 6, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
+            if (sqlite3_step(insHis) != SQLITE_DONE) die(std::string("bare HISRELOJ: ") + sqlite3_errmsg(his));
+            sqlite3_reset(insHis);
+        }
+        exec(his, "COMMIT");
+        exec(rel, "BEGIN");
+        for (std::size_t i = at; i < end; ++i) {
+            const Prepared& p = punches[i];
+            if (!p.payroll) continue;
+            sqlite3_bind_blob(insRel, 1, p.record.data(), static_cast<int>(p.record.size()), SQLITE_STATIC);
+            if (sqlite3_step(insRel) != SQLITE_DONE) die(std::string("bare Reloj: ") + sqlite3_errmsg(rel));
+            sqlite3_reset(insRel);
+        }
+        exec(rel, "COMMIT");
+        at = end;
+        const Clock::duration took = Clock::now() - batchStart;
+        bareLongest = std::max(bareLongest, took);
+        std::size_t bucket = 0;
+        while (bucket < std::size(ImportCounts::kBatchTimeLimits) &&
+               took >= std::chrono::milliseconds(ImportCounts::kBatchTimeLimits[bucket]))
+            ++bucket;
+        ++bareTimes[bucket];
+    }
+    const auto bareTime = Clock::now() - bareStart;
+    for (sqlite3_stmt* s : {nextId, card, insHis, insRel}) sqlite3_finalize(s);
+    sqlite3_close(his);
+    sqlite3_close(rel);
+
+    // ---- 3. The import behind its progress window -------------------------------------------------
+    ui::HeadlessSession session;
+    session.frontEnd().answerEverything();  // the closing box about the refused lines
+    ui::installErrorDisplay(core::appErrors());
+    ui::addThreadHooks(
+        [] {
+            DataDictionaryInit();
+            DataDictionaryOpen();
+        },
+        [] { DataDictionaryKill(); });
+    ImportWindowRun run;
+    const auto importStart = Clock::now();
+    ui::start([&] { run = importWithProgressWindow({1, clockName, batch}); });
+    if (!ui::waitAllEnded(std::chrono::hours(2))) die("the import did not end");
+    const auto importTime = Clock::now() - importStart;
+    if (run.outcome != ImportOutcome::Completed) die("the import ended as " + outcomeName(run.outcome));
+    if (run.counts.stored != static_cast<std::int64_t>(punches.size()))
+        die("the import stored " + std::to_string(run.counts.stored) + " punches of " + std::to_string(punches.size()));
+
+    std::printf("%d clock lines (%zu punches), batches of %d lines:\n", lines, punches.size(), batch);
+    std::printf("  bare program     %8.3f s, longest batch %7.1f ms\n", seconds(bareTime), millis(bareLongest));
+    std::printf("  import (window)  %8.3f s, longest batch %7.1f ms, longest event %7.1f ms\n", seconds(importTime),
+                millis(run.counts.longestBatch), millis(run.longestEvent));
+    std::printf("  ratio import / bare %.2f, %.0f lines per second\n", seconds(importTime) / seconds(bareTime),
+                lines / seconds(importTime));
+    std::printf("  batches taking      <10 ms  <25 ms  <50 ms <100 ms <200 ms  longer\n");
+    auto row = [](const char* who, const std::array<std::int64_t, 6>& b) {
+        std::printf("  %-16s", who);
+        for (std::int64_t n : b) std::printf(" %7lld", static_cast<long long>(n));
+        std::printf("\n");
+    };
+    row("bare program", bareTimes);
+    row("import", run.counts.batchTimes);
+    return 0;
+}

@@ -1,0 +1,375 @@
+// bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N]
+//
+// The cost of the daily sheet on a large punch table. Builds a demo installation in FOLDER
+// (default: a new folder under the system's temporary folder), adds a place with 300
+// assigned employees and fills HISRELOJ up to 1,000,000 punches: four for each employee of the
+// place on the sheet's date, the rest spread over other dates, employees and clocks. Then times
+//   (a) the sheet's statement alone, through the pass-through table, reading every row;
+//   (b) the whole sheet written as PDF (RelojArmarPartesPDF, progress window included);
+//   (c) a bare program that draws the same texts, lines and boxes at the same positions with
+//       cairo and pango into a PDF file;
+// each the median of N runs, and prints (b)/(c), (a)/(c) and the statement's query plan.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/sheets/pairing.h"
+#include "attendance/sheets/parte_diario.h"
+#include "platform/core/codepage.h"
+#include "platform/core/datetime.h"
+#include "platform/core/dospath.h"
+#include "platform/core/errors.h"
+#include "platform/core/numbers.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/text.h"
+#include "platform/data/sql_dialect.h"
+#include "platform/data/sqlite_functions.h"
+#include "platform/ui/runtime.h"
+#include "tools/demo_env/demo_env.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSite = 4;
+constexpr int kPlace = 20;
+constexpr int kEmptyPlace = 21;  // no staff: what a sheet costs besides its lines
+const core::Date kDate = core::makeDate(3, 5, 2011);
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "bench_sheet: %s\n", what.c_str());
+    std::exit(1);
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        const std::string text = msg ? msg : "?";
+        sqlite3_free(msg);
+        die(sql.substr(0, 200) + ": " + text);
+    }
+}
+
+// The place, its staff and the punches, written straight into the personnel database.
+void fill(const fs::path& db, int punches, int staff) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open(db.c_str(), &c) != SQLITE_OK) die("cannot open " + db.string());
+    data::sqlitefn::registerAll(c);
+    sqlite3_busy_timeout(c, 10000);
+    exec(c, "BEGIN");
+    exec(c, "INSERT INTO SEDE_RELOJ (SED_Codigo, SED_Descripcion, SED_Reloj) VALUES (" + std::to_string(kSite) +
+                ", 'Sede de Pruebas', " + std::to_string(kSite) + ")");
+    exec(c, "INSERT INTO LUGAR (LUG_Codigo, LUG_Descripcion, LUG_SEDE, LUG_EMAIL) VALUES (" + std::to_string(kPlace) +
+                ", 'Planta Grande', " + std::to_string(kSite) + ", '')");
+    exec(c, "INSERT INTO LUGAR (LUG_Codigo, LUG_Descripcion, LUG_SEDE, LUG_EMAIL) VALUES (" + std::to_string(kEmptyPlace) +
+                ", 'Planta Vacia', " + std::to_string(kSite) + ", '')");
+    // Employees 5001.. of the place; their names in EMPLEADOS.
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(staff) +
+                ") INSERT INTO EMPLEADOS (EMP_Servicio, EMP_Legajo, EMP_Nombre, EMP_ACTIVO) "
+                "SELECT 5, i, 'EMPLEADO NUMERO ' || i || ', DE LA PLANTA', 'S' FROM n");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(staff) +
+                ") INSERT INTO SEDE_RELOJ_EMP (SRL_Sede, SRL_Lugar, SRL_Legajo) SELECT " + std::to_string(kSite) + ", " +
+                std::to_string(kPlace) + ", 5000 + i FROM n");
+    // Four punches each on the sheet's date.
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(4 * staff - 1) +
+                ") INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, HIS_Reloj2, "
+                "HIS_Legajo, HIS_Fecha_Date) SELECT 1000000 + i, " + std::to_string(kSite) +
+                ", 5001 + i / 4, '05/03/2011', "
+                "printf('%02d:%02d', CASE i % 4 WHEN 0 THEN 7 WHEN 1 THEN 12 WHEN 2 THEN 13 ELSE 17 END, (i * 7) % 60), "
+                "'', '', 5001 + i / 4, '2011-03-05 ' || printf('%02d:%02d', CASE i % 4 WHEN 0 THEN 7 WHEN 1 THEN 12 "
+                "WHEN 2 THEN 13 ELSE 17 END, (i * 7) % 60) || ':00.000' FROM n");
+    // The rest: three clocks, two years of other dates around the sheet's, cards and
+    // employees spread over them.
+    const int rest = std::max(0, punches - 4 * staff);
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rest - 1) +
+                "), p AS (SELECT i, 1 + i % 3 AS reloj, (i / 3) % 730 AS d, i / 2190 AS k FROM n), "
+                "q AS (SELECT i, reloj, k, date('2010-03-05', '+' || (CASE WHEN d >= 365 THEN d + 1 ELSE d END) || "
+                "' days') AS iso FROM p) "
+                "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, HIS_Reloj2, "
+                "HIS_Legajo, HIS_Fecha_Date) SELECT 2000000 + i, reloj, 20000 + k, "
+                "substr(iso, 9, 2) || '/' || substr(iso, 6, 2) || '/' || substr(iso, 1, 4), "
+                "printf('%02d:%02d', 6 + i % 12, i % 60), '', '', 1000 + (k * 37) % 8000, "
+                "iso || ' ' || printf('%02d:%02d', 6 + i % 12, i % 60) || ':00.000' FROM q");
+    exec(c, "COMMIT");
+    exec(c, "ANALYZE");
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c, "SELECT count(*) FROM HISRELOJ", -1, &s, nullptr);
+    sqlite3_step(s);
+    std::printf("  HISRELOJ holds %lld punches\n", static_cast<long long>(sqlite3_column_int64(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+}
+
+std::string upperStatement() {
+    return std::string(core::clip(core::upper(core::padTo(parteStatement(kDate, kPlace, kSite), 4000))));
+}
+
+void printPlan(const fs::path& db) {
+    sqlite3* c = nullptr;
+    sqlite3_open(db.c_str(), &c);
+    data::sqlitefn::registerAll(c);
+    const std::string sql = "EXPLAIN QUERY PLAN " + data::translateForSqlite(upperStatement(), nullptr, "personal");
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) die(std::string("plan: ") + sqlite3_errmsg(c));
+    std::printf("query plan:\n");
+    while (sqlite3_step(s) == SQLITE_ROW)
+        std::printf("  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+}
+
+// (a): the statement through the pass-through table, every row read.
+double timeStatement(std::vector<SheetRow>* rows) {
+    double t = 0;
+    std::thread worker([&] {
+        ThreadDataDictionary managers;
+        DictionaryTable& tum = dictionary().tmpUsosMultiples;
+        if (tum.file().open() != core::Level::Benign) die("cannot open TMPUsosMultiples");
+        const std::string statement = upperStatement();
+        const auto start = Clock::now();
+        if (tum.table().setSql(statement) != 0) die("statement: " + core::threadErrors().fileText);
+        std::size_t n = 0;
+        while (tum.table().next() == 0) {
+            ++n;
+            if (rows) {
+                data::Record& r = tum.record();
+                rows->push_back({static_cast<std::int32_t>(core::textToInteger(r.text(TUM::COL01))),
+                                 std::string(core::clip(r.text(TUM::COL02))), std::string(core::clip(r.text(TUM::COL03))),
+                                 core::textToInteger(r.text(TUM::COL04))});
+            }
+        }
+        t = seconds(Clock::now() - start);
+        tum.file().close();
+        if (n == 0) die("the statement gave no rows");
+    });
+    worker.join();
+    return t;
+}
+
+// (b): the whole sheet, written as PDF by the program's own procedure.
+double timeSheet(const fs::path& pdf, int place = kPlace) {
+    fs::remove(pdf);
+    const auto start = Clock::now();
+    ui::start([place] {
+        ThreadDataDictionary managers;
+        RelojArmarPartesPDF(kDate, static_cast<std::int16_t>(place), kSite, 1);
+    });
+    if (!ui::waitAllEnded(std::chrono::minutes(10))) die("the sheet did not end");
+    const double t = seconds(Clock::now() - start);
+    if (!fs::exists(pdf)) die("the sheet was not written to " + pdf.string());
+    return t;
+}
+
+// ---- (c): the same drawing, bare ---------------------------------------------------------------
+
+// The sheet's layout in report units (thousandths of an inch), as the report lays it out.
+constexpr double kPt = 72.0 / 1000.0;
+constexpr int kPageW = 8268, kPageH = 11693, kLeft = 500, kTop = 400, kBottom = 400;
+constexpr int kWidth = 7268, kHeaderH = 680, kFooterH = 260, kPlaceH = 600, kLineH = 190, kSepH = 60;
+
+struct Drawer {
+    cairo_t* cr;
+    PangoLayout* layout;
+    PangoFontDescription* regular;
+    PangoFontDescription* bold;
+    PangoFontDescription* heading;
+
+    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, bool center = false) {
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, utf8.c_str(), -1);
+        double dx = x;
+        if (center) {
+            int pw = 0, ph = 0;
+            pango_layout_get_size(layout, &pw, &ph);
+            dx = x + (w - pw / static_cast<double>(PANGO_SCALE) / kPt) / 2;
+        }
+        cairo_move_to(cr, dx * kPt, y * kPt);
+        pango_cairo_show_layout(cr, layout);
+    }
+    void line(int x1, int y1, int x2, int y2) {
+        cairo_set_line_width(cr, 10 * kPt);
+        cairo_move_to(cr, x1 * kPt, y1 * kPt);
+        cairo_line_to(cr, x2 * kPt, y2 * kPt);
+        cairo_stroke(cr);
+    }
+    void box(int x, int y, int w, int h) {
+        cairo_set_line_width(cr, 10 * kPt);
+        cairo_rectangle(cr, x * kPt, y * kPt, w * kPt, h * kPt);
+        cairo_stroke(cr);
+    }
+};
+
+struct Band {
+    bool separator = false;
+    SheetLine line;
+};
+
+double timeBare(const std::vector<Band>& bands, const fs::path& file) {
+    const auto start = Clock::now();
+    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), kPageW * kPt, kPageH * kPt);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    Drawer d{cr, layout, pango_font_description_from_string("Liberation Sans 9"),
+             pango_font_description_from_string("Liberation Sans Bold 9"),
+             pango_font_description_from_string("Liberation Sans Bold 10")};
+    int page = 0;
+    int y = 0;
+    const int bodyEnd = kPageH - kBottom - kFooterH;
+    auto startPage = [&] {
+        ++page;
+        const int top = kTop;
+        d.text(kLeft, top, kWidth,
+               "V E L M A R O  -  P a r t e   D i a r i o   d e   E n t r a d a s   y   S a l i d a s   d e l   P e r s o n a l",
+               d.heading, true);
+        d.box(kLeft, top + 330, kWidth, 260);
+        d.text(kLeft + 80, top + 370, 650, "Legajo", d.bold);
+        d.text(kLeft + 800, top + 370, 3100, "Nombre", d.bold);
+        d.text(kLeft + 3950, top + 370, 1000, "Marcada Nº 1", d.bold);
+        d.text(kLeft + 5000, top + 370, 1000, "Marcada Nº 2", d.bold);
+        d.text(kLeft + 6050, top + 370, 1200, "Observaciones", d.bold);
+        y = top + kHeaderH;
+    };
+    auto endPage = [&] {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", page);
+        d.text(kLeft + 5900, bodyEnd + 40, 700, "Página", d.regular);
+        d.text(kLeft + 6650, bodyEnd + 40, 400, number, d.regular);
+        cairo_show_page(cr);
+    };
+    auto room = [&](int h) {
+        if (y + h > bodyEnd) {
+            endPage();
+            startPage();
+        }
+    };
+    startPage();
+    room(kPlaceH);
+    d.text(kLeft, y + 100, 520, "Sede", d.bold);
+    d.text(kLeft + 560, y + 100, 3400, "Sede de Pruebas", d.regular);
+    d.text(kLeft + 4000, y + 100, 450, "004", d.regular);
+    d.text(kLeft + 4800, y + 100, 700, "Fecha:", d.bold);
+    d.text(kLeft + 5550, y + 100, 1300, "05/03/2011", d.regular);
+    d.text(kLeft, y + 340, 520, "Sector", d.bold);
+    d.text(kLeft + 560, y + 340, 3400, "Planta Grande", d.regular);
+    d.text(kLeft + 4000, y + 340, 450, "020", d.regular);
+    y += kPlaceH;
+    for (const Band& b : bands) {
+        if (b.separator) {
+            room(kSepH);
+            d.line(kLeft, y + 30, kLeft + kWidth, y + 30);
+            y += kSepH;
+            continue;
+        }
+        room(kLineH);
+        const SheetLine& l = b.line;
+        if (l.legajo) d.text(kLeft + 80, y + 10, 650, " " + std::to_string(l.legajo), d.regular);
+        if (!l.nombre.empty()) d.text(kLeft + 800, y + 10, 3100, core::cp1252ToUtf8(l.nombre), d.regular);
+        if (!l.hora1.empty()) d.text(kLeft + 3950, y + 10, 900, l.hora1, d.regular);
+        if (!l.hora2.empty()) d.text(kLeft + 5000, y + 10, 900, l.hora2, d.regular);
+        if (!l.observaciones.empty()) d.text(kLeft + 6050, y + 10, 1200, l.observaciones, d.regular);
+        y += kLineH;
+    }
+    endPage();
+    g_object_unref(layout);
+    for (auto* f : {d.regular, d.bold, d.heading}) pango_font_description_free(f);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) die("the bare drawing failed");
+    return seconds(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder;
+    int punches = 1000000, staff = 300, runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if ((a == "--punches" || a == "--staff" || a == "--runs") && i + 1 < argc) {
+            const int v = std::atoi(argv[++i]);
+            (a == "--punches" ? punches : a == "--staff" ? staff : runs) = v;
+        } else if (a.starts_with("-")) {
+            std::fprintf(stderr, "usage: bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N]\n");
+            return 2;
+        } else {
+            folder = std::string(a);
+        }
+    }
+    if (staff < 1 || staff > 999 || runs < 1) die("--staff takes 1 to 999, --runs at least 1");
+    if (folder.empty()) folder = fs::temp_directory_path() / ("tarvo-bench-sheet-" + std::to_string(::getpid()));
+
+    std::printf("bench_sheet: %d punches, %d employees on the place, %d runs each, in %s\n", punches, staff, runs,
+                folder.c_str());
+    demo::Options options;
+    options.folder = folder;
+    options.force = true;
+    demo::Summary summary;
+    std::string error;
+    if (!demo::build(options, summary, error)) die(error);
+    const auto filling = Clock::now();
+    fill(folder / "db" / "personal.sqlite", punches, staff);
+    std::printf("  filled in %.1f s\n", seconds(Clock::now() - filling));
+    fs::create_directories(folder / "c" / "pdf");
+    core::appErrors().setDisplayHook([](const core::ShownMessage& m) {
+        std::fprintf(stderr, "bench_sheet: message %s: %s\n", m.title.c_str(), m.text.c_str());
+        return m.level;
+    });
+
+    // The rows once, for the bare drawing's bands.
+    std::vector<SheetRow> rows;
+    timeStatement(&rows);
+    std::vector<Band> bands;
+    SheetPairing pairing([&bands](const SheetLine& l) { bands.push_back({false, l}); },
+                         [&bands] { bands.push_back({true, {}}); });
+    for (const SheetRow& r : rows) pairing.take(r);
+    pairing.finish();
+
+    const fs::path sheetPdf = folder / "c" / "pdf" / ("parte0" + std::to_string(kPlace) + ".pdf");
+    const fs::path barePdf = folder / "bare.pdf";
+    const fs::path emptyPdf = folder / "c" / "pdf" / ("parte0" + std::to_string(kEmptyPlace) + ".pdf");
+    std::vector<double> a, b, c, e;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timeStatement(nullptr));
+        b.push_back(timeSheet(sheetPdf));
+        c.push_back(timeBare(bands, barePdf));
+        e.push_back(timeSheet(emptyPdf, kEmptyPlace));
+    }
+    const double ta = median(a), tb = median(b), tc = median(c), te = median(e);
+    std::printf("  statement rows: %zu; sheet lines and separators: %zu\n", rows.size(), bands.size());
+    std::printf("  (a) statement alone      %8.2f ms\n", ta * 1000);
+    std::printf("  (b) whole sheet as PDF   %8.2f ms  (%s, %lld bytes)\n", tb * 1000, sheetPdf.c_str(),
+                static_cast<long long>(fs::file_size(sheetPdf)));
+    std::printf("      a place without staff %8.2f ms  (thread, tables, windows, one page written)\n", te * 1000);
+    std::printf("  (c) bare cairo and pango %8.2f ms  (%s, %lld bytes)\n", tc * 1000, barePdf.c_str(),
+                static_cast<long long>(fs::file_size(barePdf)));
+    std::printf("  (b)/(c) = %.2f   (target at most 1.5)\n", tb / tc);
+    std::printf("  (a)/(c) = %.3f  (target at most 0.1)\n", ta / tc);
+    printPlan(folder / "db" / "personal.sqlite");
+    core::appErrors().setDisplayHook(nullptr);
+    return 0;
+}
