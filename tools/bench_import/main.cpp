@@ -36,6 +36,7 @@
 #include "platform/core/text.h"
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
+#include "tools/bench_support/bare_sqlite.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/runtime.h"
@@ -47,39 +48,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::die;
+using bench::exec;
+using bench::prepare;
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "bench_import: %s\n", what.c_str());
-    std::exit(1);
-}
 
-sqlite3* openDb(const fs::path& file, bool wal) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
-    data::sqlitefn::registerAll(db);
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    return db;
-}
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        const std::string text = msg ? msg : "?";
-        sqlite3_free(msg);
-        die(sql + ": " + text);
-    }
-}
 
-sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-        die(sql + ": " + sqlite3_errmsg(db));
-    return s;
-}
 
 // Copies the schema (and with `rows` the rows) of `table` from `from` into the database `to`.
 void copyTable(sqlite3* to, const fs::path& from, const std::string& table, bool rows) {
@@ -173,10 +151,10 @@ int main(int argc, char** argv) {
     fs::create_directories(bareFolder);
     const fs::path personnel = data::sqliteDatabaseFile(folder / "db", "Personal");
     const fs::path payrollFile = folder / "g" / "pers" / "relojes.dat";
-    sqlite3* his = openDb(bareFolder / "personal.sqlite", true);
+    sqlite3* his = bench::openBare(bareFolder / "personal.sqlite", true);
     copyTable(his, personnel, "HISRELOJ", true);
     copyTable(his, personnel, "TARJETA", true);
-    sqlite3* rel = openDb(bareFolder / "relojes.dat", false);
+    sqlite3* rel = bench::openBare(bareFolder / "relojes.dat", false);
     copyTable(rel, payrollFile, "records", true);
 
     sqlite3_stmt* nextId = prepare(his, "SELECT COALESCE(MAX(HIS_id), 0) FROM HISRELOJ");

@@ -24,6 +24,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
+#include "tools/bench_support/bare_sqlite.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
@@ -31,37 +32,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using bench::die;
+using bench::exec;
+using bench::prepare;
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "bench_table: %s\n", what.c_str());
-    std::exit(1);
-}
 
-sqlite3* openBare(const fs::path& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
-    data::sqlitefn::registerAll(db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return db;
-}
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        const std::string text = msg ? msg : "?";
-        sqlite3_free(msg);
-        die(sql + ": " + text);
-    }
-}
 
-sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-        die(sql + ": " + sqlite3_errmsg(db));
-    return s;
-}
 
 // The punches to insert: what the clock import writes.
 struct PunchRow {
@@ -154,7 +133,7 @@ int main(int argc, char** argv) {
     }
     const double managerFetch = seconds(Clock::now() - t0);
 
-    sqlite3* bare = openBare(folder / "db" / "personal.sqlite");
+    sqlite3* bare = bench::openBare(folder / "db" / "personal.sqlite");
     // The key is optional (a clock and code of 0 are no card), so its index is partial: the
     // look-up names the index's condition to use it, as the driver does.
     sqlite3_stmt* sel = prepare(bare,
@@ -209,7 +188,7 @@ int main(int argc, char** argv) {
     if (hisTable.records() != inserts) die("HISRELOJ does not hold every row");
 
     // The same table and indexes in a database of its own.
-    sqlite3* target = openBare(folder / "bare" / "bare.sqlite");
+    sqlite3* target = bench::openBare(folder / "bare" / "bare.sqlite");
     {
         sqlite3_stmt* schema = prepare(bare,
                                        "SELECT sql FROM sqlite_master WHERE tbl_name = 'HISRELOJ' AND sql IS NOT NULL "
