@@ -1,6 +1,8 @@
 // The Qt front end on a real X server (Xvfb, started by the test on a free display): the demo
 // program's frame and list, driven through real widgets, and a screenshot that must show them.
 #include <gtest/gtest.h>
+
+#include "tests/support/xvfb.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,45 +44,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-// An X server of our own; -displayfd makes it pick a free display and tell us which.
-class Xvfb {
+// The test's X server, made the display of this process's Qt.
+class Xvfb : public testsupport::Xvfb {
 public:
     Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            throw std::runtime_error("Xvfb cannot be started (package xvfb)");
-        }
-        // The server writes the display number once it accepts connections.
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        ::close(fds[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not report a display");
-        display_ = ":" + number;
-        ::setenv("DISPLAY", display_.c_str(), 1);
+        ::setenv("DISPLAY", display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
-    ~Xvfb() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
 };
 
 std::filesystem::path screenshotFolder() {
