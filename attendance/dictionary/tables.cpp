@@ -35,8 +35,9 @@ void at(RecordLayout& l, std::string label, FieldKind kind, std::size_t offset, 
     l.addAt(std::move(f));
 }
 
+// An empty description stands for "PREFIX:LABEL", as the table declaration fills it in.
 void addKey(TableDecl& d, std::string label, std::vector<int> components, unsigned attributes,
-            std::string description, std::vector<std::string> absent = {}) {
+            std::string description = {}, std::vector<std::string> absent = {}) {
     data::KeyDecl k;
     k.label = std::move(label);
     k.components = std::move(components);
@@ -134,10 +135,10 @@ const TableDecl& tarjetaDecl() {
         l.addShort("TAR_Codigo", "TAR_Codigo");
         l.addString("TAR_OBSERVACIONES", 50, "TAR_OBSERVACIONES");
         d.layout = std::move(l);
-        addKey(d, "PK_TARJETA", {TAR::TAR_Legajo, TAR::TAR_Reloj, TAR::TAR_Codigo}, kPrimary, "TAR:PK_TARJETA");
-        addKey(d, "FK_TARJETA_EMPLEADOS", {TAR::TAR_Legajo}, kDuplicates, "TAR:FK_TARJETA_EMPLEADOS");
-        addKey(d, "IX_Reloj", {TAR::TAR_Reloj}, kDuplicates, "TAR:IX_Reloj");
-        addKey(d, "IX_Reloj_Tarjeta", {TAR::TAR_Reloj, TAR::TAR_Codigo}, kUnique | kNoCase | kOptional, "TAR:IX_Reloj_Tarjeta");
+        addKey(d, "PK_TARJETA", {TAR::TAR_Legajo, TAR::TAR_Reloj, TAR::TAR_Codigo}, kPrimary);
+        addKey(d, "FK_TARJETA_EMPLEADOS", {TAR::TAR_Legajo}, kDuplicates);
+        addKey(d, "IX_Reloj", {TAR::TAR_Reloj}, kDuplicates);
+        addKey(d, "IX_Reloj_Tarjeta", {TAR::TAR_Reloj, TAR::TAR_Codigo}, kUnique | kNoCase | kOptional);
         return d;
     }();
     return decl;
@@ -157,10 +158,10 @@ const TableDecl& sedeRelojEmpDecl() {
         l.addShort("SRL_Lugar", "SRL_Lugar");
         l.addShort("SRL_Legajo", "SRL_Legajo");
         d.layout = std::move(l);
-        addKey(d, "PK_SEDE_RELOJ_EMP", {SED2::SRL_Sede, SED2::SRL_Lugar, SED2::SRL_Legajo}, kPrimary, "SED2:PK_SEDE_RELOJ_EMP");
-        addKey(d, "FK_SEDE_RELOJ_EMP_SEDE_RELOJ1", {SED2::SRL_Sede}, kDuplicates, "SED2:FK_SEDE_RELOJ_EMP_SEDE_RELOJ1");
-        addKey(d, "FK_SEDE_RELOJ_EMP_LUGAR1", {SED2::SRL_Lugar}, kDuplicates, "SED2:FK_SEDE_RELOJ_EMP_LUGAR1");
-        addKey(d, "FK_SEDE_RELOJ_EMP_EMPLEADOS1", {SED2::SRL_Legajo}, kDuplicates, "SED2:FK_SEDE_RELOJ_EMP_EMPLEADOS1");
+        addKey(d, "PK_SEDE_RELOJ_EMP", {SED2::SRL_Sede, SED2::SRL_Lugar, SED2::SRL_Legajo}, kPrimary);
+        addKey(d, "FK_SEDE_RELOJ_EMP_SEDE_RELOJ1", {SED2::SRL_Sede}, kDuplicates);
+        addKey(d, "FK_SEDE_RELOJ_EMP_LUGAR1", {SED2::SRL_Lugar}, kDuplicates);
+        addKey(d, "FK_SEDE_RELOJ_EMP_EMPLEADOS1", {SED2::SRL_Legajo}, kDuplicates);
         return d;
     }();
     return decl;
@@ -180,9 +181,9 @@ const TableDecl& sedeRelojDecl() {
         l.addString("SED_Descripcion", 50, "SED_Descripcion");
         l.addShort("SED_Reloj", "SED_Reloj");
         d.layout = std::move(l);
-        addKey(d, "PK_SEDE_RELOJ", {SED::SED_Codigo}, kPrimary, "SED:PK_SEDE_RELOJ");
-        addKey(d, "IX_Descripcion", {SED::SED_Descripcion}, kDuplicates, "SED:IX_Descripcion");
-        addKey(d, "KEY__WA_Sys_SED_Reloj_6B24EA82", {SED::SED_Reloj}, kDuplicates, "SED:KEY__WA_Sys_SED_Reloj_6B24EA82");
+        addKey(d, "PK_SEDE_RELOJ", {SED::SED_Codigo}, kPrimary);
+        addKey(d, "IX_Descripcion", {SED::SED_Descripcion}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_Reloj_6B24EA82", {SED::SED_Reloj}, kDuplicates);
         d.autoNumberKey = SED::PK_SEDE_RELOJ;
         return d;
     }();
@@ -206,9 +207,9 @@ const TableDecl& lugarDecl() {
         l.addShort("LUG_SEDE", "LUG_SEDE");
         l.addString("LUG_EMAIL", 30, "LUG_EMAIL");
         d.layout = std::move(l);
-        addKey(d, "PK_LUGAR", {LUG::LUG_Codigo}, kPrimary, "LUG:PK_LUGAR");
-        addKey(d, "IX_Descripcion", {LUG::LUG_Descripcion}, kDuplicates, "LUG:IX_Descripcion");
-        addKey(d, "IX_SEDE", {LUG::LUG_SEDE}, kDuplicates | kNoCase | kOptional, "LUG:IX_SEDE");
+        addKey(d, "PK_LUGAR", {LUG::LUG_Codigo}, kPrimary);
+        addKey(d, "IX_Descripcion", {LUG::LUG_Descripcion}, kDuplicates);
+        addKey(d, "IX_SEDE", {LUG::LUG_SEDE}, kDuplicates | kNoCase | kOptional);
         d.autoNumberKey = LUG::PK_LUGAR;
         return d;
     }();
@@ -234,14 +235,14 @@ const TableDecl& sedeiniDecl() {
         l.addString("SEI_Sacar_Partes", 1, "SEI_Sacar_Partes");
         l.addString("SEI_Armar_Partes", 1, "SEI_Armar_Partes");
         d.layout = std::move(l);
-        addKey(d, "PK_SEDEINI", {SEI::SEI_Sede}, kPrimary, "SEI:PK_SEDEINI");
-        addKey(d, "KEY__WA_Sys_SED_Reloj_2180FB33", {SEI::SEI_Reloj}, kDuplicates, "SEI:KEY__WA_Sys_SED_Reloj_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_RutaRegis_2180FB33", {SEI::SEI_RutaRegis}, kDuplicates, "SEI:KEY__WA_Sys_SED_RutaRegis_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_NombreRegis_2180FB33", {SEI::SEI_NombreRegis}, kDuplicates, "SEI:KEY__WA_Sys_SED_NombreRegis_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_LeerReloj_2180FB33", {SEI::SEI_LeerReloj}, kDuplicates, "SEI:KEY__WA_Sys_SED_LeerReloj_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_Modificar_Datos_2180FB33", {SEI::SEI_Modificar_Datos}, kDuplicates, "SEI:KEY__WA_Sys_SED_Modificar_Datos_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_Sacar_Partes_2180FB33", {SEI::SEI_Sacar_Partes}, kDuplicates, "SEI:KEY__WA_Sys_SED_Sacar_Partes_2180FB33");
-        addKey(d, "KEY__WA_Sys_SED_Armar_Partes_2180FB33", {SEI::SEI_Armar_Partes}, kDuplicates, "SEI:KEY__WA_Sys_SED_Armar_Partes_2180FB33");
+        addKey(d, "PK_SEDEINI", {SEI::SEI_Sede}, kPrimary);
+        addKey(d, "KEY__WA_Sys_SED_Reloj_2180FB33", {SEI::SEI_Reloj}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_RutaRegis_2180FB33", {SEI::SEI_RutaRegis}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_NombreRegis_2180FB33", {SEI::SEI_NombreRegis}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_LeerReloj_2180FB33", {SEI::SEI_LeerReloj}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_Modificar_Datos_2180FB33", {SEI::SEI_Modificar_Datos}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_Sacar_Partes_2180FB33", {SEI::SEI_Sacar_Partes}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_SED_Armar_Partes_2180FB33", {SEI::SEI_Armar_Partes}, kDuplicates);
         return d;
     }();
     return decl;
@@ -297,8 +298,8 @@ const TableDecl& empleadosDecl() {
         l.addString("EMP_Activo", 1, "EMP_ACTIVO");
         l.addLong("EMP_TARJETA", "EMP_TARJETA");
         d.layout = std::move(l);
-        addKey(d, "IX_EMPLEADOS_NOM", {EMP::EMP_Nombre}, kDuplicates | kNoCase | kOptional, "EMP:IX_EMPLEADOS_NOM");
-        addKey(d, "PK_EMPLEADOS", {EMP::EMP_Servicio, EMP::EMP_Legajo}, kPrimary, "EMP:PK_EMPLEADOS");
+        addKey(d, "IX_EMPLEADOS_NOM", {EMP::EMP_Nombre}, kDuplicates | kNoCase | kOptional);
+        addKey(d, "PK_EMPLEADOS", {EMP::EMP_Servicio, EMP::EMP_Legajo}, kPrimary);
         return d;
     }();
     return decl;
@@ -342,7 +343,7 @@ const TableDecl& lgrelojDecl() {
         l.addLong("NRELOJ", "NRELOJ");
         l.addDateTime("FECHAR", "FECHAR_GROUP", "FECHAR_DATE", "FECHAR_TIME", "FECHAR");
         d.layout = std::move(l);
-        addKey(d, "IX_LGRELOJ", {LGR::NRELOJ}, kDuplicates, "LGR:IX_LGRELOJ");
+        addKey(d, "IX_LGRELOJ", {LGR::NRELOJ}, kDuplicates);
         return d;
     }();
     return decl;
@@ -374,7 +375,7 @@ const TableDecl& horadevDecl() {
         l.addLong("FEC_MODIF", "FEC_MODIF");
         l.addLong("HOR_MODIF", "HOR_MODIF");
         d.layout = std::move(l);
-        addKey(d, "PK_HORADEV", {HSD::SERVILEG, HSD::FECHA, HSD::HDESDE}, kPrimary | kNoCase | kOptional, "HSD:PK_HORADEV");
+        addKey(d, "PK_HORADEV", {HSD::SERVILEG, HSD::FECHA, HSD::HDESDE}, kPrimary | kNoCase | kOptional);
         return d;
     }();
     return decl;
@@ -400,15 +401,15 @@ const TableDecl& hisrelojDecl() {
         l.addShort("HIS_Legajo", "HIS_Legajo");
         l.addDateTime("HIS_Fecha_Date", "HIS_FECHA_DATE_GROUP", "HIS_FECHA_DATE_DATE", "HIS_FECHA_DATE_TIME", "HIS_Fecha_Date");
         d.layout = std::move(l);
-        addKey(d, "PK_HISRELOJ", {HIS::HIS_id}, kPrimary, "HIS:PK_HISRELOJ");
-        addKey(d, "IX_FECHA", {HIS::HIS_Fecha}, kDuplicates, "HIS:IX_FECHA");
-        addKey(d, "IX_Reloj_Tarjeta", {HIS::HIS_Reloj, HIS::HIS_Tarjeta}, kDuplicates, "HIS:IX_Reloj_Tarjeta");
-        addKey(d, "IX_Reloj_Fecha_Tarjeta", {HIS::HIS_Reloj, HIS::HIS_Fecha, HIS::HIS_Tarjeta}, kDuplicates, "HIS:IX_Reloj_Fecha_Tarjeta");
-        addKey(d, "IX_Reloj_Fecha_Tarjeta_Hora", {HIS::HIS_Reloj, HIS::HIS_Fecha, HIS::HIS_Tarjeta, HIS::HIS_Hora}, kUnique, "HIS:IX_Reloj_Fecha_Tarjeta_Hora");
-        addKey(d, "IX_HISRELOJFechaD", {HIS::HIS_Reloj, HIS::HIS_Fecha_Date}, kDuplicates, "HIS:IX_HISRELOJFechaD");
-        addKey(d, "KEY__WA_Sys_HIS_Tarjeta_1CBC4616", {HIS::HIS_Tarjeta}, kDuplicates, "HIS:KEY__WA_Sys_HIS_Tarjeta_1CBC4616");
-        addKey(d, "KEY__WA_Sys_HIS_Legajo_1CBC4616", {HIS::HIS_Legajo}, kDuplicates, "HIS:KEY__WA_Sys_HIS_Legajo_1CBC4616");
-        addKey(d, "IX_HISRELOJ", {HIS::HIS_Fecha, HIS::HIS_Legajo, HIS::HIS_Hora}, kDuplicates, "HIS:IX_HISRELOJ");
+        addKey(d, "PK_HISRELOJ", {HIS::HIS_id}, kPrimary);
+        addKey(d, "IX_FECHA", {HIS::HIS_Fecha}, kDuplicates);
+        addKey(d, "IX_Reloj_Tarjeta", {HIS::HIS_Reloj, HIS::HIS_Tarjeta}, kDuplicates);
+        addKey(d, "IX_Reloj_Fecha_Tarjeta", {HIS::HIS_Reloj, HIS::HIS_Fecha, HIS::HIS_Tarjeta}, kDuplicates);
+        addKey(d, "IX_Reloj_Fecha_Tarjeta_Hora", {HIS::HIS_Reloj, HIS::HIS_Fecha, HIS::HIS_Tarjeta, HIS::HIS_Hora}, kUnique);
+        addKey(d, "IX_HISRELOJFechaD", {HIS::HIS_Reloj, HIS::HIS_Fecha_Date}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_HIS_Tarjeta_1CBC4616", {HIS::HIS_Tarjeta}, kDuplicates);
+        addKey(d, "KEY__WA_Sys_HIS_Legajo_1CBC4616", {HIS::HIS_Legajo}, kDuplicates);
+        addKey(d, "IX_HISRELOJ", {HIS::HIS_Fecha, HIS::HIS_Legajo, HIS::HIS_Hora}, kDuplicates);
         d.autoNumberKey = HIS::PK_HISRELOJ;
         return d;
     }();
@@ -520,7 +521,7 @@ const TableDecl& tmpUsosMultiplesDecl() {
         l.addCString("COL39", 51, "COL39");
         l.addCString("COL40", 51, "COL40");
         d.layout = std::move(l);
-        addKey(d, "PK_TMPUsosMultiples", {TUM::COL01, TUM::COL02, TUM::COL03}, kPrimary, "TUM:PK_TMPUsosMultiples");
+        addKey(d, "PK_TMPUsosMultiples", {TUM::COL01, TUM::COL02, TUM::COL03}, kPrimary);
         return d;
     }();
     return decl;

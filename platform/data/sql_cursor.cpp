@@ -336,7 +336,7 @@ bool SqlCursorBase::decodePosition(std::string_view position, Row& row) const {
     return fromHex(position, row.bytes) && row.bytes.size() == blank_.size();
 }
 
-int SqlCursorBase::reget(std::string_view position, Record& r) {
+int SqlCursorBase::readAt(std::string_view position, Row& row) {
     Row at;
     if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
     std::string sql = "SELECT ";
@@ -344,9 +344,12 @@ int SqlCursorBase::reget(std::string_view position, Record& r) {
     sql += select_ + " FROM " + table_ + " WHERE " + identityCondition();
     std::vector<SqlValue> params;
     identityParams(at, params);
+    return readOne(sql, params, row);
+}
+
+int SqlCursorBase::reget(std::string_view position, Record& r) {
     Row row;
-    const int rc = readOne(sql, params, row);
-    if (rc != 0) return rc;
+    if (const int rc = readAt(position, row); rc != 0) return rc;
     std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
     current_ = std::move(row);
     hasCurrent_ = true;
@@ -357,16 +360,8 @@ int SqlCursorBase::resetTo(int key, std::string_view position, Record& r) {
     if (key < -1 || key >= static_cast<int>(keys_.size())) return fail(core::errc::kNotSupported, "no such key");
     Record probe(&decl_.layout);
     std::memcpy(probe.bytes().data(), r.bytes().data(), r.bytes().size());
-    Row at;
-    if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
-    std::string sql = "SELECT ";
-    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
-    sql += select_ + " FROM " + table_ + " WHERE " + identityCondition();
-    std::vector<SqlValue> params;
-    identityParams(at, params);
     Row row;
-    const int rc = readOne(sql, params, row);
-    if (rc != 0) return rc;
+    if (const int rc = readAt(position, row); rc != 0) return rc;
     set(key, SetFrom::Start, probe);
     start_ = std::move(row);
     atRow_ = true;

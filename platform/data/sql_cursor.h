@@ -120,6 +120,8 @@ private:
     std::string identityCondition() const;
     int readPage(bool forward, Record& r);
     int readOne(const std::string& sql, const std::vector<SqlValue>& params, Row& row);
+    // Reads the row that a position names.
+    int readAt(std::string_view position, Row& row);
     int duplicateKey(const Record& r, const Row* self);
     int step(bool forward, Record& r);
     void deliverSqlRow(const SqlRow& row, Record& r);
