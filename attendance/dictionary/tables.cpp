@@ -300,6 +300,9 @@ const TableDecl& empleadosDecl() {
         d.layout = std::move(l);
         addKey(d, "IX_EMPLEADOS_NOM", {EMP::EMP_Nombre}, kDuplicates | kNoCase | kOptional);
         addKey(d, "PK_EMPLEADOS", {EMP::EMP_Servicio, EMP::EMP_Legajo}, kPrimary);
+        // The daily sheet joins a place's assignments, which hold full employee numbers, on
+        // service * 1000 + number.
+        d.expressionIndexes.push_back({"IX_EMPLEADOS_NUMERO", "EMP_Servicio * 1000 + EMP_Legajo"});
         return d;
     }();
     return decl;

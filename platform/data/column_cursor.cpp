@@ -201,6 +201,9 @@ std::vector<std::string> ColumnCursor::createStatements(const std::string& index
         }
         index(label + "_present", true, keys_[k].terms, where);
     }
+    if (sqlite)
+        for (const ExpressionIndexDecl& e : decl_.expressionIndexes)
+            index(core::cp1252ToUtf8(e.label), false, {core::cp1252ToUtf8(e.expression)}, {});
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 
@@ -91,6 +93,165 @@ std::vector<std::string> splitArguments(std::string_view s) {
     return out;
 }
 
+// ---- comparisons of a column with a computed number ----
+//
+// SQLite gives a comparison between a column and an expression the column's affinity, and an
+// index on an arithmetic expression (which has none) then cannot serve it. SQL Server has no
+// such rule, and the program's statements join on computed numbers, as in
+// "ON (emp_servicio * 1000 + emp_legajo) = srl_legajo". Such a comparison is written twice,
+// the second time with the column as "+column": the same values compared without affinity.
+// The planner then uses an index on the expression or an index on the column, whichever
+// serves the join order, and the result is the same.
+
+bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool isKeyword(std::string_view word, std::initializer_list<std::string_view> keywords) {
+    for (std::string_view k : keywords)
+        if (equalsNoCase(word, k)) return true;
+    return false;
+}
+
+// The word that ends just before `end` (after skipping blanks back), and where it starts.
+std::string_view wordBefore(std::string_view s, std::size_t end, std::size_t* start) {
+    std::size_t e = end;
+    while (e > 0 && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    std::size_t b = e;
+    while (b > 0 && identChar(s[b - 1])) --b;
+    *start = b;
+    return s.substr(b, e - b);
+}
+
+// What may stand right before a comparison that is a whole condition: the start, an opening
+// parenthesis or one of the words that begin a condition.
+bool opensCondition(std::string_view s, std::size_t at) {
+    std::size_t e = at;
+    while (e > 0 && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    if (e == 0 || s[e - 1] == '(') return true;
+    std::size_t b = 0;
+    const std::string_view w = wordBefore(s, e, &b);
+    return (b == 0 || !identChar(s[b - 1])) && isKeyword(w, {"ON", "AND", "OR", "WHERE", "NOT", "WHEN", "HAVING"});
+}
+
+// What may stand right after a comparison that is a whole condition: the end, a closing
+// parenthesis or a word that is not COLLATE.
+bool closesCondition(std::string_view s, std::size_t at) {
+    std::size_t b = at;
+    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    if (b == s.size() || s[b] == ')') return true;
+    if (!isWordStart(s[b])) return false;
+    std::size_t e = b;
+    while (e < s.size() && identChar(s[e])) ++e;
+    return !equalsNoCase(s.substr(b, e - b), "COLLATE");
+}
+
+// A parenthesised arithmetic expression over names and numbers: at least one name and one
+// operator, nothing quoted, no function call.
+bool isArithmetic(std::string_view inner) {
+    bool name = false;
+    bool op = false;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const char c = inner[i];
+        if (c == '+' || c == '-' || c == '*' || c == '/') op = true;
+        else if (c == '(' && i > 0 && identChar(inner[i - 1])) return false;
+        else if (isWordStart(c) && (i == 0 || !identChar(inner[i - 1]))) name = true;
+        else if (!(identChar(c) || c == '.' || c == '(' || c == ')' || std::isspace(static_cast<unsigned char>(c))))
+            return false;
+    }
+    return name && op;
+}
+
+// A plain column name, possibly qualified, starting at `b`; returns its end or npos.
+std::size_t columnNameEnd(std::string_view s, std::size_t b) {
+    if (b >= s.size() || !isWordStart(s[b])) return std::string_view::npos;
+    std::size_t e = b;
+    while (e < s.size() && (identChar(s[e]) || (s[e] == '.' && e + 1 < s.size() && isWordStart(s[e + 1])))) ++e;
+    if (e < s.size() && s[e] == '(') return std::string_view::npos;
+    if (isKeyword(s.substr(b, e - b), {"NULL", "NOT", "SELECT", "CASE", "EXISTS"})) return std::string_view::npos;
+    return e;
+}
+
+// The parenthesis matching the one at `open` (forwards), or npos; quotes end the search.
+std::size_t matchingClose(std::string_view s, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        if (s[i] == '\'' || s[i] == '"' || s[i] == '[') return std::string_view::npos;
+        if (s[i] == '(') ++depth;
+        else if (s[i] == ')' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t matchingOpen(std::string_view s, std::size_t close) {
+    int depth = 0;
+    for (std::size_t i = close + 1; i-- > 0;) {
+        if (s[i] == '\'' || s[i] == '"' || s[i] == ']') return std::string_view::npos;
+        if (s[i] == ')') ++depth;
+        else if (s[i] == '(' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string pairComputedComparisons(std::string_view s) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\'' || c == '"' || c == '[') {
+            i = skipQuoted(s, i) - 1;
+            continue;
+        }
+        if (c != '=' || (i > 0 && std::strchr("<>!=", s[i - 1])) || (i + 1 < s.size() && s[i + 1] == '=')) continue;
+        std::size_t l = i;
+        while (l > copied && std::isspace(static_cast<unsigned char>(s[l - 1]))) --l;
+        std::size_t r = i + 1;
+        while (r < s.size() && std::isspace(static_cast<unsigned char>(s[r]))) ++r;
+        if (l == copied || r == s.size()) continue;
+        std::size_t from = 0, to = 0;
+        std::string_view expression, column;
+        if (s[l - 1] == ')') {
+            // (expression) = column
+            const std::size_t open = matchingOpen(s, l - 1);
+            const std::size_t end = columnNameEnd(s, r);
+            if (open == std::string_view::npos || open < copied || end == std::string_view::npos) continue;
+            from = open;
+            to = end;
+            expression = s.substr(open, l - open);
+            column = s.substr(r, end - r);
+        } else if (s[r] == '(') {
+            // column = (expression)
+            std::size_t start = 0;
+            const std::string_view name = wordBefore(s, l, &start);
+            while (start > copied && s[start - 1] == '.' && start >= 2 && identChar(s[start - 2]))
+                wordBefore(s, start - 1, &start);
+            const std::size_t close = matchingClose(s, r);
+            if (name.empty() || start < copied || close == std::string_view::npos ||
+                columnNameEnd(s, start) != l)
+                continue;
+            from = start;
+            to = close + 1;
+            expression = s.substr(r, to - r);
+            column = s.substr(start, l - start);
+        } else {
+            continue;
+        }
+        if (!isArithmetic(expression.substr(1, expression.size() - 2)) || !opensCondition(s, from) ||
+            !closesCondition(s, to))
+            continue;
+        out.append(s.substr(copied, from - copied));
+        out += '(';
+        out.append(s.substr(from, to - from));
+        out += " AND ";
+        out.append(expression);
+        out += " = +";
+        out.append(column);
+        out += ')';
+        copied = to;
+        i = to - 1;
+    }
+    out.append(s.substr(copied));
+    return out;
+}
+
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Procedure> procedures;
@@ -173,7 +334,7 @@ std::string translateForSqlite(std::string_view s, std::vector<std::string>* dat
         out.append(name);
         i = j;
     }
-    return out;
+    return pairComputedComparisons(out);
 }
 
 std::optional<ProcedureCall> parseProcedureCall(std::string_view statement) {

@@ -4,8 +4,11 @@
 // SQL Server's ISNULL(); stored procedures are called as "CALL db..NAME(args)". For SQLite the
 // dialect layer rewrites `db..table` and `db.dbo.table` to `db.table` (the database attached
 // under its name) and ISNULL( to IFNULL(, and a CALL runs a procedure that the program has
-// registered. Towards SQL Server the statement goes unchanged, a CALL in ODBC's {CALL ...}
-// form. Texts inside quotes are never touched.
+// registered. A condition comparing a column with a parenthesised computed number, as in
+// "(a * 1000 + b) = c", is also given as "(a * 1000 + b) = +c", so that SQLite can use an
+// index on the expression (SQL Server needs no help for that). Towards SQL Server the
+// statement goes unchanged, a CALL in ODBC's {CALL ...} form. Texts inside quotes are never
+// touched.
 #pragma once
 
 #include <functional>

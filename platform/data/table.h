@@ -57,6 +57,15 @@ struct KeyDecl {
     bool unique() const { return attributes & (kPrimary | kUnique); }
 };
 
+// An index of an SQL table on a computed value that pass-through statements join on, such as a
+// full employee number made of two columns. The runtime's own walks never use it; SQLite gets
+// it with the table (SQL Server indexes an expression only through a computed column, which is
+// the database administrator's choice).
+struct ExpressionIndexDecl {
+    std::string label;       // "IX_EMPLEADOS_NUMERO"
+    std::string expression;  // "EMP_Servicio * 1000 + EMP_Legajo"
+};
+
 // Where an SQL table lives: the owner roles of the data dictionary. The connection settings
 // of each role come from the settings file, never from the program.
 enum class OwnerRole { None, Personnel, Settings, ClockLog, General };
@@ -69,6 +78,7 @@ struct TableDecl {
     std::string database;      // the owner string's database name: "Personal", "personal", ...
     RecordLayout layout;
     std::vector<KeyDecl> keys;
+    std::vector<ExpressionIndexDecl> expressionIndexes;
     bool createWhenMissing = false;
     // Text files whose name is a process-wide value taken at open time (the clock file).
     std::function<std::string()> fileName;

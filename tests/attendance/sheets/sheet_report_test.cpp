@@ -5,6 +5,8 @@
 
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/sheets/parte_diario.h"
+#include "platform/core/text.h"
+#include "platform/data/sql_dialect.h"
 #include "platform/data/sqlite_functions.h"
 #include "tests/attendance/sheets/sheets_support.h"
 
@@ -137,6 +139,33 @@ TEST_F(SheetReport, APlaceWithoutRowShowsNoRecordsAndWritesNothing) {
     op.answer(box, 1);
     op.waitAllEnded();
     EXPECT_FALSE(fs::exists(pdfOf(99)));
+}
+
+// The sheet's statement reaches every table through an index: the place's assignments by
+// site and place, each employee by the full number it is joined on, the punches by date and
+// employee. A scan here costs a pass over a whole table for each line of the sheet.
+TEST_F(SheetReport, TheStatementReadsEveryTableThroughAnIndex) {
+    const fs::path db = dir / "db" / "personal.sqlite";
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(data::sqlitefn::registerAll(c), SQLITE_OK);
+    const std::string statement = core::upper(parteStatement(kSheetDate, 10, 4));
+    const std::string sql = "EXPLAIN QUERY PLAN " + data::translateForSqlite(statement, nullptr, "personal");
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+    std::vector<std::string> steps;
+    while (sqlite3_step(st) == SQLITE_ROW) steps.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    sqlite3_close(c);
+    std::string plan;
+    for (const std::string& s : steps) plan += s + "\n";
+    int searches = 0;
+    for (const std::string& s : steps) {
+        EXPECT_NE(s.rfind("SCAN ", 0), 0u) << plan;
+        if (s.rfind("SEARCH ", 0) == 0) ++searches;
+    }
+    EXPECT_EQ(searches, 3) << plan;
+    EXPECT_NE(plan.find("EMPLEADOS_IX_EMPLEADOS_NUMERO"), std::string::npos) << plan;
 }
 
 // A statement the database refuses: "Stop" with the driver's words; Ignore goes on with no
