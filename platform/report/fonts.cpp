@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/codepage.h"
 #include "platform/report/render.h"
@@ -50,8 +51,9 @@ std::string freeFontFamily(std::string_view name) {
 }
 
 std::string resolvedFontFamily(std::string_view name) {
+    std::lock_guard lock(textLock());
     std::unique_ptr<PangoContext, decltype(&g_object_unref)> context(
-        pango_font_map_create_context(pango_cairo_font_map_get_default()), g_object_unref);
+        pango_font_map_create_context(sharedFontMap()), g_object_unref);
     Font font;
     font.name = std::string(name);
     std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> desc(
@@ -70,6 +72,7 @@ int textWidth(const Font& font, std::string_view text) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+    std::unique_lock lock(textLock());
     PangoContext* context = textContext(cr);
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* desc = fontDescription(font);
@@ -82,6 +85,7 @@ int textWidth(const Font& font, std::string_view text) {
     pango_layout_get_extents(layout, nullptr, &logical);
     g_object_unref(layout);
     g_object_unref(context);
+    lock.unlock();
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     return static_cast<int>(static_cast<double>(logical.width) / PANGO_SCALE + 0.5);

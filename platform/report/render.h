@@ -3,6 +3,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <mutex>
+
 #include "platform/report/report.h"
 
 namespace report {
@@ -11,9 +13,18 @@ namespace report {
 // caller frees it with pango_font_description_free.
 PangoFontDescription* fontDescription(const Font& font);
 
+// Pango keeps one font map per thread by default, and a report runs on its own short-lived
+// program thread, so each report would look up and load its fonts again through fontconfig.
+// The library keeps one font map for the whole program instead. Pango objects are not safe to
+// use from two threads at once: whatever touches that map, a context made from it or a layout
+// of such a context (creating, measuring, drawing, releasing) holds textLock().
+std::mutex& textLock();
+PangoFontMap* sharedFontMap();
+
 // A Pango context for drawing on `cr`, whose user space is in report units. Hinting and
 // rounding of glyph positions are off, so that a text takes the same room in the PDF, on
-// the printer and at every zoom of the previewer. The caller releases it with g_object_unref.
+// the printer and at every zoom of the previewer. The caller holds textLock() and releases
+// the context with g_object_unref under it.
 PangoContext* textContext(cairo_t* cr);
 
 // The report units of a length in points, for cairo user spaces.

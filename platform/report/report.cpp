@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/core/codepage.h"
 #include "platform/core/picture.h"
@@ -43,8 +44,20 @@ PangoFontDescription* fontDescription(const Font& font) {
     return desc;
 }
 
+std::mutex& textLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+PangoFontMap* sharedFontMap() {
+    // Lives as long as the program: the recorded pages hold its fonts.
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
 PangoContext* textContext(cairo_t* cr) {
-    PangoContext* context = pango_cairo_create_context(cr);
+    PangoContext* context = pango_font_map_create_context(sharedFontMap());
+    pango_cairo_update_context(cr, context);
     // Points become report units: a point is 1000/72 units.
     pango_cairo_context_set_resolution(context, kUnitsPerInch);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -154,25 +167,38 @@ struct Report::Canvas {
     cairo_t* cr = nullptr;
     PangoContext* text = nullptr;
 
+    PangoLayout* layout = nullptr;  // one for every text of the page
+
     Canvas(int w, int h) : width(w), height(h) {
         cairo_rectangle_t extents{0, 0, w * kPointsPerUnit, h * kPointsPerUnit};
         surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
         cr = cairo_create(surface);
         cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
+        std::lock_guard lock(textLock());
         text = textContext(cr);
+        layout = pango_layout_new(text);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
     }
     ~Canvas() {
-        if (text) g_object_unref(text);
+        releaseText();
         if (cr) cairo_destroy(cr);
         if (surface) cairo_surface_destroy(surface);
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Hands the recording over as a page.
-    Page release() {
+    void releaseText() {
+        if (!text) return;
+        std::lock_guard lock(textLock());
+        g_object_unref(layout);
+        layout = nullptr;
         g_object_unref(text);
         text = nullptr;
+    }
+
+    // Hands the recording over as a page.
+    Page release() {
+        releaseText();
         cairo_destroy(cr);
         cr = nullptr;
         cairo_surface_t* s = surface;
@@ -327,6 +353,14 @@ void Report::endPage() {
     canvas_.reset();
 }
 
+const PangoFontDescription* Report::describedFont(const Font& font) {
+    // A report uses a handful of fonts over and over.
+    for (const auto& [f, desc] : fontDescriptions_)
+        if (f == font) return desc.get();
+    fontDescriptions_.emplace_back(font, FontDescriptionPtr(fontDescription(font), pango_font_description_free));
+    return fontDescriptions_.back().second.get();
+}
+
 void Report::draw(const Band& band, int x, int y) {
     const Font& bandFont = band.font ? *band.font : font_;
     for (const Control& c : band.controls()) drawControl(c, bandFont, x, y);
@@ -346,11 +380,9 @@ void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
         if (text.empty()) return;
         const Font& font = c.font ? *c.font : bandFont;
         const std::string utf8 = core::cp1252ToUtf8(text);
-        PangoLayout* layout = pango_layout_new(canvas_->text);
-        PangoFontDescription* desc = fontDescription(font);
-        pango_layout_set_font_description(layout, desc);
-        pango_font_description_free(desc);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        std::lock_guard lock(textLock());
+        PangoLayout* layout = canvas_->layout;
+        pango_layout_set_font_description(layout, describedFont(font));
         pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
@@ -359,7 +391,7 @@ void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
         if (c.align == Align::Center) tx += (w - textWidth) / 2;
         else if (c.align == Align::Right) tx += w - textWidth;
         cairo_save(cr);
-        if (w > 0) {
+        if (w > 0 && (tx < left || tx + textWidth > left + w)) {
             // Cut at the control's sides, as a field of that width shows it.
             cairo_rectangle(cr, left, 0, w, canvas_->height);
             cairo_clip(cr);
@@ -368,7 +400,6 @@ void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
         cairo_move_to(cr, tx, top);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
-        g_object_unref(layout);
         return;
     }
     case ControlKind::Box: {

@@ -50,6 +50,8 @@
 #include "platform/report/document.h"
 #include "platform/report/image.h"
 
+typedef struct _PangoFontDescription PangoFontDescription;
+
 namespace report {
 
 constexpr int kUnitsPerInch = 1000;
@@ -85,6 +87,7 @@ struct Font {
     bool bold = false;
     bool italic = false;
     std::uint32_t color = 0x000000;  // 0xRRGGBB
+    bool operator==(const Font&) const = default;
 };
 
 // The width in report units that `text` (Windows-1252) takes in `font`, as a report draws it.
@@ -247,6 +250,7 @@ private:
     void endPage();
     void draw(const Band& band, int x, int y);
     void drawControl(const Control& c, const Font& bandFont, int x, int y);
+    const PangoFontDescription* describedFont(const Font& font);
 
     PageSetup setup_;
     Font font_;
@@ -263,6 +267,8 @@ private:
     int pageTop_ = 0;                 // where the body starts, below the page header
     std::vector<Page> pages_;
     std::map<std::string, Picture> pictures_;  // image files read so far
+    using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)>;
+    std::vector<std::pair<Font, FontDescriptionPtr>> fontDescriptions_;  // fonts described so far
     std::vector<std::string> warnings_;
 };
 

@@ -2,6 +2,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <thread>
 
 #include "platform/report/fonts.h"
 #include "report_support.h"
@@ -410,6 +411,33 @@ TEST(ReportLayout, ControlsChangedFromCodeShowFromTheNextPrint) {
     r.print("line");
     EXPECT_EQ(r.control("nothing"), nullptr);
     EXPECT_EQ(linesOf(r.close()), (std::vector<std::string>{"first text hidden later", "second text"}));
+}
+
+// Reports run on program threads that come and go, several at once; their texts share the
+// program's fonts, and a page outlives the thread that laid it out.
+TEST(ReportLayout, ReportsLaidOutOnSeveralThreadsAtOnceComeOutWhole) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 120;
+    std::vector<report::Document> documents(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &documents] {
+            report::Report r;
+            report::Band& band = r.detail("line", 200);
+            long n = 0;
+            band.text({0, 0, 2000, 200}, "report " + std::to_string(t));
+            band.string({2000, 0, 2000, 200}, "@n04", report::use(n));
+            for (n = 1; n <= kLines; ++n) r.print("line");
+            documents[static_cast<std::size_t>(t)] = r.close();
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        const std::vector<std::string> lines = linesOf(documents[static_cast<std::size_t>(t)]);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+        EXPECT_EQ(lines.front(), "report " + std::to_string(t) + " 0001");
+        EXPECT_EQ(lines.back(), "report " + std::to_string(t) + " " + std::to_string(kLines).insert(0, 1, '0'));
+    }
 }
 
 TEST(ReportLayout, StringsShowTheirValueThroughThePicture) {
