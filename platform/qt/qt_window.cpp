@@ -19,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPixmap>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -119,7 +121,8 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
     }
     top()->setWindowTitle(caption);
     sync(view);
-    if (sub_) sub_->show();
+    if (sub_) view.maximized ? sub_->showMaximized() : sub_->show();
+    else if (view.maximized && !main_) top()->showMaximized();
     else top()->show();
 }
 
@@ -388,6 +391,18 @@ void QtWindow::create(const ui::ControlView& c) {
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
             break;
         case ControlType::Image:
+            if (c.scroll) {
+                // The picture at its own size; scroll bars when it is larger than the control.
+                auto* area = new QScrollArea(content_);
+                area->setFrameShape(QFrame::NoFrame);
+                area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+                auto* picture = new QLabel;
+                picture->setObjectName(QStringLiteral("picture"));
+                area->setWidget(picture);
+                w = area;
+                break;
+            }
+            [[fallthrough]];
         case ControlType::Prompt:
         case ControlType::String:
         default: {
@@ -578,7 +593,12 @@ void QtWindow::apply(const ui::ControlView& c, Item& item) {
             }
             break;
         case ControlType::Image:
-            if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                if (auto* picture = qobject_cast<QLabel*>(area->widget()); picture && textChanged) {
+                    picture->setPixmap(QPixmap(toQt(c.text)));
+                    picture->adjustSize();
+                }
+            } else if (auto* l = qobject_cast<QLabel*>(w)) {
                 const QIcon i = icon(c.text.empty() ? c.icon : c.text);
                 if (!i.isNull()) l->setPixmap(i.pixmap(w->size()));
             }
@@ -621,6 +641,8 @@ void QtWindow::applyGeometry(const ui::WindowView& v) {
     } else {
         content_->setFixedSize(size);
     }
+    // A maximised window takes the room the frame (or the screen) gives it.
+    if (v.maximized && top()->isMaximized()) return;
     const bool sizeChanged = first_ || view_.rect.width != v.rect.width || view_.rect.height != v.rect.height;
     if (sizeChanged && content_->size() != size) {
         content_->resize(size);

@@ -176,6 +176,7 @@ WindowView makeView(const WindowState& w) {
     v.rect = w.rect;
     v.minimum = w.minimum;
     v.resizable = w.resizable;
+    v.maximized = w.maximized;
     v.icon = w.icon;
     v.enabled = w.enabled;
     const auto& act = runtime().activation;

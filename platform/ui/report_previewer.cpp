@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 #include "platform/core/runtime_settings.h"
 #include "platform/report/targets.h"
@@ -13,11 +12,6 @@
 namespace ui {
 
 namespace {
-
-// Dialog units of the previewer's font (MS Sans Serif 8 takes 6 x 13 pixels a character): a
-// quarter of the width and an eighth of the height.
-constexpr double kPixelsPerUnitX = 1.5;
-constexpr double kPixelsPerUnitY = 1.625;
 
 std::atomic<unsigned> folderCounter{0};
 
@@ -69,7 +63,13 @@ core::Level ReportPreviewer::init() {
     w.add(ControlType::String, "?PREVIEW:ZOOM", {226, 5, 30, 10}, "");
     print_ = w.add(ControlType::Button, "?PREVIEW:PRINT", {262, 2, 45, 14}, "&Imprimir").tip("Imprimir el informe").number();
     exit_ = w.add(ControlType::Button, "?PREVIEW:EXIT", {309, 2, 45, 14}, "&Salir").tip("Descartar el informe").number();
-    w.add(ControlType::Image, "?PREVIEW:IMAGE", {2, 20, 10, 10}, "");
+    // The page at its own size in the room below the buttons, with scroll bars when larger.
+    w.add(ControlType::Image, "?PREVIEW:IMAGE", {2, 20, std::max(10, full.width - 4), std::max(10, full.height - 22)}, "")
+        .scroll();
+    w.maximize();
+    resizer_.emplace(w, ResizeStrategy::Fixed, false);
+    resizer_->setAnchor("?PREVIEW:IMAGE", Anchor::Stretch, Anchor::Stretch);
+    addItem(*resizer_);
     okControl = print_;
     cancelControl = exit_;
     w.keepPosition(settings_ ? *settings_ : core::appIni(), section_);
@@ -131,11 +131,7 @@ void ReportPreviewer::show(int number, int percent) {
         std::error_code ec;
         std::filesystem::remove(old, ec);
     }
-    const report::PixelSize px = report::pagePixels(document_, page_, zoom_);
-    window_.control("?PREVIEW:IMAGE")
-        .text(image_.string())
-        .at({2, 20, static_cast<int>(std::lround(px.width / kPixelsPerUnitX)),
-             static_cast<int>(std::lround(px.height / kPixelsPerUnitY))});
+    window_.control("?PREVIEW:IMAGE").text(image_.string());
     updateButtons();
 }
 

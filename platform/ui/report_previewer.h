@@ -13,11 +13,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/report/document.h"
+#include "platform/ui/resizer.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 
@@ -53,6 +55,7 @@ private:
     void updateButtons();
 
     Window window_{WindowKind::MdiChild, "Vista Previa"};
+    std::optional<Resizer> resizer_;  // the page's room follows the window's size
     const report::Document& document_;
     std::string section_;
     core::Settings* settings_;

@@ -33,6 +33,7 @@ struct ControlView {
     bool windowList = false;  // a menu that lists the frame's open windows
     bool immediate = false;   // a list that its program pages itself
     bool modified = false;    // the operator changed the text since it was last shown
+    bool scroll = false;      // image: shown at its own size, with scroll bars when larger
     std::string icon;
     std::string tip;
     std::string msg;      // status-bar message
@@ -67,6 +68,7 @@ struct WindowView {
     Rect rect;
     Rect minimum;        // width and height only
     bool resizable = false;
+    bool maximized = false;  // fills the frame's client area (the screen without a frame)
     std::string icon;
     bool enabled = true;  // false while a later window of the same thread is open
     bool active = false;

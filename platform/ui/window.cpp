@@ -97,6 +97,7 @@ ControlRef& ControlRef::readOnly(bool on) { CONTROL_SET(c->v.readOnly = on) }
 ControlRef& ControlRef::singleLine(bool on) { CONTROL_SET(c->v.singleLine = on) }
 bool ControlRef::singleLine() const { CONTROL_GET(true, c->v.singleLine) }
 ControlRef& ControlRef::skip(bool on) { CONTROL_SET(c->v.skip = on) }
+ControlRef& ControlRef::scroll(bool on) { CONTROL_SET(c->v.scroll = on) }
 ControlRef& ControlRef::defaultButton(bool on) { CONTROL_SET(c->v.defaultButton = on) }
 ControlRef& ControlRef::icon(std::string_view i) { CONTROL_SET(c->v.icon = std::string(i)) }
 ControlRef& ControlRef::tip(std::string_view t) { CONTROL_SET(c->v.tip = std::string(t)) }
@@ -240,6 +241,18 @@ Window& Window::resizable(bool on, Rect minimum) {
 bool Window::resizable() const {
     Lock lock;
     return state_->resizable;
+}
+
+Window& Window::maximize(bool on) {
+    Lock lock;
+    state_->maximized = on;
+    markChanged(*state_);
+    return *this;
+}
+
+bool Window::maximized() const {
+    Lock lock;
+    return state_->maximized;
 }
 
 Rect Window::minimum() const {

@@ -75,6 +75,8 @@ public:
     ControlRef& singleLine(bool on = true);
     bool singleLine() const;
     ControlRef& skip(bool on = true);
+    // An image shown at its own size inside the control, with scroll bars when it is larger.
+    ControlRef& scroll(bool on = true);
     ControlRef& defaultButton(bool on = true);
     ControlRef& icon(std::string_view icon);
     ControlRef& tip(std::string_view tip);
@@ -144,6 +146,10 @@ public:
     // Resizable by the operator; `minimum` width and height (0: no minimum).
     Window& resizable(bool on, Rect minimum = {});
     bool resizable() const;
+    // Opens filling the frame's client area (the screen when there is no frame); the
+    // operator may restore it to its own size.
+    Window& maximize(bool on = true);
+    bool maximized() const;
     Rect minimum() const;
     Window& timer(int hundredths);
     int timer() const;

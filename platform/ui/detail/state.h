@@ -61,6 +61,7 @@ struct WindowState {
     Rect designRect;
     Rect minimum;
     bool resizable = false;
+    bool maximized = false;
     std::string icon;
     int timer = 0;  // hundredths of a second
     Clock::time_point nextTimer{};

@@ -14,11 +14,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
@@ -31,7 +36,10 @@
 #include <thread>
 
 #include "platform/qt/qt_front_end.h"
+#include "platform/core/settings.h"
+#include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/report_previewer.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tools/ui_demo/demo.h"
@@ -235,6 +243,50 @@ TEST(QtFrontEnd, DemoOnAnXServer) {
             });
             op.waitIdle();
             EXPECT_EQ(op.view(frame).status, "Fecha elegida: 31/12/2024");
+
+            // The report previewer fills the frame and shows the page at its own size, with
+            // scroll bars for what does not fit.
+            report::Report r;
+            report::Band& band = r.detail("line", 250);
+            long n = 0;
+            band.string({0, 0, 3000, 250}, "@n04", report::use(n));
+            for (n = 1; n <= 80; ++n) r.print("line");
+            const report::Document document = r.close();
+            core::Settings unbound;  // the window's position goes nowhere
+            ui::start([&document, &unbound] { ui::ReportPreviewer(document, "Preview", &unbound).run(); });
+            const ui::WindowId preview = op.waitForWindow("Vista Previa");
+            gui([] {});
+            auto pageShown = [&](QSize expected) {
+                gui([&] {
+                    auto* area = qobject_cast<QScrollArea*>(fe.controlWidget(preview, number(preview, "?PREVIEW:IMAGE")));
+                    ASSERT_NE(area, nullptr);
+                    auto* picture = qobject_cast<QLabel*>(area->widget());
+                    ASSERT_NE(picture, nullptr);
+                    EXPECT_EQ(picture->pixmap().size(), expected);
+                    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "a page is taller than the frame";
+                    QMdiSubWindow* sub = nullptr;
+                    for (QMdiSubWindow* s : fe.frame()->findChildren<QMdiSubWindow*>())
+                        if (s->isAncestorOf(area)) sub = s;
+                    ASSERT_NE(sub, nullptr);
+                    EXPECT_TRUE(sub->isMaximized());
+                    const QRect room = sub->mdiArea()->viewport()->rect();
+                    EXPECT_EQ(sub->geometry(), room);
+                    EXPECT_GE(area->width(), room.width() * 9 / 10) << "the page's room follows the window";
+                    EXPECT_GE(area->height(), room.height() * 7 / 10);
+                });
+            };
+            pageShown(QSize(794, 1123));
+            op.press(preview, "?PREVIEW:ZOOMIN");
+            op.waitIdle();
+            gui([] {});
+            pageShown(QSize(1191, 1684));
+            gui([&] {
+                QApplication::processEvents();
+                const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                EXPECT_TRUE(screen.save(QString::fromStdString((screenshotFolder() / "preview.png").string()), "PNG"));
+            });
+            op.press(preview, "?PREVIEW:EXIT");
+            op.waitIdle();
     };
     std::thread operatorThread([&] {
         try {
