@@ -143,7 +143,9 @@ bool PunchImport::storePending() {
         return false;
     }
     ++counts_.batches;
-    const Clock::duration took = Clock::now() - batchStart_;
+    const Clock::time_point stored = Clock::now();
+    if (settings_.batchStored) settings_.batchStored(batchStart_, stored);
+    const Clock::duration took = stored - batchStart_;
     counts_.longestBatch = std::max(counts_.longestBatch, took);
     std::size_t bucket = 0;
     while (bucket < std::size(ImportCounts::kBatchTimeLimits) &&

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct ImportSettings {
     int batchLines = 500;      // lines per batch
     // How long a batch waits in all for another writer of the same store before the run gives up.
     std::chrono::milliseconds busyPatience = std::chrono::seconds(60);
+    // Told of every batch stored: when its first line was read and when its last store
+    // committed (for measurements; called on the run's thread).
+    std::function<void(std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point)> batchStored = {};
 };
 
 enum class ImportOutcome {

@@ -3,8 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <memory>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/core/errors.h"
 #include "platform/data/sql_cursor.h"
@@ -18,7 +22,79 @@ namespace {
 // uses it; the entry then expires.
 thread_local std::map<std::string, std::weak_ptr<SqliteConnection>> tConnections;
 
+// The process's checkpoint thread. A commit that leaves a database's WAL at kCheckpointFrames
+// pages or more asks for a checkpoint of that file; the thread runs it on a connection of its
+// own as a PASSIVE checkpoint, which waits for no lock and holds none that a writer or reader
+// waits for: writers go on appending to the WAL meanwhile, and frames that a reader's
+// snapshot still needs are left for the next checkpoint. Once a checkpoint has copied every
+// frame, the next writer starts the WAL over from its beginning.
+//
+// A checkpoint that fails (the file was removed, another checkpoint was running) loses
+// nothing: the frames stay in the WAL, where readers find them, and the next commit asks again.
+class Checkpointer {
+public:
+    // Never destroyed: a thread still committing while the process exits may still ask.
+    static Checkpointer& instance() {
+        static Checkpointer* const c = new Checkpointer();
+        return *c;
+    }
+
+    void request(std::string file) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::find(queue_.begin(), queue_.end(), file) != queue_.end()) return;
+        queue_.push_back(std::move(file));
+        if (!started_) {
+            std::thread(&Checkpointer::run, this).detach();
+            started_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    Checkpointer() = default;
+
+    [[noreturn]] void run() {
+        for (;;) {
+            std::string file;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                file = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            checkpoint(file);
+        }
+    }
+
+    // A connection per checkpoint rather than one kept per file: a kept one would hold on to
+    // a file that was removed and made anew under the same name.
+    static void checkpoint(const std::string& file) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> queue_;  // files waiting for a checkpoint, each once
+    bool started_ = false;
+};
+
+int onWalCommit(void*, sqlite3* db, const char* schema, int frames) {
+    if (frames >= kCheckpointFramesInCommit) {
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (frames >= kCheckpointFrames) {
+        const char* file = sqlite3_db_filename(db, schema);
+        if (file && *file) Checkpointer::instance().request(file);
+    }
+    return SQLITE_OK;
+}
+
 }  // namespace
+
+void checkpointInBackground(sqlite3* db) { sqlite3_wal_hook(db, onWalCommit, nullptr); }
 
 SqliteConnection::~SqliteConnection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -47,10 +123,12 @@ std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string&
         error = c->errorText();
         return nullptr;
     }
+    checkpointInBackground(c->db_);
     if (!options.file.empty()) {
         if (!c->exec(options.wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", error)) return nullptr;
-        // Every commit reaches the disk before it is reported: a crash keeps what was written.
-        if (!c->exec(options.wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error)) return nullptr;
+        // Every commit reaches the disk before it is reported: a crash of the process or of
+        // the machine keeps what was committed.
+        if (!c->exec("PRAGMA synchronous=FULL", error)) return nullptr;
     }
     tConnections[key] = c;
     return c;
@@ -95,7 +173,7 @@ bool SqliteConnection::attach(const std::string& schema, const std::filesystem::
     std::string sql = "ATTACH DATABASE " + quoteLiteral(file.string()) + " AS " + quoteIdentifier(schema);
     if (!exec(sql, error)) return false;
     if (wal && !exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode=WAL", error)) return false;
-    exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous=NORMAL", error);
+    exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous=FULL", error);
     attached_.push_back(schema);
     return true;
 }

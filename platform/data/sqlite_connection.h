@@ -74,6 +74,27 @@ private:
     std::vector<std::string> attached_;
 };
 
+// How the program keeps its WAL databases, on its own connections and on any other that
+// writes the same files (the benchmarks' bare connections must keep them alike):
+//
+//   - every commit is synced (PRAGMA synchronous=FULL): a commit that was reported survives
+//     a power loss, not only a crash of the process;
+//   - the WAL is copied back into the database by a checkpoint thread of the process once it
+//     holds kCheckpointFrames pages, never by the commit that filled it. SQLite's automatic
+//     checkpoint runs inside the commit that crosses its limit and makes that one commit
+//     write and sync a thousand pages of the database besides its own.
+//
+// Hands the checkpoints of every WAL database of connection `db` (its main database and any
+// attached one, also later) to that thread. Every connection that SqliteConnection opens does.
+void checkpointInBackground(sqlite3* db);
+
+// The WAL size, in pages, at which a commit asks the checkpoint thread to copy it back, and
+// the size at which the committing connection copies it back itself. The WAL starts over only
+// when a checkpoint has copied all of it before the next write begins; a writer that commits
+// without a pause can keep the thread from ever catching up, and the WAL would grow without end.
+inline constexpr int kCheckpointFrames = 1000;
+inline constexpr int kCheckpointFramesInCommit = 8 * kCheckpointFrames;
+
 // Binds `v` to parameter `index` (1-based).
 int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v);
 // Column `i` of the current row.

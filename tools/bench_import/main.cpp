@@ -14,18 +14,31 @@
 //      front end.
 //
 // Prints both times, their ratio (import / bare), the lines per second of the import, the
-// longest batch and the longest time the progress window went without answering.
+// longest batch and the longest time the progress window went without answering, the bare
+// program's longest commit of each store, and the batches once more less the time the whole
+// machine stood still.
+//
+// A machine that stands still (a virtual machine whose host does not run it for a while)
+// stretches whatever batch it falls into, and the program can neither cause nor avoid it. Two
+// threads that only read the clock see such a pause as the same gap at the same time; a gap of
+// one thread alone is that thread not being scheduled. While they watch they keep two
+// processors busy.
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "attendance/dictionary/dictionary.h"
@@ -55,9 +68,90 @@ using bench::prepare;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+using Span = std::pair<Clock::time_point, Clock::time_point>;
 
+// The times the whole machine stood still (see above): gaps of 2 ms or more that both
+// watching threads saw at once.
+class PauseWatch {
+public:
+    PauseWatch() {
+        for (int i = 0; i < 2; ++i) watchers_[i] = std::thread([this, i] { watch(gaps_[i]); });
+    }
+    ~PauseWatch() { stop(); }
 
+    void stop() {
+        if (stopped_.exchange(true)) return;
+        for (auto& w : watchers_) w.join();
+        // Both lists are in time order and each thread's gaps do not overlap.
+        std::size_t i = 0, j = 0;
+        while (i < gaps_[0].size() && j < gaps_[1].size()) {
+            const Span& a = gaps_[0][i];
+            const Span& b = gaps_[1][j];
+            const Span both{std::max(a.first, b.first), std::min(a.second, b.second)};
+            if (both.first < both.second) pauses_.push_back(both);
+            if (a.second < b.second) ++i;
+            else ++j;
+        }
+    }
 
+    // After stop(): the pauses within `span`, in all.
+    Clock::duration within(const Span& span) const {
+        Clock::duration sum{};
+        for (const Span& p : pauses_)
+            if (p.first < span.second && span.first < p.second)
+                sum += std::min(p.second, span.second) - std::max(p.first, span.first);
+        return sum;
+    }
+    // After stop(): the pauses within `span` of 5 ms or more, their sum and the longest.
+    void summary(const Span& span, int& count, Clock::duration& sum, Clock::duration& longest) const {
+        count = 0;
+        sum = longest = {};
+        for (const Span& p : pauses_) {
+            if (p.first < span.first || p.second > span.second || p.second - p.first < std::chrono::milliseconds(5))
+                continue;
+            ++count;
+            sum += p.second - p.first;
+            longest = std::max(longest, p.second - p.first);
+        }
+    }
+
+private:
+    void watch(std::vector<Span>& gaps) {
+        Clock::time_point last = Clock::now();
+        while (!stopped_.load(std::memory_order_relaxed)) {
+            const Clock::time_point now = Clock::now();
+            if (now - last >= std::chrono::milliseconds(2)) gaps.emplace_back(last, now);
+            last = now;
+        }
+    }
+
+    std::atomic<bool> stopped_{false};
+    std::vector<Span> gaps_[2];
+    std::thread watchers_[2];
+    std::vector<Span> pauses_;
+};
+
+// Batches by the time each took (less the machine's pauses when `watch` is given), in the
+// import's own buckets.
+std::array<std::int64_t, 6> histogram(const std::vector<Span>& batches, const PauseWatch* watch) {
+    std::array<std::int64_t, 6> out{};
+    for (const Span& b : batches) {
+        const Clock::duration took = b.second - b.first - (watch ? watch->within(b) : Clock::duration{});
+        std::size_t bucket = 0;
+        while (bucket < std::size(ImportCounts::kBatchTimeLimits) &&
+               took >= std::chrono::milliseconds(ImportCounts::kBatchTimeLimits[bucket]))
+            ++bucket;
+        ++out[bucket];
+    }
+    return out;
+}
+
+// The longest batch (less the machine's pauses when `watch` is given).
+Clock::duration longest(const std::vector<Span>& batches, const PauseWatch* watch) {
+    Clock::duration out{};
+    for (const Span& b : batches) out = std::max(out, b.second - b.first - (watch ? watch->within(b) : Clock::duration{}));
+    return out;
+}
 
 // Copies the schema (and with `rows` the rows) of `table` from `from` into the database `to`.
 void copyTable(sqlite3* to, const fs::path& from, const std::string& table, bool rows) {
@@ -165,9 +259,10 @@ int main(int argc, char** argv) {
                                    "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
                                    "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, 1, ?2, ?3, ?4, '  ', '  ', ?5, ?6)");
     sqlite3_stmt* insRel = prepare(rel, "INSERT INTO records (data) VALUES (?1)");
+    PauseWatch watch;
     const auto bareStart = Clock::now();
-    Clock::duration bareLongest{};
-    std::array<std::int64_t, 6> bareTimes{};
+    std::vector<Span> bareBatches;
+    Clock::duration hisCommit{}, relCommit{};  // the longest commit of each store
     std::int64_t id = 0;
     if (sqlite3_step(nextId) == SQLITE_ROW) id = sqlite3_column_int64(nextId, 0);
     sqlite3_reset(nextId);
@@ -199,7 +294,9 @@ int main(int argc, char** argv) {
             if (sqlite3_step(insHis) != SQLITE_DONE) die(std::string("bare HISRELOJ: ") + sqlite3_errmsg(his));
             sqlite3_reset(insHis);
         }
+        auto commitStart = Clock::now();
         exec(his, "COMMIT");
+        hisCommit = std::max(hisCommit, Clock::now() - commitStart);
         exec(rel, "BEGIN");
         for (std::size_t i = at; i < end; ++i) {
             const Prepared& p = punches[i];
@@ -208,17 +305,14 @@ int main(int argc, char** argv) {
             if (sqlite3_step(insRel) != SQLITE_DONE) die(std::string("bare Reloj: ") + sqlite3_errmsg(rel));
             sqlite3_reset(insRel);
         }
+        commitStart = Clock::now();
         exec(rel, "COMMIT");
+        relCommit = std::max(relCommit, Clock::now() - commitStart);
         at = end;
-        const Clock::duration took = Clock::now() - batchStart;
-        bareLongest = std::max(bareLongest, took);
-        std::size_t bucket = 0;
-        while (bucket < std::size(ImportCounts::kBatchTimeLimits) &&
-               took >= std::chrono::milliseconds(ImportCounts::kBatchTimeLimits[bucket]))
-            ++bucket;
-        ++bareTimes[bucket];
+        bareBatches.emplace_back(batchStart, Clock::now());
     }
-    const auto bareTime = Clock::now() - bareStart;
+    const auto bareEnd = Clock::now();
+    const auto bareTime = bareEnd - bareStart;
     for (sqlite3_stmt* s : {nextId, card, insHis, insRel}) sqlite3_finalize(s);
     sqlite3_close(his);
     sqlite3_close(rel);
@@ -234,16 +328,32 @@ int main(int argc, char** argv) {
         },
         [] { DataDictionaryKill(); });
     ImportWindowRun run;
+    std::mutex batchesMutex;
+    std::vector<Span> importBatches;
+    ImportSettings settings{1, clockName, batch};
+    settings.batchStored = [&](Clock::time_point first, Clock::time_point stored) {
+        std::lock_guard<std::mutex> lock(batchesMutex);
+        importBatches.emplace_back(first, stored);
+    };
     const auto importStart = Clock::now();
-    ui::start([&] { run = importWithProgressWindow({1, clockName, batch}); });
+    ui::start([&] { run = importWithProgressWindow(settings); });
     if (!ui::waitAllEnded(std::chrono::hours(2))) die("the import did not end");
-    const auto importTime = Clock::now() - importStart;
+    const auto importEnd = Clock::now();
+    const auto importTime = importEnd - importStart;
+    watch.stop();
+    std::lock_guard<std::mutex> lock(batchesMutex);
     if (run.outcome != ImportOutcome::Completed) die("the import ended as " + outcomeName(run.outcome));
     if (run.counts.stored != static_cast<std::int64_t>(punches.size()))
         die("the import stored " + std::to_string(run.counts.stored) + " punches of " + std::to_string(punches.size()));
 
+    int pauses[2];
+    Clock::duration paused[2], longestPause[2];
+    watch.summary({bareStart, bareEnd}, pauses[0], paused[0], longestPause[0]);
+    watch.summary({importStart, importEnd}, pauses[1], paused[1], longestPause[1]);
+
     std::printf("%d clock lines (%zu punches), batches of %d lines:\n", lines, punches.size(), batch);
-    std::printf("  bare program     %8.3f s, longest batch %7.1f ms\n", seconds(bareTime), millis(bareLongest));
+    std::printf("  bare program     %8.3f s, longest batch %7.1f ms; longest commit HISRELOJ %.1f ms, Reloj %.1f ms\n",
+                seconds(bareTime), millis(longest(bareBatches, nullptr)), millis(hisCommit), millis(relCommit));
     std::printf("  import (window)  %8.3f s, longest batch %7.1f ms, longest event %7.1f ms\n", seconds(importTime),
                 millis(run.counts.longestBatch), millis(run.longestEvent));
     std::printf("  ratio import / bare %.2f, %.0f lines per second\n", seconds(importTime) / seconds(bareTime),
@@ -254,7 +364,15 @@ int main(int argc, char** argv) {
         for (std::int64_t n : b) std::printf(" %7lld", static_cast<long long>(n));
         std::printf("\n");
     };
-    row("bare program", bareTimes);
+    row("bare program", histogram(bareBatches, nullptr));
     row("import", run.counts.batchTimes);
+    std::printf("  the machine stood still: bare program %d times, %.1f s, longest %.1f ms; import %d times, %.1f s, "
+                "longest %.1f ms\n",
+                pauses[0], seconds(paused[0]), millis(longestPause[0]), pauses[1], seconds(paused[1]),
+                millis(longestPause[1]));
+    std::printf("  less those pauses:  bare program longest batch %.1f ms, import %.1f ms\n",
+                millis(longest(bareBatches, &watch)), millis(longest(importBatches, &watch)));
+    row("bare program", histogram(bareBatches, &watch));
+    row("import", histogram(importBatches, &watch));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/data/sqlite_connection.h"
 #include "platform/data/sqlite_functions.h"
 
 namespace bench {
@@ -18,15 +19,17 @@ namespace bench {
     std::exit(1);
 }
 
-// A connection as the program's drivers make them: WAL with normal sync for the databases,
-// a rollback journal with full sync for the keyed record files.
+// A connection as the program's drivers make them, every commit synced: WAL with its
+// checkpoints on the program's checkpoint thread for the databases, a rollback journal for
+// the keyed record files.
 inline sqlite3* openBare(const std::filesystem::path& file, bool wal = true) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
     data::sqlitefn::registerAll(db);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    data::checkpointInBackground(db);
     return db;
 }
 
