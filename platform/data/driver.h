@@ -74,6 +74,13 @@ public:
 
     // Driver options; returns the option's value after the call ("" for one it ignores).
     virtual std::string send(std::string_view option) = 0;
+    // A driver option as the program sends it ("recover=30"): its name and value in upper
+    // case, blanks before the name and after the value dropped.
+    struct Option {
+        std::string name;
+        std::string value;
+    };
+    static Option parseOption(std::string_view option);
     // Pass-through SQL; 80 for drivers without it.
     virtual int setSql(std::string_view statement, Record& r) = 0;
 

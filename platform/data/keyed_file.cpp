@@ -69,7 +69,7 @@ sqlitefn::Component componentOf(const FieldDecl& f, bool noCase) {
 
 class KeyedFileCursor final : public SqliteEngine<SqlCursorBase> {
 public:
-    using SqliteEngine::SqliteEngine;
+    explicit KeyedFileCursor(const TableDecl& decl) : SqliteEngine(decl) { busyMs_ = 10000; }
     ~KeyedFileCursor() override { close(); }
 
     int open(OpenMode mode) override;
@@ -97,7 +97,6 @@ private:
     bool open_ = false;
     std::filesystem::path path_;
     std::vector<std::vector<sqlitefn::Component>> components_;
-    int busyMs_ = 10000;
 };
 
 int KeyedFileCursor::resolve() {
@@ -327,19 +326,8 @@ void KeyedFileCursor::close() {
 }
 
 std::string KeyedFileCursor::send(std::string_view option) {
-    const std::string o = core::upper(core::clip(core::trimLeft(option)));
-    const std::size_t eq = o.find('=');
-    const std::string name = o.substr(0, eq);
-    const std::string value = eq == std::string::npos ? std::string() : o.substr(eq + 1);
-    if (name == "RECOVER") {
-        const long seconds = std::strtol(value.c_str(), nullptr, 10);
-        if (seconds > 0) {
-            busyMs_ = std::max(busyMs_, static_cast<int>(seconds * 1000));
-            if (conn_) conn_->setBusyTimeout(busyMs_);
-        }
-        return std::to_string(busyMs_ / 1000);
-    }
-    return value;
+    const Option o = parseOption(option);
+    return o.name == "RECOVER" ? recoverAfter(o.value) : o.value;
 }
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {

@@ -485,10 +485,8 @@ void OdbcCursor::close() {
 }
 
 std::string OdbcCursor::send(std::string_view option) {
-    const std::string o = core::upper(core::clip(core::trimLeft(option)));
-    const std::size_t eq = o.find('=');
     // "/LOGONSCREEN=FALSE": the driver never prompts anyway.
-    return eq == std::string::npos ? std::string() : o.substr(eq + 1);
+    return parseOption(option).value;
 }
 
 int OdbcCursor::begin() {

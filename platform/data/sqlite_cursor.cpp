@@ -180,6 +180,16 @@ int SqliteEngine<Base>::query(std::string_view statement, const std::vector<SqlV
     return rc;
 }
 
+template <typename Base>
+std::string SqliteEngine<Base>::recoverAfter(std::string_view seconds) {
+    const long s = std::strtol(std::string(seconds).c_str(), nullptr, 10);
+    if (s > 0) {
+        busyMs_ = std::max(busyMs_, static_cast<int>(s * 1000));
+        if (conn_) conn_->setBusyTimeout(busyMs_);
+    }
+    return std::to_string(busyMs_ / 1000);
+}
+
 template class SqliteEngine<ColumnCursor>;
 template class SqliteEngine<SqlCursorBase>;
 
@@ -294,22 +304,9 @@ bool SqliteTableCursor::attachDatabases(const std::vector<std::string>& database
 }
 
 std::string SqliteTableCursor::send(std::string_view option) {
-    const std::string o = core::upper(core::clip(core::trimLeft(option)));
-    const std::size_t eq = o.find('=');
-    const std::string name = o.substr(0, eq);
-    const std::string value = eq == std::string::npos ? std::string() : o.substr(eq + 1);
-    if (name == "RECOVER" || name == "BUSYTIMEOUT") {
-        // Lock recovery: wait this many seconds for another writer before giving up.
-        if (!value.empty()) {
-            const long seconds = std::strtol(value.c_str(), nullptr, 10);
-            if (seconds > 0) {
-                busyMs_ = std::max(busyMs_, static_cast<int>(seconds * 1000));
-                if (conn_) conn_->setBusyTimeout(busyMs_);
-            }
-        }
-        return std::to_string(busyMs_ / 1000);
-    }
-    return value;
+    const Option o = parseOption(option);
+    if (o.name == "RECOVER" || o.name == "BUSYTIMEOUT") return recoverAfter(o.value);
+    return o.value;
 }
 
 std::unique_ptr<Cursor> makeSqliteTableCursor(const TableDecl& decl) {

@@ -37,9 +37,13 @@ protected:
     // Attaches the databases a statement names, where the driver knows them.
     virtual bool attachDatabases(const std::vector<std::string>&, std::string&) { return true; }
     void releaseConnection();
+    // Lock recovery ("RECOVER=seconds"): waits at least that long for another writer before
+    // giving up, from now on; answers the wait in whole seconds.
+    std::string recoverAfter(std::string_view seconds);
 
     std::shared_ptr<SqliteConnection> conn_;
     int ownDepth_ = 0;  // transactions this table began and has not ended
+    int busyMs_ = 0;    // how long a statement waits for another writer
 
 private:
     sqlite3_stmt* stream_ = nullptr;
@@ -67,7 +71,6 @@ private:
     bool open_ = false;
     SqlTarget target_;
     std::filesystem::path file_;
-    int busyMs_ = 0;
 };
 
 }  // namespace data

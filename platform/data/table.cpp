@@ -40,6 +40,12 @@ int TableDecl::addKey(KeyDecl key) {
 
 // ---- Drivers ---------------------------------------------------------------------------------
 
+Cursor::Option Cursor::parseOption(std::string_view option) {
+    const std::string o = core::upper(core::clip(core::trimLeft(option)));
+    const std::size_t eq = o.find('=');
+    return {o.substr(0, eq), eq == std::string::npos ? std::string() : o.substr(eq + 1)};
+}
+
 bool keyValueAbsent(const TableDecl& decl, int key, const Record& r) {
     if (key < 0 || key >= static_cast<int>(decl.keys.size())) return false;
     const KeyDecl& k = decl.keys[key];

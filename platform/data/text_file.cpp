@@ -306,10 +306,8 @@ int TextFileCursor::resetTo(int key, std::string_view position, Record& r) {
 
 std::string TextFileCursor::send(std::string_view option) {
     // QUICKSCAN asks for buffered reading, which is how this driver always reads.
-    const std::string o = core::upper(core::clip(core::trimLeft(option)));
-    const std::size_t eq = o.find('=');
-    if (o.substr(0, eq) == "QUICKSCAN") return "ON";
-    return eq == std::string::npos ? std::string() : o.substr(eq + 1);
+    const Option o = parseOption(option);
+    return o.name == "QUICKSCAN" ? "ON" : o.value;
 }
 
 }  // namespace

@@ -50,14 +50,15 @@
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/demo_folder.h"
+#include "tools/bench_support/measure.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/runtime.h"
-#include "tools/demo_env/demo_env.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
@@ -65,8 +66,8 @@ using bench::die;
 using bench::exec;
 using bench::prepare;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::millis;
+using bench::seconds;
 
 using Span = std::pair<Clock::time_point, Clock::time_point>;
 
@@ -195,12 +196,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- 1. The demo environment and the clock file ---------------------------------------------
-    demo::Options options;
-    options.folder = folder;
-    options.force = true;
-    demo::Summary summary;
-    std::string error;
-    if (!demo::build(options, summary, error)) die(error);
+    bench::freshDemo(folder);
     const std::string clockName = "C:\\RELOJ\\GRANDE.TXT";
     const fs::path clockPath = folder / "c" / "RELOJ" / "GRANDE.TXT";
     std::vector<Prepared> punches;

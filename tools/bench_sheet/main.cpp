@@ -39,11 +39,13 @@
 #include "platform/data/sql_dialect.h"
 #include "platform/data/sqlite_functions.h"
 #include "platform/ui/runtime.h"
-#include "tools/demo_env/demo_env.h"
+#include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/demo_folder.h"
+#include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
@@ -52,26 +54,10 @@ constexpr int kPlace = 20;
 constexpr int kEmptyPlace = 21;  // no staff: what a sheet costs besides its lines
 const core::Date kDate = core::makeDate(3, 5, 2011);
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "bench_sheet: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void exec(sqlite3* db, const std::string& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        const std::string text = msg ? msg : "?";
-        sqlite3_free(msg);
-        die(sql.substr(0, 200) + ": " + text);
-    }
-}
+using bench::die;
+using bench::exec;
+using bench::median;
+using bench::seconds;
 
 // The place, its staff and the punches, written straight into the personnel database.
 void fill(const fs::path& db, int punches, int staff) {
@@ -325,12 +311,7 @@ int main(int argc, char** argv) {
 
     std::printf("bench_sheet: %d punches, %d employees on the place, %d runs each, in %s\n", punches, staff, runs,
                 folder.c_str());
-    demo::Options options;
-    options.folder = folder;
-    options.force = true;
-    demo::Summary summary;
-    std::string error;
-    if (!demo::build(options, summary, error)) die(error);
+    bench::freshDemo(folder);
     const auto filling = Clock::now();
     fill(folder / "db" / "personal.sqlite", punches, staff);
     std::printf("  filled in %.1f s\n", seconds(Clock::now() - filling));

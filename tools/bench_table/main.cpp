@@ -25,10 +25,11 @@
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
@@ -36,7 +37,7 @@ using bench::die;
 using bench::exec;
 using bench::prepare;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using bench::seconds;
 
 
 
