@@ -17,6 +17,8 @@
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
 #include "platform/qt/qt_front_end.h"
+#include "platform/report/targets.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/runtime.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
         if (!ec && std::filesystem::is_directory(folder, ec)) ::setenv("TARVO_ICONS", folder.c_str(), 1);
     }
+
+    // The printer set-up offers the report engine's printers.
+    ui::setPrinterList(report::printerDestinations);
 
     // The procedures the frame's menu and toolbar start by name.
     attendance::registerSheetProcedures();

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "attendance/shell/globals.h"
-#include "attendance/shell/keyboard_navigator.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/procedures.h"
 #include "platform/core/errors.h"
 #include "platform/data/view.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/process_manager.h"
+#include "platform/ui/managers/process_manager.h"
 
 namespace attendance {
 

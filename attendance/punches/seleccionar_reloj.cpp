@@ -6,14 +6,14 @@
 
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/punches/incorporar_marcadas.h"
-#include "attendance/shell/globals.h"
-#include "attendance/shell/keyboard_navigator.h"
-#include "attendance/sheets/ultima_lectura.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/punches/ultima_lectura.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/view.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/view_combo.h"
+#include "platform/ui/managers/view_combo.h"
 #include "platform/ui/window_manager.h"
 
 namespace attendance {

@@ -4,18 +4,18 @@
 #include <memory>
 
 #include "attendance/dictionary/dictionary.h"
-#include "attendance/shell/globals.h"
-#include "attendance/shell/keyboard_navigator.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/procedures.h"
 #include "attendance/sheets/parte_diario.h"
-#include "attendance/sheets/ultima_lectura.h"
+#include "attendance/punches/ultima_lectura.h"
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/resizer.h"
-#include "platform/ui/view_combo.h"
+#include "platform/ui/managers/view_combo.h"
 #include "platform/ui/window_manager.h"
 
 namespace attendance {

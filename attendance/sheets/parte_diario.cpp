@@ -13,7 +13,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/report_manager.h"
+#include "platform/ui/managers/report_manager.h"
 
 namespace attendance {
 

@@ -1,6 +1,6 @@
 #include "attendance/shell/about_window.h"
 
-#include "attendance/shell/keyboard_navigator.h"
+#include "attendance/common/keyboard_navigator.h"
 #include "platform/core/errors.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/window_manager.h"

@@ -4,9 +4,9 @@
 
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/shell/about_window.h"
-#include "attendance/shell/globals.h"
-#include "attendance/shell/keyboard_navigator.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/procedures.h"
 #include "attendance/shell/program.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"

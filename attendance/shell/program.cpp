@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "attendance/dictionary/dictionary.h"
-#include "attendance/shell/globals.h"
+#include "attendance/common/globals.h"
 #include "attendance/shell/main_frame.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"

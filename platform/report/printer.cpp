@@ -28,6 +28,20 @@ struct Options {
 
 }  // namespace
 
+std::vector<std::string> printerDestinations() {
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        std::string name = dests[i].name ? dests[i].name : "";
+        if (dests[i].instance) name += "/" + std::string(dests[i].instance);
+        if (dests[i].is_default) names.insert(names.begin(), name);
+        else names.push_back(name);
+    }
+    cupsFreeDests(n, dests);
+    return names;
+}
+
 PrintResult printDocument(const Document& document, const PrintRequest& request, ErrorDisplay display) {
     defineMessage();
     PrintResult result;

@@ -61,6 +61,10 @@ struct PrintResult : OutputResult {
     std::string destination;  // the destination the job went to
 };
 
+// The destinations the CUPS server the program uses knows, "name" or "name/instance", the
+// default destination first.
+std::vector<std::string> printerDestinations();
+
 // Sends the document to a printer as one PDF job of the CUPS server the program uses (the
 // default server, or the one named by CUPS_SERVER). The destination's saved options apply.
 PrintResult printDocument(const Document& document, const PrintRequest& request,

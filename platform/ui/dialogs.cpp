@@ -1,6 +1,5 @@
 #include "platform/ui/dialogs.h"
 
-#include <cups/cups.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@ namespace {
 
 std::mutex servicesMutex;
 std::string printer;        // guarded by servicesMutex
+PrinterList printerList;    // guarded by servicesMutex
 std::string help;           // guarded by servicesMutex
 std::string localClipboard;  // without a front end; guarded by servicesMutex
 std::atomic<int> waitCursors{0};
@@ -87,18 +87,18 @@ std::optional<int> choose(std::string_view caption, std::vector<std::string> ite
     return c;
 }
 
+void setPrinterList(PrinterList list) {
+    std::lock_guard g(servicesMutex);
+    printerList = std::move(list);
+}
+
 std::vector<std::string> printerDestinations() {
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests(&dests);
-    std::vector<std::string> names;
-    for (int i = 0; i < n; ++i) {
-        std::string name = dests[i].name ? dests[i].name : "";
-        if (dests[i].instance) name += "/" + std::string(dests[i].instance);
-        if (dests[i].is_default) names.insert(names.begin(), name);
-        else names.push_back(name);
+    PrinterList list;
+    {
+        std::lock_guard g(servicesMutex);
+        list = printerList;
     }
-    cupsFreeDests(n, dests);
-    return names;
+    return list ? list() : std::vector<std::string>{};
 }
 
 std::optional<std::string> printerSetup() { return printerSetup(printerDestinations()); }

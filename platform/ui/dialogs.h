@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,11 @@ std::optional<std::filesystem::path> openFile(std::string_view caption, const st
 // Lets the operator choose one of `items`; the 1-based choice, or nothing.
 std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current = 0);
 
-// The print destinations that CUPS knows, the default destination first.
+// Where the print destinations come from: the report engine knows the printers, the window
+// runtime does not, so the program hands it the list when it starts (report::printerDestinations).
+using PrinterList = std::function<std::vector<std::string>()>;
+void setPrinterList(PrinterList list);
+// The print destinations of that list, the default destination first; none without a list.
 std::vector<std::string> printerDestinations();
 // The printer set-up: lets the operator choose a destination, which becomes the current
 // printer. Nothing when cancelled or when no destination exists (the operator is told).

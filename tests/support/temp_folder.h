@@ -14,12 +14,18 @@
 
 namespace testsupport {
 
-inline std::filesystem::path makeTempFolder(std::string_view prefix) {
+// The folder every test's scratch files lie under; it exists once this returns.
+inline std::filesystem::path scratchRoot() {
     namespace fs = std::filesystem;
     const char* base = std::getenv("TARVO_TEST_TMP");
     const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
     fs::create_directories(root);
-    std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
+    return root;
+}
+
+inline std::filesystem::path makeTempFolder(std::string_view prefix) {
+    namespace fs = std::filesystem;
+    std::string pattern = (scratchRoot() / (std::string(prefix) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder " + pattern);
     return fs::canonical(pattern);
 }

@@ -50,6 +50,7 @@
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/command_line.h"
 #include "tools/bench_support/demo_folder.h"
 #include "tools/bench_support/measure.h"
 #include "platform/ui/headless.h"
@@ -179,21 +180,9 @@ struct Prepared {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path folder;
     int lines = 1000000;
     int batch = ImportSettings{}.batchLines;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--lines" && i + 1 < argc) lines = std::atoi(argv[++i]);
-        else if (a == "--batch" && i + 1 < argc) batch = std::atoi(argv[++i]);
-        else if (!a.starts_with("-") && folder.empty()) folder = std::string(a);
-        else die("usage: bench_import [FOLDER] [--lines N] [--batch N]");
-    }
-    if (folder.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "bench_import-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) die("cannot make a folder");
-        folder = pattern;
-    }
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_import", {{"--lines", &lines}, {"--batch", &batch}});
 
     // ---- 1. The demo environment and the clock file ---------------------------------------------
     bench::freshDemo(folder);

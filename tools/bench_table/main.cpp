@@ -25,6 +25,7 @@
 #include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/command_line.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -78,21 +79,9 @@ std::vector<PunchRow> punchRows(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path folder;
     int fetches = 200000;
     int inserts = 100000;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--fetches" && i + 1 < argc) fetches = std::atoi(argv[++i]);
-        else if (a == "--inserts" && i + 1 < argc) inserts = std::atoi(argv[++i]);
-        else if (!a.starts_with("-") && folder.empty()) folder = std::string(a);
-        else die("usage: bench_table [FOLDER] [--fetches N] [--inserts N]");
-    }
-    if (folder.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "bench_table-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) die("cannot make a folder");
-        folder = pattern;
-    }
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_table", {{"--fetches", &fetches}, {"--inserts", &inserts}});
     fs::create_directories(folder / "db");
     fs::create_directories(folder / "bare");
     for (const char* f : {"personal.sqlite", "personal.sqlite-wal", "personal.sqlite-shm"}) fs::remove(folder / "db" / f);

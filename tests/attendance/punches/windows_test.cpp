@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "attendance/punches/incorporar_marcadas.h"
-#include "attendance/shell/globals.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/procedures.h"
 #include "platform/core/codepage.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/operator.h"
-#include "platform/ui/process_manager.h"
+#include "platform/ui/managers/process_manager.h"
 #include "platform/ui/runtime.h"
 #include "tests/attendance/punches/punch_fixture.h"
 

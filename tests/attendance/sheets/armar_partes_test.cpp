@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "attendance/shell/procedures.h"
+#include "attendance/common/procedures.h"
 #include "attendance/shell/program.h"
 #include "platform/core/picture.h"
 #include "tests/attendance/sheets/sheets_support.h"

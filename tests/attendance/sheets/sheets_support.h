@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "attendance/dictionary/dictionary.h"
-#include "attendance/shell/globals.h"
+#include "attendance/common/globals.h"
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
@@ -42,6 +42,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/platform/report/report_support.h"
+#include "tests/support/temp_folder.h"
 #include "tools/demo_env/demo_env.h"
 
 namespace sheetstest {
@@ -189,9 +190,7 @@ inline const fs::path& installation() {
     static fs::path folder;
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* base = std::getenv("TARVO_TEST_TMP");
-        fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-        folder = root / ("sheets-" + std::to_string(::getpid()));
+        folder = testsupport::scratchRoot() / ("sheets-" + std::to_string(::getpid()));
         demo::Options o;
         o.folder = folder;
         o.site = 1;

@@ -1,5 +1,5 @@
 // The last clock read and the text the dialogs make of it.
-#include "attendance/sheets/ultima_lectura.h"
+#include "attendance/punches/ultima_lectura.h"
 
 #include <cstdio>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "attendance/shell/about_window.h"
-#include "attendance/shell/globals.h"
+#include "attendance/common/globals.h"
 #include "attendance/shell/main_frame.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/procedures.h"
 #include "attendance/shell/program.h"
 #include "platform/core/text.h"
 #include "platform/ui/keys.h"

@@ -19,6 +19,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/temp_folder.h"
 #include "tools/demo_env/demo_env.h"
 
 extern char** environ;
@@ -27,18 +28,7 @@ namespace shelltest {
 
 namespace {
 
-fs::path scratch() {
-    const char* base = std::getenv("TARVO_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-    fs::create_directories(root);
-    return root;
-}
-
-fs::path makeFolder(const std::string& prefix) {
-    std::string pattern = (scratch() / (prefix + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp " + pattern);
-    return pattern;
-}
+fs::path makeFolder(const std::string& prefix) { return testsupport::makeTempFolder(prefix); }
 
 // Before any test runs: the lock lies in a folder of this process's own.
 const bool kLockFolderSet = [] {

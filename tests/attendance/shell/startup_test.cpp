@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "attendance/dictionary/dictionary.h"
-#include "attendance/shell/globals.h"
-#include "attendance/shell/procedures.h"
+#include "attendance/common/globals.h"
+#include "attendance/common/procedures.h"
 #include "attendance/shell/program.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"

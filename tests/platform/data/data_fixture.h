@@ -234,9 +234,7 @@ protected:
     void useOdbc() {
         static std::once_flag once;
         std::call_once(once, [] {
-            const char* base = std::getenv("TARVO_TEST_TMP");
-            fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
-            const fs::path sys = root / ("odbc-" + std::to_string(::getpid()));
+            const fs::path sys = testsupport::scratchRoot() / ("odbc-" + std::to_string(::getpid()));
             fs::create_directories(sys);
             std::ofstream(sys / "odbcinst.ini") << "[TarvoSQLite]\nDescription=SQLite 3 for the tests\nDriver="
                                                << SQLITE_ODBC_DRIVER << "\nThreading=2\n";

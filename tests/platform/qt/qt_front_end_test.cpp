@@ -39,7 +39,7 @@
 #include "platform/core/settings.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/report_previewer.h"
+#include "platform/ui/managers/report_previewer.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tools/ui_demo/demo.h"

@@ -19,6 +19,7 @@
 #include "platform/core/errors.h"
 #include "platform/report/report.h"
 #include "platform/report/targets.h"
+#include "tests/support/temp_folder.h"
 
 namespace reporttest {
 
@@ -26,8 +27,7 @@ namespace fs = std::filesystem;
 
 // A fresh folder for one test, under the build's scratch folder.
 inline fs::path scratchFolder() {
-    const char* base = std::getenv("TARVO_TEST_TMP");
-    fs::path root = base ? fs::path(base) : fs::temp_directory_path() / "tarvo-report-tests";
+    const fs::path root = testsupport::scratchRoot();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     fs::path dir = root / "report" / (std::string(info->test_suite_name()) + "." + info->name() + "." +
                                       std::to_string(::getpid()));

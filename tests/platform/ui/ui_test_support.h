@@ -19,6 +19,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/window.h"
+#include "tests/support/temp_folder.h"
 
 namespace uitest {
 
@@ -90,24 +91,8 @@ protected:
 };
 
 // A fresh folder for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TARVO_TEST_TMP");
-        std::filesystem::path root = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(root);
-        std::string pattern = (root / "ui-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct TempFolder : testsupport::TempFolder {
+    TempFolder() : testsupport::TempFolder("ui") {}
 };
 
 }  // namespace uitest

@@ -1,6 +1,6 @@
 // The keyboard navigator on a window with one control of each kind: which keys move the focus,
 // which keep their own meaning, and the navigator's exclusions and explicit successors.
-#include "attendance/shell/keyboard_navigator.h"
+#include "attendance/common/keyboard_navigator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The drop-down combo over a view: order by key, a filter that reads a global each time the
 // list is read, a join, a shown field with its own picture, and what picking a row does.
-#include "platform/ui/view_combo.h"
+#include "platform/ui/managers/view_combo.h"
 
 #include <atomic>
 #include <memory>
@@ -9,7 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/data/view.h"
 #include "platform/ui/runtime.h"
-#include "tests/platform/ui/managers_support.h"
+#include "tests/platform/ui/managers/managers_support.h"
 
 namespace {
 

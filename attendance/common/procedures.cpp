@@ -1,4 +1,4 @@
-#include "attendance/shell/procedures.h"
+#include "attendance/common/procedures.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/ui/process_manager.h"
+#include "platform/ui/managers/process_manager.h"
 
 #include <algorithm>
 

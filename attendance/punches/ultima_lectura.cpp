@@ -1,4 +1,4 @@
-#include "attendance/sheets/ultima_lectura.h"
+#include "attendance/punches/ultima_lectura.h"
 
 #include <cstdio>
 

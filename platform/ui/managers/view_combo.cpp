@@ -1,4 +1,4 @@
-#include "platform/ui/view_combo.h"
+#include "platform/ui/managers/view_combo.h"
 
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"

@@ -1,9 +1,9 @@
-#include "platform/ui/report_manager.h"
+#include "platform/ui/managers/report_manager.h"
 
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/report_previewer.h"
+#include "platform/ui/managers/report_previewer.h"
 
 namespace ui {
 

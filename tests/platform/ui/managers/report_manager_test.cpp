@@ -1,15 +1,15 @@
 // The report manager and the previewer: a report over a real table whose pages go to a PDF
 // file, straight or through the previewer, read back with poppler.
-#include "platform/ui/report_manager.h"
+#include "platform/ui/managers/report_manager.h"
 
 #include <memory>
 #include <string>
 
 #include "platform/data/view.h"
-#include "platform/ui/report_previewer.h"
+#include "platform/ui/managers/report_previewer.h"
 #include "platform/ui/runtime.h"
 #include "tests/platform/report/report_support.h"
-#include "tests/platform/ui/managers_support.h"
+#include "tests/platform/ui/managers/managers_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The process manager walking a real SQLite table behind its progress window, on a program
 // thread, with the headless front end as the operator.
-#include "platform/ui/process_manager.h"
+#include "platform/ui/managers/process_manager.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 
 #include "platform/data/view.h"
 #include "platform/ui/runtime.h"
-#include "tests/platform/ui/managers_support.h"
+#include "tests/platform/ui/managers/managers_support.h"
 
 namespace {
 

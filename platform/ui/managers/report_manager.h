@@ -20,7 +20,7 @@
 
 #include "platform/report/report.h"
 #include "platform/report/targets.h"
-#include "platform/ui/process_manager.h"
+#include "platform/ui/managers/process_manager.h"
 
 namespace ui {
 

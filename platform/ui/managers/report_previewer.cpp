@@ -1,4 +1,4 @@
-#include "platform/ui/report_previewer.h"
+#include "platform/ui/managers/report_previewer.h"
 
 #include <unistd.h>
 

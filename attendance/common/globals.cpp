@@ -1,4 +1,4 @@
-#include "attendance/shell/globals.h"
+#include "attendance/common/globals.h"
 
 #include "attendance/dictionary/clock_file.h"
 

@@ -1,4 +1,4 @@
-#include "attendance/shell/keyboard_navigator.h"
+#include "attendance/common/keyboard_navigator.h"
 
 #include "platform/ui/keys.h"
 
