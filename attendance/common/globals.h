@@ -35,10 +35,18 @@ inline std::atomic<char> Armar_Partes{' '};
 // GLO:FECHA: the date up to which the hours-returned data are current.
 inline std::atomic<core::Date> FECHA{0};
 
-// GLO:ArchivoReloj: the clock punch file's full name, 40 characters, blank-padded or cut. It
-// is the same value that names the file of TMPReloj in every thread.
+// GLO:ArchivoReloj: the clock punch file's full name, blank-padded to 40 characters and never
+// cut. It is the same value that names the file of TMPReloj in every thread.
 std::string ArchivoReloj();
 void setArchivoReloj(std::string_view name);
+
+// Makes a site current: the site, its clock and its clock file's name change together, and the
+// window that watches the site (the frame, whose toolbar shows it) is told.
+void makeSiteCurrent(std::int16_t site, std::int16_t clock, std::string_view clockFile);
+// The window told, by a User event with code kSiteChangedEvent, when makeSiteCurrent() has run;
+// 0 for none.
+void watchSite(std::uint64_t window);
+inline constexpr int kSiteChangedEvent = 0x53454445;
 
 // The values a process starts with: the clock file's name 40 blanks, the rights one blank
 // each, every number 0.

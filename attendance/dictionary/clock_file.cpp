@@ -30,7 +30,10 @@ std::string clockFileName() {
 
 void setClockFileName(std::string_view name) {
     ClockFile& h = holder();
-    std::string padded = core::padTo(name, kWidth);
+    // Padded to the field's width, never cut: the folder and the file name of the site
+    // settings are 50 characters each, and a cut name is a file nobody configured.
+    std::string padded(name);
+    if (padded.size() < kWidth) padded.resize(kWidth, ' ');
     std::lock_guard lock(h.mutex);
     h.name = std::move(padded);
 }

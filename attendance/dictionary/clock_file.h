@@ -1,8 +1,9 @@
 // The clock punch file's full name: the process-wide value that names the file of TMPReloj.
 //
 // The frame and the clock selection write it; every thread reads it when it opens the punch
-// file. It holds a STRING(40): a longer name is cut, a shorter one blank-padded. Safe to read
-// and write from any thread.
+// file. A shorter name than 40 characters is blank-padded to 40; a longer one is kept whole
+// (the site settings allow a folder and a file name of 50 characters each). Safe to read and
+// write from any thread.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace attendance {
 
-// The value as stored: always 40 characters (40 blanks until set).
+// The value as stored: at least 40 characters (40 blanks until set).
 std::string clockFileName();
 void setClockFileName(std::string_view name);
 

@@ -79,8 +79,13 @@ LineFault readClockLine(std::string_view text, ClockPunch& punch) {
         return LineFault::Date;
     if (!readNumber(l.substr(17, 2), p.hour) || p.hour > 23) return LineFault::Hour;
     if (!readNumber(l.substr(20, 2), p.minute) || p.minute > 59) return LineFault::Minute;
-    p.date = std::string(l.substr(6, 10));
-    p.time = std::string(l.substr(17, 5));
+    // The texts are written from the numbers read, with their leading zeros, and the clock's
+    // own separators: " 7:58" and "07:58" are one punch, stored once, and " 5/03/2011" is the
+    // date the sheets look for as "05/03/2011".
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", p.year);
+    p.date = twoDigits(p.day) + l[8] + twoDigits(p.month) + l[11] + year;
+    p.time = twoDigits(p.hour) + l[19] + twoDigits(p.minute);
     punch = std::move(p);
     return LineFault::None;
 }
@@ -106,8 +111,8 @@ bool fillPayrollPunch(const ClockPunch& punch, int clock, data::Record& rel) {
     std::snprintf(card, sizeof card, "%04d", static_cast<int>(punch.card));
     rel.clear();
     rel.setText(REL::FECHA, twoDigits(punch.year - 2000) + twoDigits(punch.month) + twoDigits(punch.day));
-    // Hours and minutes as the clock wrote them, without the colon.
-    rel.setText(REL::HORA, punch.time.substr(0, 2) + punch.time.substr(3, 2));
+    // Hours and minutes without the separator.
+    rel.setText(REL::HORA, twoDigits(punch.hour) + twoDigits(punch.minute));
     rel.setText(REL::NRO_RELOJ, std::to_string(clock));
     rel.setText(REL::NRO_TARJETA, card);
     return true;

@@ -42,8 +42,8 @@ struct ClockPunch {
     int year = 0;
     int hour = 0;
     int minute = 0;
-    std::string date;  // columns 7-16 as they stand ("05/03/2011")
-    std::string time;  // columns 18-22 as they stand ("07:58")
+    std::string date;  // day, month and year with leading zeros and the clock's separators ("05/03/2011")
+    std::string time;  // hour and minute with leading zeros and the clock's separator ("07:58")
 };
 
 // Reads a line (the record's text; a shorter text counts as blank-padded).

@@ -1,5 +1,10 @@
 // The clock selection: the operator picks a site, sees its clock file and when its clock was
 // last read, and with "Procesar" makes it the current site and imports its punches.
+//
+// The dialog works on a choice of its own: the process-wide site, clock and clock file change
+// only when "Procesar" has read the chosen site's settings row, and all three together. A site
+// looked at and left with "Cancelar" changes nothing, so the workstation's next import still
+// reads its own file under its own clock.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,12 +28,6 @@ namespace {
 using core::Level;
 using ui::ControlType;
 
-// A use variable over one of the process-wide numbers.
-ui::Use useGlobal(std::atomic<std::int16_t>& value) {
-    return ui::Use([&value] { return core::Value{static_cast<std::int64_t>(value.load())}; },
-                   [&value](const core::Value& v) { value = static_cast<std::int16_t>(ui::toInteger(v)); });
-}
-
 class SelectClock : public ui::WindowManager {
 public:
     SelectClock()
@@ -40,9 +39,7 @@ public:
         named_ = true;
         takeRequest();
         WindowManager::init();
-        // The current site is cleared for the whole process, also if the dialog is left
-        // without a choice.
-        GLO::SEDE = 0;
+        site_ = 0;
         if (sedeReloj_.relate().open() != Level::Benign) return Level::Fatal;
         sitesOpen_ = true;
         ufecha_ = "";
@@ -72,12 +69,16 @@ public:
     Level takeAccepted() override {
         const int c = event().control;
         if (c == combo_->control() && window_.control(c).selected() > 0) {
-            // The combo has copied the chosen site into the buffers and the globals by now.
-            ufecha_ = lastReadText(RelojUltimaLectura(GLO::SEDE.load(), 0));
-            window_.display("?LOC:UFECHA");
+            // The combo has copied the chosen site into the buffers and into the choice by now.
+            window_.display("?GLO:SEDE");
+            showLastRead();
         }
+        if (c == window_.number("?GLO:SEDE")) follow();
         if (c == window_.number("?OKBUTTON")) {
-            process();
+            if (!process()) {
+                window_.display();
+                return Level::Notify;
+            }
             const Level level = WindowManager::takeAccepted();
             window_.update();
             RelojIncorporarMarcadas();
@@ -103,7 +104,7 @@ private:
             .use(ui::useField(sei, SEI::SEI_NombreRegis));
         const int group = w.add(ControlType::Group, "?GROUP1", {8, 42, 192, 22}).number();
         w.add(ControlType::String, "?LOC:UFECHA", {14, 50, 90, 10}, {}, group).picture("@s19").use(ui::use(ufecha_));
-        w.add(ControlType::Entry, "?GLO:SEDE", {34, 10, 16, 10}).picture("@n_02B").use(useGlobal(GLO::SEDE));
+        w.add(ControlType::Entry, "?GLO:SEDE", {34, 10, 16, 10}).picture("@n_02B").use(ui::use(site_));
         w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {54, 10, 146, 10})
             .picture("@s20")
             .use(ui::useField(sed, SED::SED_Descripcion))
@@ -120,26 +121,62 @@ private:
         combo_->addField(ui::useField(sed, SED::SED_Descripcion));
         combo_->addField(ui::useField(sei, SEI::SEI_RutaRegis));
         combo_->addField(ui::useField(sei, SEI::SEI_NombreRegis));
-        const int code = combo_->addField(ui::useField(sed, SED::SED_Codigo));
-        const int clock = combo_->addField(ui::useField(sed, SED::SED_Reloj));
-        combo_->addUpdate(code, useGlobal(GLO::SEDE));
-        combo_->addUpdate(clock, useGlobal(GLO::Reloj));
+        codeField_ = combo_->addField(ui::useField(sed, SED::SED_Codigo));
+        combo_->addUpdate(codeField_, ui::use(site_));
     }
 
-    // The chosen site becomes the current one, with its clock and clock file. A site without
-    // a settings row has no right to be read here: the program ends.
-    void process() {
+    void showLastRead() {
+        ufecha_ = lastReadText(RelojUltimaLectura(site_, 0));
+        window_.display("?LOC:UFECHA");
+    }
+
+    // A site number typed into the entry: the combo, the folder, the file name and the last
+    // read follow it, blank for a site that has no row, so the dialog never shows one site
+    // and imports another.
+    void follow() {
+        ui::ViewRows& rows = combo_->rows();
+        rows.refresh();
+        int found = 0;  // rows count from 1
+        for (std::size_t row = 1; row <= rows.rows() && !found; ++row)
+            if (ui::toInteger(rows.cell(row, codeField_)) == site_) found = static_cast<int>(row);
+        if (found) {
+            rows.restore(static_cast<std::size_t>(found));
+            window_.control(combo_->control()).selected(found);
+        } else {
+            data::Record& sed = sedeReloj_.record();
+            data::Record& sei = sedeini_.record();
+            sed.setText(SED::SED_Descripcion, "");
+            sei.setText(SEI::SEI_RutaRegis, "");
+            sei.setText(SEI::SEI_NombreRegis, "");
+            window_.control(combo_->control()).selected(0);
+        }
+        window_.display();
+        showLastRead();
+    }
+
+    // The chosen site becomes the current one, with its clock and clock file, all three at
+    // once. A site without a settings row has no right to be read here: the program ends. A
+    // read that fails for another reason (a locked or unreachable database) is shown as the
+    // database reports it and changes nothing; false then.
+    bool process() {
         data::Record& sei = sedeini_.record();
-        sei.setInteger(SEI::SEI_Sede, GLO::SEDE.load());
+        const data::SavedFile shown = sedeini_.file().saveFile();
+        sei.setInteger(SEI::SEI_Sede, site_);
         if (sedeini_.file().tryFetch(SEI::PK_SEDEINI) != Level::Benign) {
-            ui::message("No tiene autorizacion de uso", "", ui::Icon::None, "&OK");
-            ui::halt();
+            const int rc = core::errorCode();
+            if (rc == core::errc::kRecordNotFound || rc == core::errc::kRecordNotAvailable) {
+                ui::message("No tiene autorizacion de uso", "", ui::Icon::None, "&OK");
+                ui::halt();
+            }
+            sedeini_.file().throwMessage(core::msg::kRetrieveError);
+            sedeini_.file().restoreFile(shown);
+            return false;
         }
         const auto clock = static_cast<std::int16_t>(sei.integer(SEI::SEI_Reloj));
-        GLO::SEDE = clock;
-        GLO::Reloj = clock;
-        GLO::setArchivoReloj(std::string(core::clip(sei.text(SEI::SEI_RutaRegis))) +
-                             std::string(core::clip(sei.text(SEI::SEI_NombreRegis))));
+        GLO::makeSiteCurrent(clock, clock,
+                        std::string(core::clip(sei.text(SEI::SEI_RutaRegis))) +
+                            std::string(core::clip(sei.text(SEI::SEI_NombreRegis))));
+        return true;
     }
 
     ui::Window window_{ui::WindowKind::MdiChild, " Seleccionar Reloj a Procesar"};
@@ -149,6 +186,8 @@ private:
     std::unique_ptr<ui::ViewCombo> combo_;
     KeyboardNavigator navigator_;
     core::FixedString<20> ufecha_;  // LOC:UFECHA
+    std::int16_t site_ = 0;         // the site chosen here, in the entry ?GLO:SEDE
+    int codeField_ = 0;
     bool sitesOpen_ = false;
     bool named_ = false;
 };

@@ -105,6 +105,8 @@ public:
         }
 
         window_.display();
+        // A clock selection that makes another site current redisplays it on the toolbar.
+        GLO::watchSite(window_.id());
 
         // The window follows the operator's resizing; every component alerts its keys before
         // the navigator does.
@@ -116,6 +118,7 @@ public:
     }
 
     core::Level kill() override {
+        GLO::watchSite(0);
         const core::Level l = WindowManager::kill();
         Dictionary& d = dictionary();
         if (sedeiniOpened_) d.sedeini.relate().close();
@@ -134,6 +137,15 @@ public:
             if (ui::forwardToolbarToActive(e)) return core::Level::Notify;
         }
         return WindowManager::takeEvent();
+    }
+
+    core::Level takeWindowEvent() override {
+        const ui::Event& e = event();
+        if (e.kind == ui::EventKind::User && e.code == GLO::kSiteChangedEvent) {
+            window_.display("?GLO:SEDE");
+            return core::Level::Benign;
+        }
+        return WindowManager::takeWindowEvent();
     }
 
     core::Level takeAccepted() override {

@@ -1,10 +1,15 @@
 // Fixed-width text files: one record per line.
 //
 // A line ends at LF, with or without a CR before it; a short line is blank-padded to the
-// record, a long one cut. Ctrl-Z (0x1A) ends the file wherever it stands. The file is read
-// through the C library's buffered streams, one line at a time, never held in memory; a
-// position is the byte offset of a line's start. ADD appends a line with the file's own line
-// ending (CR LF for a new file).
+// record, a long one cut. Ctrl-Z (0x1A), the old end-of-file mark, ends only the line it
+// stands in (a line ending right after it belongs to it): a program that appends after an old
+// mark must not have its lines lost. A Ctrl-Z with nothing before it on its line is no line at
+// all, so the usual mark at the very end of a file reads as nothing. The file is read through
+// the C library's buffered streams, one line at a time, never held in memory; a position is
+// the byte offset of a line's start. ADD appends a line with the file's own line ending (CR LF
+// for a new file), in place of a Ctrl-Z that ends the file.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -57,12 +62,16 @@ public:
 
 private:
     int resolve();
-    // Reads the line starting at `at` into `r`; its end (the next line's start) in `end`.
-    // 33 when `at` is at or past the end of the file's text.
-    int readLine(std::int64_t at, Record* r, std::int64_t& end);
+    // Reads the line at `at` into `r`; its start in `at` (marks with nothing before them are
+    // stepped over) and its end (the next line's start) in `end`. 33 when no line is left.
+    int readLine(std::int64_t& at, Record* r, std::int64_t& end);
     // The start of the line before the one starting at `at`; -1 when `at` is the first.
     std::int64_t lineBefore(std::int64_t at);
-    // Where the file's text ends: its size, or the first Ctrl-Z.
+    // One line's bounds: the line that ends just before `end` starts at the returned offset;
+    // whether it is a mark with nothing before it in `bareMark`.
+    std::int64_t lineStartBefore(std::int64_t end, bool& bareMark);
+    int byteAt(std::int64_t at);
+    // Where new lines go: the file's size, less Ctrl-Z marks at its very end.
     std::int64_t textEnd();
     void deliver(std::int64_t at, std::int64_t end);
 
@@ -102,8 +111,21 @@ int TextFileCursor::open(OpenMode mode) {
     if (std::filesystem::is_directory(path_, ec)) return fail(core::errc::kAccessDenied, path_.string() + " is a folder");
     if (mode == OpenMode::ReadWrite && ::access(path_.c_str(), W_OK) != 0)
         return fail(core::errc::kAccessDenied, "no write access to " + path_.string());
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_) return fail(core::errc::kAccessDenied, "cannot read " + path_.string());
+    // Opened without waiting and looked at before it is read: a named pipe, a device or a
+    // socket is no text file, and opening a pipe would wait for a writer forever.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(core::errc::kAccessDenied, "cannot read " + path_.string());
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(core::errc::kNotSupported, path_.string() + " is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        return fail(core::errc::kAccessDenied, "cannot read " + path_.string());
+    }
     walkSet_ = false;
     hasAnchor_ = false;
     hasCurrent_ = false;
@@ -129,55 +151,107 @@ void TextFileCursor::close() {
     file_ = nullptr;
 }
 
+int TextFileCursor::byteAt(std::int64_t at) {
+    if (at < 0 || ::fseeko(file_, at, SEEK_SET) != 0) return EOF;
+    return std::getc(file_);
+}
+
 std::int64_t TextFileCursor::textEnd() {
-    if (::fseeko(file_, 0, SEEK_SET) != 0) return 0;
-    std::int64_t pos = 0;
-    char buf[8192];
+    std::fflush(file_);
+    if (::fseeko(file_, 0, SEEK_END) != 0) return 0;
+    std::int64_t end = ::ftello(file_);
+    while (end > 0 && byteAt(end - 1) == kCtrlZ) --end;
+    return end;
+}
+
+int TextFileCursor::readLine(std::int64_t& at, Record* r, std::int64_t& end) {
     for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, file_);
-        for (std::size_t i = 0; i < n; ++i)
-            if (buf[i] == kCtrlZ) return pos + static_cast<std::int64_t>(i);
-        pos += static_cast<std::int64_t>(n);
-        if (n < sizeof buf) return pos;
+        if (::fseeko(file_, at, SEEK_SET) != 0) return core::errc::kRecordNotAvailable;
+        line_.clear();
+        int c = std::getc(file_);
+        if (c == EOF) return core::errc::kRecordNotAvailable;
+        std::int64_t pos = at;
+        while (c != EOF && c != kCtrlZ && c != '\n') {
+            line_ += static_cast<char>(c);
+            ++pos;
+            c = std::getc(file_);
+        }
+        const bool mark = c == kCtrlZ;
+        if (c != EOF) ++pos;  // past the LF or the Ctrl-Z
+        if (mark) {
+            // A line ending right after the mark belongs to it.
+            int d = std::getc(file_);
+            if (d == '\r') {
+                if (std::getc(file_) == '\n') pos += 2;
+            } else if (d == '\n') {
+                ++pos;
+            }
+        }
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        if (mark && line_.empty()) {
+            at = pos;  // a mark with nothing before it: no line
+            continue;
+        }
+        end = pos;
+        if (r) core::assignString(r->bytes(), line_);
+        return 0;
     }
 }
 
-int TextFileCursor::readLine(std::int64_t at, Record* r, std::int64_t& end) {
-    if (::fseeko(file_, at, SEEK_SET) != 0) return core::errc::kRecordNotAvailable;
-    line_.clear();
-    int c = std::getc(file_);
-    if (c == EOF || c == kCtrlZ) return core::errc::kRecordNotAvailable;
-    std::int64_t pos = at;
-    while (c != EOF && c != kCtrlZ && c != '\n') {
-        line_ += static_cast<char>(c);
-        ++pos;
-        c = std::getc(file_);
+std::int64_t TextFileCursor::lineStartBefore(std::int64_t end, bool& bareMark) {
+    // Where the text of the line that ends at `end` ends: before its LF, before a Ctrl-Z with
+    // the line ending that belongs to it, or at `end` for a last line without an ending.
+    std::int64_t textEndsAt = end;
+    bool mark = false;
+    if (byteAt(end - 1) == '\n') {
+        if (byteAt(end - 2) == '\r' && byteAt(end - 3) == kCtrlZ) {
+            textEndsAt = end - 3;
+            mark = true;
+        } else if (byteAt(end - 2) == kCtrlZ) {
+            textEndsAt = end - 2;
+            mark = true;
+        } else {
+            textEndsAt = end - 1;
+        }
+    } else if (byteAt(end - 1) == kCtrlZ) {
+        textEndsAt = end - 1;
+        mark = true;
     }
-    if (c == '\n') ++pos;  // the next line starts after the LF; a Ctrl-Z stays where it is
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    end = pos;
-    if (r) core::assignString(r->bytes(), line_);
-    return 0;
-}
-
-std::int64_t TextFileCursor::lineBefore(std::int64_t at) {
-    if (at <= 0) return -1;
-    // Step over the line ending just before `at` (LF, or a line cut short by Ctrl-Z, which
-    // has none), then back to the LF that ends the line before it.
-    std::int64_t p = at - 1;
-    if (::fseeko(file_, p, SEEK_SET) != 0) return -1;
-    if (std::getc(file_) != '\n') ++p;  // `at` is a Ctrl-Z or the end: the line runs up to it
+    // Back to the ending of the line before: an LF or a Ctrl-Z.
     char buf[4096];
-    while (p > 0) {
+    std::int64_t start = 0;
+    for (std::int64_t p = textEndsAt; p > 0;) {
         const std::int64_t from = std::max<std::int64_t>(0, p - static_cast<std::int64_t>(sizeof buf));
         const std::size_t n = static_cast<std::size_t>(p - from);
         if (::fseeko(file_, from, SEEK_SET) != 0) return -1;
         if (std::fread(buf, 1, n, file_) != n) return -1;
-        for (std::size_t i = n; i-- > 0;)
-            if (buf[i] == '\n') return from + static_cast<std::int64_t>(i) + 1;
+        bool found = false;
+        for (std::size_t i = n; i-- > 0;) {
+            if (buf[i] == '\n' || buf[i] == kCtrlZ) {
+                start = from + static_cast<std::int64_t>(i) + 1;
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
         p = from;
     }
-    return 0;
+    // As the forward read sees it: a mark whose line holds nothing (or only a CR).
+    const std::int64_t length = textEndsAt - start;
+    bareMark = mark && (length == 0 || (length == 1 && byteAt(start) == '\r'));
+    return start;
+}
+
+std::int64_t TextFileCursor::lineBefore(std::int64_t at) {
+    std::int64_t end = at;
+    while (end > 0) {
+        bool bareMark = false;
+        const std::int64_t start = lineStartBefore(end, bareMark);
+        if (start < 0) return -1;
+        if (!bareMark) return start;
+        end = start;
+    }
+    return -1;
 }
 
 int TextFileCursor::set(int key, SetFrom from, const Record&) {
@@ -230,8 +304,8 @@ int TextFileCursor::previous(Record& r) {
 }
 
 int TextFileCursor::add(Record& r) {
-    // The text ends at a Ctrl-Z: the new line goes there, and what followed it, which no
-    // reader ever saw, goes.
+    // A Ctrl-Z that ends the file gives way to the new line; one inside the file stays, and
+    // so do the lines after it.
     const std::int64_t end = textEnd();
     std::int64_t size = 0;
     std::string ending = "\r\n";
@@ -240,7 +314,8 @@ int TextFileCursor::add(Record& r) {
         std::error_code ec;
         size = static_cast<std::int64_t>(std::filesystem::file_size(path_, ec));
         std::int64_t lineEnd = 0;
-        if (end > 0 && readLine(0, nullptr, lineEnd) == 0 && lineEnd > 0) {
+        std::int64_t first = 0;
+        if (end > 0 && readLine(first, nullptr, lineEnd) == 0 && lineEnd > 0) {
             // The file's own line ending, from its first line.
             if (::fseeko(file_, lineEnd - 1, SEEK_SET) == 0 && std::getc(file_) == '\n') {
                 const bool cr = lineEnd >= 2 && ::fseeko(file_, lineEnd - 2, SEEK_SET) == 0 && std::getc(file_) == '\r';
@@ -271,10 +346,9 @@ int TextFileCursor::add(Record& r) {
 }
 
 std::int64_t TextFileCursor::records() {
-    const std::int64_t end = textEnd();
     std::int64_t at = 0;
     std::int64_t n = 0;
-    while (at < end) {
+    for (;;) {
         std::int64_t next = 0;
         if (readLine(at, nullptr, next) != 0 || next <= at) break;
         ++n;

@@ -14,7 +14,7 @@ void addProgressControls(Window& window, std::string_view cancelText, std::strin
     window.add(ControlType::Button, kProgressCancel, {45, 42, 50, 15}, cancelText).tip(cancelTip);
 }
 
-std::string percentText(int percent) { return std::to_string(percent) + "% Completed"; }
+std::string percentText(int percent) { return std::to_string(percent) + "% Complete"; }
 
 ProcessManager::ProcessManager(Window& window, data::View& view) : WindowManager(window), view_(view) {}
 
@@ -40,6 +40,8 @@ core::Level ProcessManager::init() {
     window_.post(Event{EventKind::User, 0, 0, kContinueEvent});
     pending_ = true;
     showProgress();
+    // Only the opening text has the longer form.
+    if (auto p = window_.control(kProgressPctText); p.exists()) p.text(kOpeningPercentText);
     return core::Level::Benign;
 }
 

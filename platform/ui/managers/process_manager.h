@@ -1,7 +1,7 @@
 // The process manager: a procedure that walks the records of a view behind a progress window.
 //
 // The window shows a thermometer, a text the procedure sets (?PROGRESS:USERSTRING), the
-// percentage done (?PROGRESS:PCTTEXT, "40% Completed") and a cancel button. The records are
+// percentage done (?PROGRESS:PCTTEXT, "40% Complete") and a cancel button. The records are
 // handled in batches from the window's accept loop: a batch starts on the window's timer, or at
 // once after the previous batch when records remain, and runs for a short time slice; whatever
 // the operator did meanwhile (pressing cancel, moving the window) is handled between two
@@ -63,8 +63,9 @@ inline constexpr const char* kProgressCancel = "?PROGRESS:CANCEL";
 void addProgressControls(Window& window, std::string_view cancelText = "Cancel",
                          std::string_view cancelTip = "Cancel Process");
 
-// The percentage text for `percent`: "40% Completed".
+// The percentage text for `percent`: "40% Complete". The window opens with "0% Completed".
 std::string percentText(int percent);
+inline constexpr const char* kOpeningPercentText = "0% Completed";
 
 class ProcessManager : public WindowManager {
 public:

@@ -731,7 +731,8 @@ TEST_F(Tables, ClockLinesAndTheNameTakenAtOpen) {
     std::ofstream(dir_ / "c" / "reloj" / "A.TXT", std::ios::binary)
         << "01234 05/03/2011 07:58      \r\n"
         << "00077 06/03/2011 18:05\n"
-        << "\x1a" << "99999 01/01/2011 00:00      \r\n";
+        << "\x1a" << "99999 01/01/2011 00:00      \r\n"
+        << "\x1a";
     std::ofstream(dir_ / "c" / "reloj" / "B.TXT", std::ios::binary) << "00001 07/03/2011 08:00      \r\n";
     setClockFileName("C:\\RELOJ\\A.TXT");
     EXPECT_EQ(clockFileName().size(), 40u);
@@ -755,7 +756,9 @@ TEST_F(Tables, ClockLinesAndTheNameTakenAtOpen) {
     EXPECT_EQ(r.text(TPR::TARJETA), "00077");
     EXPECT_EQ(r.text(TPR::HHORA), "18:05");
     EXPECT_EQ(r.text(TPR::RELLENO), "     ") << "a short line is blank-padded";
-    EXPECT_EQ(t.next(), core::errc::kRecordNotAvailable) << "Ctrl-Z ends the file";
+    ASSERT_EQ(t.next(), 0) << "a line after an old Ctrl-Z is read";
+    EXPECT_EQ(r.text(TPR::TARJETA), "99999");
+    EXPECT_EQ(t.next(), core::errc::kRecordNotAvailable) << "the Ctrl-Z at the end is no line";
     d.tmpReloj.relate().close();
 
     ASSERT_EQ(d.tmpReloj.relate().open(), Level::Benign);

@@ -28,7 +28,9 @@ TEST(ClockLine, LineForms) {
         {"01234 05/03/2011 07:58 XXXXX", LineFault::None, 1234, "05/03/2011", "07:58"},  // filler not read
         {"01234 05/03/2011 07:58XYYYYYYYYYY", LineFault::None, 1234, "05/03/2011", "07:58"},  // past the record
         {"  123 05-03-2011 07:58", LineFault::None, 123, "05-03-2011", "07:58"},  // blanks before digits
-        {"99999  5/03/2011  7:05", LineFault::None, 99999, " 5/03/2011", " 7:05"},
+        // Leading blanks: stored with leading zeros, so that a punch has one form.
+        {"99999  5/03/2011  7:05", LineFault::None, 99999, "05/03/2011", "07:05"},
+        {"   77 05/ 3/2011 07: 5", LineFault::None, 77, "05/03/2011", "07:05"},
         {"00000 29/02/2024 23:59", LineFault::None, 0, "29/02/2024", "23:59"},  // leap day, last minute
         {"00001 31/12/1801 00:00", LineFault::None, 1, "31/12/1801", "00:00"},
         {"00001 01/01/2100 00:00", LineFault::None, 1, "01/01/2100", "00:00"},  // no payroll year, still a punch
@@ -113,7 +115,7 @@ TEST(ClockLine, PayrollRecordsOnlyForWhatFits) {
     const std::vector<Case> cases = {
         {"09999 01/01/2000 00:00", 0, true, "000101000009999"},
         {"00007 31/12/2099 23:59", 9, true, "991231235990007"},
-        {"00007  1/02/2030  7:05", 3, true, "300201 70530007"},  // hours as written
+        {"00007  1/02/2030  7:05", 3, true, "300201070530007"},  // leading zeros, not blanks
         {"10000 05/03/2011 07:58", 2, false, ""},                 // card of five digits
         {"00007 31/12/1999 07:58", 2, false, ""},
         {"00007 01/01/2100 07:58", 2, false, ""},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
+#include "platform/data/sql_value.h"
 #include "platform/data/table.h"
 #include "tests/support/temp_folder.h"
 
@@ -156,6 +158,21 @@ protected:
                            static_cast<core::Time>(t.record().integer(LGR::FECHAR_TIME))});
         return out;
     }
+
+    // Runs `sql` on one of the installation's SQLite files, beside the program's own connections.
+    void sqlOn(const fs::path& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+    }
+    fs::path personnelDb() const { return data::sqliteDatabaseFile(dir_ / "db", "Personal"); }
+    fs::path payrollPunchFile() const { return dir_ / "g" / "pers" / "relojes.dat"; }
 
     std::vector<core::ShownMessage> shown() {
         std::lock_guard lock(shownMutex_);

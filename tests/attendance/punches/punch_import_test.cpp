@@ -2,15 +2,17 @@
 // payroll punch file in its keyed store.
 #include "attendance/punches/punch_import.h"
 
-#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <thread>
 
 #include "attendance/dictionary/clock_file.h"
 #include "platform/core/codepage.h"
-#include "platform/data/sql_value.h"
 #include "tests/attendance/punches/punch_fixture.h"
 
 namespace attendance {
@@ -31,21 +33,6 @@ protected:
         if (counts) *counts = run.counts();
         return o;
     }
-
-    // Runs `sql` on one of the installation's SQLite files, beside the program's own connections.
-    void sqlOn(const fs::path& file, const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 10000);
-        char* msg = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-        const std::string text = msg ? msg : "";
-        sqlite3_free(msg);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
-    }
-    fs::path personnelDb() const { return data::sqliteDatabaseFile(dir_ / "db", "Personal"); }
-    fs::path payrollPunchFile() const { return dir_ / "g" / "pers" / "relojes.dat"; }
 
     std::vector<int> shownIds() {
         std::vector<int> ids;
@@ -206,22 +193,60 @@ TEST_F(PunchImportTest, OneRefusedLine) {
               "1 línea del archivo no es una marcada válida y no se incorporó (línea 2).");
 }
 
+TEST_F(PunchImportTest, LeadingBlanksGiveThePunchItsOneForm) {
+    // One punch written three ways: with leading zeros, and with blanks in their place.
+    addCard(2015, 2, 1234);
+    ASSERT_EQ(import(writeClockFile("MARCAS2.TXT", {"01234 05/03/2011 07:58", " 1234  5/03/2011  7:58",
+                                                    "01234 05/ 3/2011 07:58"}),
+                     2),
+              ImportOutcome::Completed);
+    EXPECT_TRUE(lastText_.empty()) << "blanks before digits are no refusal";
+    EXPECT_EQ(last_.stored, 1);
+    EXPECT_EQ(last_.alreadyStored, 2);
+    const auto rows = storedPunches();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, "05/03/2011");
+    EXPECT_EQ(rows[0].time, "07:58");
+    EXPECT_EQ(payrollRecords(), std::vector<std::string>{"110305075821234"});
+
+    // Written with blanks first, the punch is stored as the sheets look for it.
+    ASSERT_EQ(import(writeClockFile("MARCAS3.TXT", {"00077  6/03/2011  8:05"}), 3), ImportOutcome::Completed);
+    bool found = false;
+    for (const auto& r : storedPunches())
+        if (r.clock == 3) {
+            found = true;
+            EXPECT_EQ(r.date, "06/03/2011");
+            EXPECT_EQ(r.time, "08:05");
+        }
+    EXPECT_TRUE(found);
+    const auto payroll = payrollRecords();
+    EXPECT_EQ(payroll.size(), 2u);
+    EXPECT_NE(std::find(payroll.begin(), payroll.end(), "110306080530077"), payroll.end());
+}
+
 TEST_F(PunchImportTest, LineEndingsAndTheEndOfTheFile) {
-    // LF alone, CR LF, a last line without an ending, and a Ctrl-Z after which nothing counts.
+    // LF alone, CR LF, a last line without an ending, a Ctrl-Z in the middle that ends only
+    // its own line (a clock that appended after an old end mark), and the usual Ctrl-Z at the
+    // very end, which is no line and no refusal.
     {
         std::ofstream out(hostPath("MIXTO.TXT"), std::ios::binary);
         out << clockLine(1, 2, 4, 2011, 8, 0) << "\n"
             << clockLine(2, 2, 4, 2011, 8, 0) << "\r\n"
             << "\r\n"
             << clockLine(3, 2, 4, 2011, 8, 0) << "\n"
-            << clockLine(4, 2, 4, 2011, 8, 0) << "\x1a" << clockLine(5, 2, 4, 2011, 8, 0) << "\r\n";
+            << clockLine(4, 2, 4, 2011, 8, 0) << "\x1a" << clockLine(5, 2, 4, 2011, 8, 0) << "\r\n"
+            << "\x1a" << clockLine(6, 2, 4, 2011, 8, 0) << "\r\n"
+            << clockLine(7, 2, 4, 2011, 8, 0) << "\r\n"
+            << "\x1a";
     }
     ASSERT_EQ(import("C:\\RELOJ\\MIXTO.TXT", 1), ImportOutcome::Completed);
-    EXPECT_EQ(last_.lines, 5);
+    EXPECT_EQ(last_.lines, 8);
     EXPECT_EQ(last_.refused.first, (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(core::cp1252ToUtf8(lastText_),
+              "1 línea del archivo no es una marcada válida y no se incorporó (línea 3).");
     std::set<std::int64_t> cards;
     for (const auto& r : storedPunches()) cards.insert(r.card);
-    EXPECT_EQ(cards, (std::set<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(cards, (std::set<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(PunchImportTest, MissingClockFileIsAnOpenErrorNamingIt) {
@@ -245,6 +270,32 @@ TEST_F(PunchImportTest, MissingClockFileIsAnOpenErrorNamingIt) {
     }
     EXPECT_FALSE(fs::exists(hostPath("NOESTA.TXT")));
     EXPECT_FALSE(fs::exists(dir_ / "c" / "NOEXISTE"));
+    EXPECT_TRUE(logRows().empty());
+    EXPECT_TRUE(storedPunches().empty());
+}
+
+TEST_F(PunchImportTest, AClockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A named pipe would wait in its open for a writer that never comes.
+    const fs::path pipe = hostPath("PIPE.TXT");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(hostPath("CARPETA.TXT"));
+    for (const char* name : {"C:\\RELOJ\\PIPE.TXT", "C:\\RELOJ\\CARPETA.TXT"}) {
+        SCOPED_TRACE(name);
+        clearShown();
+        auto run = std::async(std::launch::async, [&] { return import(name, 2); });
+        if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Free the waiting open before failing.
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            run.wait();
+            if (fd >= 0) ::close(fd);
+            FAIL() << "the import waited in the open of the pipe";
+        }
+        EXPECT_EQ(run.get(), ImportOutcome::OpenFailed);
+        const auto messages = shown();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(name), std::string::npos) << messages[0].text;
+        EXPECT_EQ(messages[0].text.find("could not be found"), std::string::npos) << messages[0].text;
+    }
     EXPECT_TRUE(logRows().empty());
     EXPECT_TRUE(storedPunches().empty());
 }

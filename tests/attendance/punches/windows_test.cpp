@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <thread>
+#include <tuple>
 
 #include "attendance/punches/incorporar_marcadas.h"
 #include "attendance/common/globals.h"
@@ -170,7 +173,7 @@ TEST_F(PunchWindows, ProgressWindowCancelledHalfWayKeepsTheClockItStartedWith) {
     EXPECT_EQ(v.controls[1].id, ui::kProgressUserString);
     EXPECT_EQ(v.controls[1].text, "");
     EXPECT_EQ(v.controls[2].id, ui::kProgressPctText);
-    EXPECT_NE(v.controls[2].text.find("% Completed"), std::string::npos);
+    EXPECT_NE(v.controls[2].text.find("% Complete"), std::string::npos);
     EXPECT_EQ(v.controls[3].id, ui::kProgressCancel);
     EXPECT_EQ(v.controls[3].text, "Cancelar");
     EXPECT_EQ(v.controls[3].tip, "Cancel Process");
@@ -271,10 +274,11 @@ protected:
     }
 };
 
-TEST_F(SelectClockWindow, OpeningClearsTheSiteEvenWhenCancelled) {
+TEST_F(SelectClockWindow, OpeningAndCancellingLeaveTheCurrentSite) {
     GLO::SEDE = 2;
+    GLO::Reloj = 2;
     const ui::WindowId w = openDialog();
-    EXPECT_EQ(GLO::SEDE.load(), 0);
+    EXPECT_EQ(GLO::SEDE.load(), 2) << "the dialog works on its own choice";
     const ui::WindowView v = op_->view(w);
     const std::vector<std::pair<ui::ControlType, std::string>> expected = {
         {ui::ControlType::Prompt, "Sede:"},   {ui::ControlType::String, ""}, {ui::ControlType::String, ""},
@@ -307,7 +311,8 @@ TEST_F(SelectClockWindow, OpeningClearsTheSiteEvenWhenCancelled) {
 
     op_->press(w, "?OKBUTTON:2");
     op_->waitAllEnded();
-    EXPECT_EQ(GLO::SEDE.load(), 0);
+    EXPECT_EQ(GLO::SEDE.load(), 2);
+    EXPECT_EQ(GLO::Reloj.load(), 2);
     EXPECT_TRUE(logRows().empty());
 }
 
@@ -318,8 +323,8 @@ TEST_F(SelectClockWindow, ChoosingASiteShowsItsFileAndLastRead) {
     const ui::WindowId w = openDialog();
 
     op_->pick(w, "?SED:SED_DESCRIPCION", 3);  // Sede Central
-    EXPECT_EQ(GLO::SEDE.load(), 1);
-    EXPECT_EQ(GLO::Reloj.load(), 1);
+    EXPECT_EQ(GLO::SEDE.load(), 0) << "a choice in the list makes nothing current";
+    EXPECT_EQ(GLO::Reloj.load(), 0);
     EXPECT_EQ(op_->text(w, "?SEI:SEI_RutaRegis"), core::padTo("C:\\RELOJ\\", 15));
     EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), "MARCAS1.TXT");
     EXPECT_EQ(op_->text(w, "?GLO:SEDE"), " 1");
@@ -329,16 +334,17 @@ TEST_F(SelectClockWindow, ChoosingASiteShowsItsFileAndLastRead) {
     EXPECT_EQ(core::clip(op_->text(w, "?LOC:UFECHA")), shown);
 
     op_->pick(w, "?SED:SED_DESCRIPCION", 2);  // Hospital: read today
-    EXPECT_EQ(GLO::SEDE.load(), 2);
+    EXPECT_EQ(op_->text(w, "?GLO:SEDE"), " 2");
     EXPECT_EQ(core::clip(op_->text(w, "?LOC:UFECHA")), "  =Hoy=  09:41");
     EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), "MARCAS2.TXT");
 
     op_->pick(w, "?SED:SED_DESCRIPCION", 1);  // Escuela: never read, no settings
-    EXPECT_EQ(GLO::SEDE.load(), 3);
+    EXPECT_EQ(op_->text(w, "?GLO:SEDE"), " 3");
     EXPECT_EQ(core::clip(op_->text(w, "?LOC:UFECHA")), "");
     EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), "");
     op_->close(w);
     op_->waitAllEnded();
+    EXPECT_EQ(GLO::SEDE.load(), 0);
 }
 
 TEST_F(SelectClockWindow, ProcesarImportsTheChosenSitesClockAndStaysOpen) {
@@ -403,6 +409,177 @@ TEST_F(SelectClockWindow, ProcesarWithoutSettingsEndsTheProgramAfterItsBox) {
             ::testing::ExitedWithCode(0), "box shown")
             << c.what;
     }
+}
+
+// Sites whose code, clock and settings clock all differ, so that a dialog that takes one for
+// another imports under a wrong clock and fails. The workstation's own site is 3 (clock 3,
+// MARCAS3.TXT); site 4 "Hospital" has clock 6 and settings clock 7; site 5 "Escuela" has clock
+// 8 and settings clock 9, with a folder and file name longer than 40 characters together.
+class SelectClockApart : public PunchWindows {
+protected:
+    static constexpr const char* kEscuelaFolder = "C:\\RELOJ\\ESCUELA NORMAL SUPERIOR\\";
+    static constexpr const char* kEscuelaFile = "REGISTROS DEL RELOJ 9.TXT";
+
+    void SetUp() override {
+        PunchWindows::SetUp();
+        addSite(4, "Hospital", 6);
+        addSite(5, "Escuela", 8);
+        addSettings(4, 7, "C:\\RELOJ\\", "MARCAS7.TXT");
+        addSettings(5, 9, kEscuelaFolder, kEscuelaFile);
+        // Card 1234 belongs to another employee on every clock number in play.
+        for (int clock : {3, 4, 6, 7, 8, 9}) addCard(3000 + clock, clock, 1234);
+        writeClockFile("MARCAS3.TXT", {clockLine(1234, 5, 3, 2011, 7, 3)});
+        writeClockFile("MARCAS7.TXT", {clockLine(1234, 5, 3, 2011, 7, 7)});
+        fs::create_directories(dir_ / "c" / "reloj" / "ESCUELA NORMAL SUPERIOR");
+        writeClockFile(std::string("ESCUELA NORMAL SUPERIOR/") + kEscuelaFile, {clockLine(1234, 5, 3, 2011, 7, 9)});
+        addRead(4, core::today() - 2, 10, 4);
+        addRead(5, core::today() - 2, 10, 5);
+        // The workstation's own site, as the frame made it current.
+        GLO::makeSiteCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT");
+    }
+
+    ui::WindowId openDialog() {
+        ui::start(SeleccionarReloj);
+        return op_->waitForWindow(" Seleccionar Reloj a Procesar");
+    }
+
+    void expectCurrent(int site, int clock, const std::string& file) {
+        EXPECT_EQ(GLO::SEDE.load(), site);
+        EXPECT_EQ(GLO::Reloj.load(), clock);
+        EXPECT_EQ(std::string(core::clip(GLO::ArchivoReloj())), file);
+    }
+
+    // The punches stored, as (clock, employee, minute of the punch).
+    static std::set<std::tuple<int, int, int>> punches() {
+        std::set<std::tuple<int, int, int>> out;
+        for (const auto& r : storedPunches()) out.insert({r.clock, r.employee, std::stoi(r.time.substr(3))});
+        return out;
+    }
+
+    // The clocks of the reads logged after the two the fixture made.
+    static std::vector<std::int64_t> newReads() {
+        std::vector<std::int64_t> out;
+        const auto rows = logRows();
+        for (std::size_t i = 2; i < rows.size(); ++i) out.push_back(rows[i].clock);
+        return out;
+    }
+
+    static std::string lastReadOn(int minute) {
+        const core::CivilDate d = core::civilFromDate(core::today() - 2);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%04d-%02d-%02d 10:%02d", d.year, d.month, d.day, minute);
+        return shown;
+    }
+};
+
+TEST_F(SelectClockApart, CancelledAfterAChoiceTheNextImportIsTheWorkstations) {
+    const ui::WindowId w = openDialog();
+    op_->pick(w, "?SED:SED_DESCRIPCION", 2);  // Hospital
+    EXPECT_EQ(op_->text(w, "?GLO:SEDE"), " 4");
+    EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), "MARCAS7.TXT");
+    EXPECT_EQ(core::clip(op_->text(w, "?LOC:UFECHA")), lastReadOn(4));
+    expectCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT");
+    op_->press(w, "?OKBUTTON:2");
+    op_->waitAllEnded();
+    expectCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT");
+
+    // "Incorporar Marcadas": this workstation's file, under its own clock.
+    std::atomic<int> response{-1};
+    startImport(response);
+    op_->waitAllEnded();
+    EXPECT_EQ(response, ui::response::Completed);
+    EXPECT_EQ(punches(), (std::set<std::tuple<int, int, int>>{{3, 3003, 3}}));
+    EXPECT_EQ(payrollRecords(), std::vector<std::string>{"110305070331234"});
+    EXPECT_EQ(newReads(), std::vector<std::int64_t>{3});
+}
+
+TEST_F(SelectClockApart, ProcesarMakesSiteClockAndFileCurrentTogether) {
+    const ui::WindowId w = openDialog();
+    op_->pick(w, "?SED:SED_DESCRIPCION", 2);  // Hospital
+    op_->press(w, "?OKBUTTON");
+    op_->waitIdle();
+    // The site becomes the settings row's clock, as does the clock.
+    expectCurrent(7, 7, "C:\\RELOJ\\MARCAS7.TXT");
+    EXPECT_EQ(punches(), (std::set<std::tuple<int, int, int>>{{7, 3007, 7}}));
+    EXPECT_EQ(payrollRecords(), std::vector<std::string>{"110305070771234"});
+    EXPECT_EQ(newReads(), std::vector<std::int64_t>{7});
+    op_->press(w, "?OKBUTTON:2");
+    op_->waitAllEnded();
+    expectCurrent(7, 7, "C:\\RELOJ\\MARCAS7.TXT");
+}
+
+TEST_F(SelectClockApart, ATypedSiteNumberMakesTheDialogFollowIt) {
+    const ui::WindowId w = openDialog();
+    const int combo = op_->control(w, "?SED:SED_DESCRIPCION").number;
+    struct Step {
+        const char* typed;
+        int selected;  // the combo's row, 0 for none
+        const char* description;
+        const char* folder;
+        const char* file;
+        std::string lastRead;
+    };
+    const std::vector<Step> steps = {
+        {"5", 1, "Escuela", kEscuelaFolder, kEscuelaFile, lastReadOn(5)},
+        {"4", 2, "Hospital", "C:\\RELOJ\\", "MARCAS7.TXT", lastReadOn(4)},
+        {"6", 0, "", "", "", ""},  // a clock number, no site: nothing shown
+        {"5", 1, "Escuela", kEscuelaFolder, kEscuelaFile, lastReadOn(5)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        op_->type(w, "?GLO:SEDE", step.typed);
+        const ui::WindowView v = op_->view(w);
+        const ui::ControlView* c = v.control(combo);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->selected, step.selected);
+        EXPECT_EQ(core::clip(c->text), step.description);
+        EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_RutaRegis")), core::clip(std::string(step.folder).substr(0, 15)));
+        EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), step.file);
+        EXPECT_EQ(core::clip(op_->text(w, "?LOC:UFECHA")), step.lastRead);
+        expectCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT");
+    }
+    // What the dialog shows is what it imports, under a clock file name longer than 40.
+    op_->press(w, "?OKBUTTON");
+    op_->waitIdle();
+    EXPECT_TRUE(session_->frontEnd().dialogs().empty());
+    expectCurrent(9, 9, std::string(kEscuelaFolder) + kEscuelaFile);
+    EXPECT_EQ(punches(), (std::set<std::tuple<int, int, int>>{{9, 3009, 9}}));
+    op_->close(w);
+    op_->waitAllEnded();
+}
+
+TEST_F(SelectClockApart, AFailedSettingsReadShowsTheErrorAndChangesNothing) {
+    const ui::WindowId w = openDialog();
+    op_->pick(w, "?SED:SED_DESCRIPCION", 2);  // Hospital
+    // The settings table goes away under the dialog: the read fails, but not for want of a row.
+    sqlOn(personnelDb(), "ALTER TABLE SEDEINI RENAME TO SEDEINI_AWAY");
+    std::string shownText;
+    std::thread answerer([&] {
+        if (auto box = op_->waitForDialog()) {
+            shownText = box->text;
+            op_->answer(box, 1);
+        }
+    });
+    op_->press(w, "?OKBUTTON");
+    answerer.join();
+    op_->waitIdle();
+    EXPECT_NE(shownText.find("SEDEINI"), std::string::npos) << shownText;
+    EXPECT_NE(shownText.find("no such table"), std::string::npos) << shownText;
+    EXPECT_EQ(shownText.find("autorizacion"), std::string::npos) << shownText;
+    // The dialog stays, still showing its choice; nothing became current, nothing was read.
+    ASSERT_TRUE(op_->isOpen(w));
+    EXPECT_EQ(op_->text(w, "?GLO:SEDE"), " 4");
+    EXPECT_EQ(core::clip(op_->text(w, "?SEI:SEI_NombreRegis")), "MARCAS7.TXT");
+    expectCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT");
+    EXPECT_TRUE(storedPunches().empty());
+    EXPECT_TRUE(newReads().empty());
+    op_->press(w, "?OKBUTTON:2");
+    op_->waitAllEnded();
+
+    std::atomic<int> response{-1};
+    startImport(response);
+    op_->waitAllEnded();
+    EXPECT_EQ(punches(), (std::set<std::tuple<int, int, int>>{{3, 3003, 3}}));
 }
 
 TEST_F(SelectClockWindow, TheFrameStartsBothByName) {

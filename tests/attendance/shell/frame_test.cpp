@@ -3,6 +3,7 @@
 // child, and the about box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -64,9 +65,9 @@ TEST_F(Frame, SiteRowRightsAndClockFile) {
          "C:\\RELOJ\\MARCAS.TXT", "SNSS", false},
         {"path without a trailing backslash", "6", SiteRow{6, 6, "C:\\RELOJ", "MARCAS.TXT", "SSSS"}, false, 6, 6, 0,
          "C:\\RELOJMARCAS.TXT", "SSSS", true},
-        {"clock file cut to 40", "7",
+        {"a clock file name longer than 40 is kept whole", "7",
          SiteRow{7, 7, "C:\\RELOJES\\SEDE CENTRAL\\ARCHIVOS DEL RELOJ\\", "MARCAS.TXT", "SSSS"}, false, 7, 7, 0,
-         std::string("C:\\RELOJES\\SEDE CENTRAL\\ARCHIVOS DEL RELOJ\\MARCAS.TXT").substr(0, 40), "SSSS", true},
+         "C:\\RELOJES\\SEDE CENTRAL\\ARCHIVOS DEL RELOJ\\MARCAS.TXT", "SSSS", true},
         {"developer word with site 0", "0", std::nullopt, true, 1, 0, 0, "", "    ", true},
         {"developer word without Reloj.ini", std::nullopt, std::nullopt, true, 1, 0, 0, "", "    ", true},
         {"developer word on a workstation with a site is not needed", "2", std::nullopt, true, 2, 2, 0,
@@ -87,7 +88,7 @@ TEST_F(Frame, SiteRowRightsAndClockFile) {
         EXPECT_EQ(run.op.text(frame, "?GLO:SEDE"), std::to_string(c.sede));
         EXPECT_EQ(GLO::Reloj.load(), c.reloj);
         EXPECT_EQ(GLO::super.load(), c.super);
-        EXPECT_EQ(GLO::ArchivoReloj().size(), 40u);
+        EXPECT_EQ(GLO::ArchivoReloj().size(), std::max<std::size_t>(40, c.clockFile.size()));
         EXPECT_EQ(std::string(core::clip(GLO::ArchivoReloj())), c.clockFile);
         EXPECT_EQ(std::string({GLO::LeerReloj.load(), GLO::Modificar_Datos.load(), GLO::Sacar_Partes.load(),
                                GLO::Armar_Partes.load()}),
@@ -304,6 +305,23 @@ TEST_F(Frame, EachStartRunsOnANewThread) {
         EXPECT_TRUE(starts.empty());
     }
     EXPECT_EQ(run.closeFrame(), 0);
+}
+
+// A clock selection on its own thread makes another site current: the toolbar shows it.
+TEST_F(Frame, TheToolbarShowsTheSiteAClockSelectionMadeCurrent) {
+    registerProcedure(proc::SeleccionarReloj, [] { GLO::makeSiteCurrent(3, 3, "C:\\RELOJ\\MARCAS3.TXT"); });
+    DemoInstallation inst;
+    ProgramRun run;
+    run.start(inst.path(), {std::to_string(inst.launchCode())});
+    const ui::WindowId frame = run.frame();
+    EXPECT_EQ(run.op.text(frame, "?GLO:SEDE"), "1");
+    run.op.press(frame, "?SRELOJ");
+    run.op.waitIdle();
+    EXPECT_EQ(GLO::SEDE.load(), 3);
+    EXPECT_EQ(run.op.text(frame, "?GLO:SEDE"), "3");
+    EXPECT_EQ(run.closeFrame(), 0);
+    // The closed frame is told nothing more.
+    GLO::makeSiteCurrent(2, 2, "C:\\RELOJ\\MARCAS2.TXT");
 }
 
 TEST_F(Frame, DisabledMaintenanceButtonsStartNothing) {

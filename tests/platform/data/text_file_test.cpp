@@ -52,8 +52,15 @@ TEST_F(TextFile, ReadsEveryLineForm) {
         {"a short line is blank-padded", "00789 01/02\r\n", {rec("00789 01/02")}},
         {"a long line is cut", a + "EXTRA TEXT\r\n", {a}},
         {"an empty line is a blank record", a + "\r\n\r\n" + b + "\r\n", {a, rec(""), b}},
-        {"Ctrl-Z ends the file", a + "\r\n\x1A" + b + "\r\n", {a}},
-        {"Ctrl-Z in the middle of a line", a + "\r\n00999 01\x1A" "garbage\r\n", {a, rec("00999 01")}},
+        // Ctrl-Z, the old end mark, ends only its own line: lines appended after it are read.
+        {"Ctrl-Z at the end is no line", a + "\r\n" + b + "\r\n\x1A", {a, b}},
+        {"Ctrl-Z ending the last line", a + "\r\n" + b + "\x1A", {a, b}},
+        {"Ctrl-Z with its line end", a + "\x1A\r\n" + b + "\x1A\n", {a, b}},
+        {"lines after an old end mark", a + "\r\n\x1A" + b + "\r\n", {a, b}},
+        {"an old mark on a line of its own", a + "\r\n\x1A\r\n" + b + "\r\n", {a, b}},
+        {"Ctrl-Z in the middle of a line", a + "\r\n00999 01\x1A" "garbage\r\n", {a, rec("00999 01"), rec("garbage")}},
+        {"an empty line after a mark stays a line", a + "\x1A\n\n" + b, {a, rec(""), b}},
+        {"only marks", "\x1A\x1A\r\n\x1A", {}},
         {"mixed line ends", a + "\n" + b + "\r\n", {a, b}},
         {"an empty file", "", {}},
     };
@@ -108,8 +115,8 @@ TEST_F(TextFile, AMissingFileIsCreatedEmptyAndAddAppendsLines) {
                                     rec("00002 " + std::string(11, ' ') + "07:00") + "\r\n")
         << "a new file gets CR LF";
 
-    // An existing file keeps its own line end; a last line without one gets it first; what a
-    // Ctrl-Z ended is replaced.
+    // An existing file keeps its own line end; a last line without one gets it first; a Ctrl-Z
+    // that ends the file is replaced, one inside it stays with the lines after it.
     struct Case {
         const char* what;
         std::string before;
@@ -120,7 +127,7 @@ TEST_F(TextFile, AMissingFileIsCreatedEmptyAndAddAppendsLines) {
              {"LF file", "A\n", "A\n" + x + "\n"},
              {"no end on the last line", "A\r\nB", "A\r\nB\r\n" + x + "\r\n"},
              {"Ctrl-Z at the end", "A\r\n\x1A", "A\r\n" + x + "\r\n"},
-             {"Ctrl-Z before garbage", "A\n\x1Agarbage", "A\n" + x + "\n"},
+             {"Ctrl-Z before more lines", "A\n\x1A" "B", "A\n\x1A" "B\n" + x + "\n"},
          }) {
         SCOPED_TRACE(c.what);
         writeFile(file("OTHER.TXT"), c.before);

@@ -25,6 +25,7 @@ struct WalkRun {
     int response = -1;
     int threadResponse = -1;  // GLO:Response after the run
     std::string pctAtKill;
+    std::vector<std::string> pctTexts;  // the percentage text before each record, as it changed
 };
 
 // A process over ITEMS in primary-key order; each record is logged before and after the
@@ -44,6 +45,8 @@ public:
     Level takeRecord() override {
         const std::int64_t id = tables_.items.record().integer(itm::Id);
         run_.steps.push_back("before " + std::to_string(id));
+        const std::string pct = window_.control(ui::kProgressPctText).text();
+        if (run_.pctTexts.empty() || run_.pctTexts.back() != pct) run_.pctTexts.push_back(pct);
         Level level = ProcessManager::takeRecord();
         run_.steps.push_back("after " + std::to_string(id));
         if (onRecord_) {
@@ -87,7 +90,14 @@ TEST_F(ProcessManagerTest, HandlesEveryRecordWithItsHooksAndCompletes) {
     EXPECT_EQ(run.processed, 250);
     EXPECT_EQ(run.response, ui::response::Completed);
     EXPECT_EQ(run.threadResponse, ui::response::Completed) << "the response is left in GLO:Response";
-    EXPECT_EQ(run.pctAtKill, "100% Completed");
+    EXPECT_EQ(run.pctAtKill, "100% Complete");
+    // Only the opening text reads "Completed"; every later one "N% Complete".
+    ASSERT_GE(run.pctTexts.size(), 2u);
+    EXPECT_EQ(run.pctTexts[0], "0% Completed");
+    for (std::size_t i = 1; i < run.pctTexts.size(); ++i) {
+        EXPECT_EQ(run.pctTexts[i], std::to_string(std::stoi(run.pctTexts[i])) + "% Complete") << i;
+        EXPECT_NE(run.pctTexts[i], "0% Complete");
+    }
     ASSERT_EQ(run.steps.size(), 2u * 250 + 1);
     for (int id = 1; id <= 250; ++id) {
         EXPECT_EQ(run.steps[2 * (id - 1)], "before " + std::to_string(id));
