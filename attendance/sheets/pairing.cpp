@@ -11,7 +11,7 @@ SheetPairing::SheetPairing(LineFn printLine, SeparatorFn printSeparator)
 
 void SheetPairing::take(const SheetRow& row) {
     const std::string nombre(core::clip(row.nombre));
-    if (row.tarjeta == 0) {
+    if (!row.punched) {
         if (state_ == 1 && previous_ != 0 && !core::clip(current_.hora1).empty()) line();
         state_ = 0;
         current_.hora1.clear();

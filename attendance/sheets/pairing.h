@@ -4,13 +4,13 @@
 // the day (no date) first, then each employee's punches in time order. Each employee's block
 // starts with a separator; its first line carries the number and the name, later lines only
 // times; the punches pair into entry and exit, and an entry without its exit closes with exit
-// "00:00". An employee without a punch (card 0) prints one line with blank times and
-// "AUSENTE".
+// "00:00". An employee without a punch (the outer join found none) prints one line with blank
+// times and "AUSENTE". A punch is paired whatever its card code: a card coded 0 is still a
+// punch of the employee who holds it.
 //
-// An absence that arrives while an entry waits for its exit (a punch with card 0 between
-// other employees' punches, or a database that sorts the rows without a punch last) first
-// prints the waiting entry, so that it is printed once, under its own employee, and the
-// absence's line shows no times of anybody else's.
+// An absence that arrives while an entry waits for its exit (a database that sorts the rows
+// without a punch last) first prints the waiting entry, so that it is printed once, under its
+// own employee, and the absence's line shows no times of anybody else's.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,8 @@ struct SheetRow {
     std::int32_t legajo = 0;  // employee number
     std::string hora;         // punch time hh:mm; empty without a punch
     std::string nombre;       // employee name
-    std::int64_t tarjeta = 0; // card of the punch; 0 without a punch
+    std::int64_t tarjeta = 0; // card of the punch (0 without a punch, or a card coded 0)
+    bool punched = true;      // false: the employee has no punch on the day
 };
 
 // What one printed line shows.

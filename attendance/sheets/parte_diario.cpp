@@ -36,6 +36,12 @@ const char* const kHeading =
 
 std::string cp(const char* utf8) { return core::utf8ToCp1252(utf8); }
 
+std::string atLeastThreeDigits(std::int64_t n) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%03lld", static_cast<long long>(n));
+    return digits;
+}
+
 std::string dateText(core::Date d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", core::dayOf(d), core::monthOf(d), core::yearOf(d));
@@ -150,7 +156,8 @@ private:
         place.string({5550, 100, 1300, 200}, "@d6", report::use(date_));
         place.text({0, 340, 520, 200}, "Sector").withFont(bold);
         place.string({560, 340, 3400, 200}, "@s30", [&lug] { return core::Value{lug.text(LUG::LUG_Descripcion)}; });
-        place.string({4000, 340, 450, 200}, "@n03", [&lug] { return core::Value{lug.integer(LUG::LUG_Codigo)}; });
+        // At least three digits, and every digit of a code above 999.
+        place.string({4000, 340, 650, 200}, "@s6", [&lug] { return core::Value{atLeastThreeDigits(lug.integer(LUG::LUG_Codigo))}; });
 
         report::Band& line = report_.detail("line", 190);
         line.string({kColLegajo, 10, 650, 170}, "@n_5b", report::use(legajo_));
@@ -199,7 +206,11 @@ private:
             r.legajo = static_cast<std::int32_t>(core::textToInteger(row.text(TUM::COL01)));
             r.hora = std::string(core::clip(row.text(TUM::COL02)));
             r.nombre = std::string(core::clip(row.text(TUM::COL03)));
-            r.tarjeta = core::textToInteger(row.text(TUM::COL04));
+            // The card column is NULL (empty) only where the outer join found no punch; a punch
+            // whose card is coded 0 reads "0" and is paired like any other.
+            const std::string card(core::clip(row.text(TUM::COL04)));
+            r.punched = !card.empty();
+            r.tarjeta = core::textToInteger(card);
             pairing.take(r);
         }
         pairing.finish();
@@ -234,7 +245,9 @@ private:
 }  // namespace
 
 std::string parteFileName(std::int16_t place) {
-    return "c:\\pdf\\parte" + core::format(core::Value{std::int64_t{place}}, "@n03") + ".pdf";
+    // At least three digits, and as many as the code needs: a place above 999 must not share
+    // its file with another place.
+    return "c:\\pdf\\parte" + atLeastThreeDigits(place) + ".pdf";
 }
 
 std::string parteStatement(core::Date date, std::int16_t place, std::int16_t site) {

@@ -27,7 +27,7 @@ std::vector<std::string> pair(const std::vector<SheetRow>& rows) {
 }
 
 SheetRow punch(int legajo, const char* name, const char* time) { return {legajo, time, name, legajo}; }
-SheetRow none(int legajo, const char* name) { return {legajo, "", name, 0}; }
+SheetRow none(int legajo, const char* name) { return {legajo, "", name, 0, false}; }
 
 TEST(SheetPairing, PairsPunchesAndMarksAbsences) {
     struct Case {
@@ -52,11 +52,14 @@ TEST(SheetPairing, PairsPunchesAndMarksAbsences) {
         {"a place without staff", {}, {"-"}},
         {"a place without punches", {none(1001, "CARLA"), none(1002, "DARIO")},
          {"-", "1001|CARLA|||AUSENTE", "-", "1002|DARIO|||AUSENTE", "-"}},
-        // A < C < B: A's entry waits when C's row without a card arrives. The entry prints once,
-        // under A, before C's absence; C's line shows no times; B starts clean.
-        {"an absence in the middle of the punches",
-         {punch(1001, "A", "07:58"), {1003, "10:00", "C", 0}, punch(1005, "B", "08:00"), punch(1005, "B", "16:00")},
-         {"-", "1001|A|07:58|00:00|", "-", "1003|C|||AUSENTE", "-", "1005|B|08:00|16:00|", "-"}},
+        // A card coded 0 is a punch all the same: C is no absence, and B's punches print
+        // under B.
+        {"a punch whose card code is 0",
+         {punch(1001, "A", "07:58"), {1003, "10:00", "C", 0, true}, punch(1005, "B", "08:00"), punch(1005, "B", "16:00")},
+         {"-", "1001|A|07:58|00:00|", "-", "1003|C|10:00|00:00|", "-", "1005|B|08:00|16:00|", "-"}},
+        {"an entry and an exit with card 0",
+         {{1003, "08:00", "C", 0, true}, {1003, "16:00", "C", 0, true}},
+         {"-", "1003|C|08:00|16:00|", "-"}},
         // A database that sorts the rows without a punch last.
         {"absences last",
          {punch(2015, "ANA", "07:58"), punch(2015, "ANA", "12:01"), punch(2015, "ANA", "13:02"), none(1001, "CARLA")},

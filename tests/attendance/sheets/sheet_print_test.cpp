@@ -84,4 +84,32 @@ TEST_F(SheetPrint, TheDialogPrintsEachCopyAsARun) {
     EXPECT_EQ(allJobs(), before + 3);
 }
 
+// A sheet printed from the dialog is the sheet of the place and the date the operator chose
+// there, with that place's staff.
+TEST_F(SheetPrint, TheDialogsSheetNamesTheChosenPlaceAndDate) {
+    GLO::SEDE = 4;
+    const int done = finishedJobs();
+    ui::start(RelojArmarPartes);
+    const ui::WindowId w = op.waitForWindow("  Imprimir Parte Diario");
+    op.type(w, "?LOC:FECHA", "05/03/2011");
+    const ui::ControlView combo = op.control(w, "?LUG:LUG_DESCRIPCION");
+    int row = 0;
+    for (std::size_t i = 0; i < combo.rows.size(); ++i)
+        if (core::clip(combo.rows[i].at(0)) == "Una marcada") row = static_cast<int>(i) + 1;
+    ASSERT_GT(row, 0);
+    op.pick(w, "?LUG:LUG_DESCRIPCION", row);
+    EXPECT_EQ(op.text(w, "?LOC:SECTOR"), " 11");
+    op.type(w, "?LOC:NCOPIAS", "1");
+    op.press(w, "?OK");
+    op.waitAllEnded();
+    ASSERT_TRUE(waitFinished(done + 1));
+    const fs::path printed = state["CUPS_DEFAULT_OUTPUT"];
+    const std::vector<std::string> all = reporttest::pdfLines(printed);
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[2], "Sede Sede de Pruebas 004 Fecha: 05/03/2011");
+    EXPECT_EQ(all[3], "Sector Una marcada 011");
+    EXPECT_EQ(bodyLines(printed),
+              (std::vector<std::string>{"4002 BETA, BRUNO 07:58 00:00", "4003 GAMMA, GABRIELA 08:00 16:00"}));
+}
+
 }  // namespace

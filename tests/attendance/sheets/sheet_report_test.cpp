@@ -37,7 +37,8 @@ TEST_F(SheetReport, PrintsEachPunchPatternInOrder) {
           "4014 09:00 00:00"}},
         {14, {}},
         {15, {"4008 IOTA, IRENE AUSENTE", "4009 KAPPA, KEVIN AUSENTE"}},
-        {16, {"4010 LAMBDA, LUIS 07:58 00:00", "4011 MU, MARTA AUSENTE", "4012 NU, NÉSTOR 08:00 16:00"}},
+        // 4011's only punch carries card code 0: a punch, paired, not an absence.
+        {16, {"4010 LAMBDA, LUIS 07:58 00:00", "4011 MU, MARTA 10:00 00:00", "4012 NU, NÉSTOR 08:00 16:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("place " + std::to_string(c.place));
@@ -62,11 +63,29 @@ TEST_F(SheetReport, PrintsEachPunchPatternInOrder) {
     }
 }
 
+// A place above 999 writes a file of its own, named with every digit of its code, and its
+// sheet names the place whole.
+TEST_F(SheetReport, APlaceAbove999HasAFileOfItsOwn) {
+    runPdf(kSheetDate, 1000, 4, 1);
+    op.waitAllEnded();
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+    const fs::path pdf = dir / "c" / "pdf" / "parte1000.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(dir / "c" / "pdf" / "parte###.pdf"));
+    EXPECT_EQ(bodyLines(pdf), (std::vector<std::string>{"4013 OMICRON, OSCAR 08:00 16:00"}));
+    const std::vector<std::string> all = reporttest::pdfLines(pdf);
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[3], "Sector Mil 1000");
+}
+
 // The file name, the document information, the clipboard copy of the statement and the
 // picture of a demo sheet (kept in the build folder to be looked at).
 TEST_F(SheetReport, WritesTheNamedFileWithItsInformation) {
     EXPECT_EQ(parteFileName(7), "c:\\pdf\\parte007.pdf");
     EXPECT_EQ(parteFileName(12), "c:\\pdf\\parte012.pdf");
+    EXPECT_EQ(parteFileName(999), "c:\\pdf\\parte999.pdf");
+    EXPECT_EQ(parteFileName(1000), "c:\\pdf\\parte1000.pdf");
+    EXPECT_EQ(parteFileName(32767), "c:\\pdf\\parte32767.pdf");
     EXPECT_EQ(parteStatement(kSheetDate, 12, 4),
               " select srl_legajo,his_hora, isnull(emp_nombre,'') as emp_nombre, HIS_TARJETA from "
               "personal..SEDE_RELOJ_EMP  left outer join personal..empleados on (emp_servicio * 1000 + emp_legajo) = "

@@ -11,6 +11,7 @@
 //     14 "Sin personal"      nobody assigned
 //     15 "Sin marcadas"      4008 and 4009 without punches
 //     16 "Tarjeta cero"      4010 07:58; 4011 only a punch with card 0 at 10:00; 4012 08:00 16:00
+//   place 1000 "Mil" of site 4: 4013 08:00 16:00
 //   place 7 "Depósito" of site 1 (the single-place mode's place), mail deposito@tarvo.example
 //   site 5 (place 17) last read 2 March 2011 18:40; site 6 (place 18) never read; site 2's
 //   clock read today at 08:15.
@@ -74,6 +75,7 @@ inline const std::vector<TestEmployee>& testEmployees() {
         {4010, "LAMBDA, LUIS", 16, {"07:58"}},
         {4011, "MU, MARTA", 16, {}},
         {4012, "NU, NÉSTOR", 16, {"08:00", "16:00"}},
+        {4013, "OMICRON, OSCAR", 1000, {"08:00", "16:00"}},
     };
     return staff;
 }
@@ -119,6 +121,7 @@ inline std::string addTestData() {
             {14, "Sin personal", 4, ""},
             {15, "Sin marcadas", 4, ""},
             {16, "Tarjeta cero", 4, ""},
+            {1000, "Mil", 4, ""},
             {17, "Quinta", 5, "quinta@tarvo.example"},
             {18, "Sexta", 6, ""},
         };
