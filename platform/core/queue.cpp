@@ -216,11 +216,7 @@ void Queue::free() {
 }
 
 int Queue::sort(std::string_view keys) {
-    struct Key {
-        std::size_t column;
-        bool descending;
-    };
-    std::vector<Key> parsed;
+    std::vector<QueueSortKey> parsed;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = keys.find(',', start);
@@ -233,17 +229,25 @@ int Queue::sort(std::string_view keys) {
         }
         const int pos = item.empty() ? 0 : position(item);
         if (pos == 0) return kQueueBadSortKey;
-        parsed.push_back({static_cast<std::size_t>(pos) - 1, descending});
+        parsed.push_back({pos, descending});
         if (parsed.size() > kMaxSortKeys) return kQueueBadSortKey;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
+    return sort(parsed);
+}
+
+int Queue::sort(const std::vector<QueueSortKey>& keys) {
+    if (keys.empty()) return kQueueBadSortKey;
+    for (const QueueSortKey& k : keys)
+        if (k.position < 1 || static_cast<std::size_t>(k.position) > fields_.size()) return kQueueBadSortKey;
 
     std::vector<std::size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        for (const Key& k : parsed) {
-            const int c = compareValues(rows_[a][k.column], rows_[b][k.column]);
+        for (const QueueSortKey& k : keys) {
+            const std::size_t column = static_cast<std::size_t>(k.position) - 1;
+            const int c = compareValues(rows_[a][column], rows_[b][column]);
             if (c != 0) return k.descending ? c > 0 : c < 0;
         }
         return false;

@@ -17,6 +17,12 @@
 
 namespace core {
 
+// A sort key by field position (1-based).
+struct QueueSortKey {
+    int position = 0;
+    bool descending = false;
+};
+
 enum class FieldType { Byte, Short, Long, Real, Decimal, String, CString, Date, Time };
 
 struct QueueField {
@@ -76,6 +82,10 @@ public:
     // trailing blanks. An unknown name, an empty key or too many keys returns kQueueBadSortKey
     // and leaves the queue unchanged. The row last read stays the current row at its new place.
     int sort(std::string_view keys);
+    // Sorts by field positions, with no limit on the number of keys; the same order and
+    // stability. A position outside the record, or no key at all, returns kQueueBadSortKey and
+    // leaves the queue unchanged.
+    int sort(const std::vector<QueueSortKey>& keys);
 
 private:
     Value coerce(int position, const Value& v) const;

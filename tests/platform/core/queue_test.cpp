@@ -302,6 +302,27 @@ TEST(Queue, BadSortKeysLeaveTheQueueUnchanged) {
     }
 }
 
+TEST(Queue, SortByPositionsHasNoCapOnKeys) {
+    Queue q = sortSample();
+    const int name = q.position("Q:Name");
+    const int id = q.position("Q:Id");
+    // Seventeen keys are more than a key text may hold; by positions they are fine.
+    std::vector<QueueSortKey> keys(16, QueueSortKey{name, false});
+    keys.push_back({id, true});
+    ASSERT_EQ(q.sort(keys), 0);
+    EXPECT_EQ(ids(q), (std::vector<std::int64_t>{4, 5, 2, 3, 1, 6}));
+    q = sortSample();
+    ASSERT_EQ(q.sort({{q.position("Q:Code"), true}, {name, false}}), 0);
+    EXPECT_EQ(ids(q), (std::vector<std::int64_t>{5, 1, 3, 6, 2, 4}));
+
+    for (const auto& bad : std::vector<std::vector<QueueSortKey>>{{}, {{0, false}}, {{name, false}, {99, true}}}) {
+        Queue r = sortSample();
+        const auto before = allTexts(r);
+        EXPECT_EQ(r.sort(bad), kQueueBadSortKey);
+        EXPECT_EQ(allTexts(r), before);
+    }
+}
+
 TEST(Queue, TheCurrentRowFollowsTheSort) {
     Queue q = sortSample();
     ASSERT_EQ(q.get(1), 0);  // id 1, "b"
