@@ -19,6 +19,7 @@
 #include <vector>
 #include <sstream>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/numbers.h"
 #include "platform/core/text.h"
 
@@ -179,62 +180,6 @@ FileStamp stampOf(const std::filesystem::path& file) {
     return stamp;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Replaces `file` with `content` so that the file is at every moment either the old or the
-// new version: a temporary file in the same folder is written, flushed to disk and renamed
-// over the old one.
-bool replaceFile(const std::filesystem::path& file, std::string_view content) {
-    std::error_code ec;
-    // Write through a symbolic link to the file it names, keeping the link.
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(file, ec)) {
-        target = std::filesystem::weakly_canonical(file, ec);
-        if (ec) return false;
-    }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    const std::string tempName = pattern;
-
-    // The new file keeps the permissions of the old one; a new file gets the usual ones.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tempName.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 std::string toText(std::string_view v) { return std::string(v); }
 
 // Blanks around names and values do not survive a read of the file, so they are dropped
@@ -290,7 +235,7 @@ struct Settings::Impl {
     // Writes the present contents; on failure the contents return to `before`.
     bool commit(const std::string& before) {
         std::string after;
-        if (render(after) && replaceFile(file, after)) {
+        if (render(after) && replaceFileContents(file, after)) {
             stamp = stampOf(file);
             return true;
         }

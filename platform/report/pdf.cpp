@@ -13,6 +13,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/report/render.h"
@@ -113,19 +114,6 @@ int codeOf(int error) {
     }
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::atomic<unsigned> temporaryCounter{0};
 
 // Whatever file stood under this name is older than the output that failed: it must not
 // pass for it. A folder of that name is no older output and stays.
@@ -149,38 +137,10 @@ void fail(OutputResult& result, int code, std::string_view cause, std::string te
 
 OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display) {
     OutputResult result;
-    const std::string name = file.string();
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string temporary;
-    int fd = -1;
+    std::string cause;
     int error = 0;
-    // The temporary file is created like any new file (the umask applies), under a name no
-    // other writer uses, so that two reports written at once never mix their bytes.
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = (folder / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
-                               std::to_string(temporaryCounter.fetch_add(1)) + ".tmp"))
-                        .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        error = errno;
-    } else {
-        bool good = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        if (!good) error = errno;
-        if (::close(fd) != 0 && good) {
-            good = false;
-            error = errno;
-        }
-        if (good && ::rename(temporary.c_str(), name.c_str()) != 0) {
-            good = false;
-            error = errno;
-        }
-        if (good) return result;
-        ::unlink(temporary.c_str());
-    }
-    std::string cause = std::strerror(error);
+    if (core::replaceFileContents(file, bytes, &cause, &error)) return result;
+    const std::string name = file.string();
     std::string text = "Cannot write " + name + ": " + cause;
     removeOlder(file, text);
     fail(result, codeOf(error), cause, std::move(text), name, display, core::msg::kCreateError);
