@@ -2,8 +2,8 @@
 //
 // Runs the main code with the Qt front end; with TARVO_FRONT_END=headless in the environment it
 // runs without a screen (see console_front_end.h), as the tests start it. The exit code is 0.
-// The pictures of the windows are taken from TARVO_ICONS, by default the "icons" folder next to
-// the executable, where the build puts them.
+// The pictures of the windows are taken from the "icons" folder next to the executable, where
+// the build puts them.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,14 +22,6 @@
 #include "platform/ui/runtime.h"
 
 int main(int argc, char** argv) {
-    // The pictures of the program's windows lie next to the executable unless TARVO_ICONS
-    // names another folder.
-    if (const char* icons = std::getenv("TARVO_ICONS"); !icons || !*icons) {
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
-        if (!ec && std::filesystem::is_directory(folder, ec)) ::setenv("TARVO_ICONS", folder.c_str(), 1);
-    }
-
     // The printer set-up offers the report engine's printers.
     ui::setPrinterList(report::printerDestinations);
 
@@ -56,5 +48,9 @@ int main(int argc, char** argv) {
         ui::setFrontEnd(nullptr);
         return 0;
     }
-    return qtui::run(argc, argv, program);
+    // The pictures of the program's windows lie next to the executable.
+    std::error_code ec;
+    std::filesystem::path icons = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
+    if (ec || !std::filesystem::is_directory(icons, ec)) icons.clear();
+    return qtui::run(argc, argv, program, icons);
 }

@@ -69,7 +69,7 @@ sqlitefn::Component componentOf(const FieldDecl& f, bool noCase) {
 
 class KeyedFileCursor final : public SqliteEngine<SqlCursorBase> {
 public:
-    explicit KeyedFileCursor(const TableDecl& decl) : SqliteEngine(decl) { busyMs_ = 10000; }
+    explicit KeyedFileCursor(const TableDecl& decl) : SqliteEngine(decl) { busyMs_ = kLockWaitMs; }
     ~KeyedFileCursor() override { close(); }
 
     int open(OpenMode mode) override;

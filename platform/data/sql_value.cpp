@@ -262,17 +262,30 @@ std::filesystem::path hostFolder(const std::string& configured, std::string& err
 
 }  // namespace
 
-bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) {
-    const core::Settings& ini = core::appIni();
-    target = SqlTarget{};
+bool readDatabaseSettings(const core::Settings& ini, DatabaseSettings& settings, std::string& error) {
+    settings = DatabaseSettings{};
     const std::string driver = core::lower(core::clip(core::trimLeft(ini.fetch("Database", "Driver", "sqlite"))));
-    if (driver == "sqlite" || driver.empty()) target.backend = SqlBackend::Sqlite;
-    else if (driver == "odbc") target.backend = SqlBackend::Odbc;
+    if (driver == "sqlite" || driver.empty()) settings.backend = SqlBackend::Sqlite;
+    else if (driver == "odbc") settings.backend = SqlBackend::Odbc;
     else {
         error = "Tarvo.INI [Database] Driver=" + driver + " is neither sqlite nor odbc";
         return false;
     }
-    target.busyTimeoutMs = static_cast<int>(ini.fetchNumber("Database", "BusyTimeout", 10000));
+    settings.folder = std::string(core::clip(ini.fetch("Database", "Folder")));
+    settings.busyTimeoutMs = static_cast<int>(ini.fetchNumber("Database", "BusyTimeout", kLockWaitMs));
+    settings.odbcDriver = ini.fetch("Database", "OdbcDriver");
+    settings.server = ini.fetch("Database", "Server");
+    settings.options = ini.fetch("Database", "Options");
+    return true;
+}
+
+bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) {
+    const core::Settings& ini = core::appIni();
+    target = SqlTarget{};
+    DatabaseSettings database;
+    if (!readDatabaseSettings(ini, database, error)) return false;
+    target.backend = database.backend;
+    target.busyTimeoutMs = database.busyTimeoutMs;
 
     const char* section = roleSection(decl.owner);
     std::string roleDatabase;
@@ -284,7 +297,7 @@ bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) 
         return false;
     }
 
-    const std::string folder(core::clip(ini.fetch("Database", "Folder")));
+    const std::string& folder = database.folder;
     if (target.backend == SqlBackend::Sqlite) {
         if (folder.empty()) {
             error = "Tarvo.INI [Database] Folder= names no folder for the SQLite databases";
@@ -300,11 +313,11 @@ bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) 
         error = "table " + decl.label + " has no owner role, so Tarvo.INI names no credentials for it";
         return false;
     }
-    auto entry = [&](const char* name) {
+    auto entry = [&](const char* name, const std::string& common) {
         if (ini.has(section, name)) return ini.fetch(section, name);
-        return ini.fetch("Database", name);
+        return common;
     };
-    const std::string odbcDriver = entry("OdbcDriver");
+    const std::string odbcDriver = entry("OdbcDriver", database.odbcDriver);
     if (odbcDriver.empty()) {
         error = std::string("Tarvo.INI [Database] OdbcDriver= names no ODBC driver");
         return false;
@@ -332,12 +345,12 @@ bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error) 
         return out + "}";
     };
     std::string cs = "DRIVER=" + attr(odbcDriver) + ";";
-    const std::string server = entry("Server");
+    const std::string server = entry("Server", database.server);
     if (!server.empty()) cs += "SERVER=" + attr(server) + ";";
     cs += "DATABASE=" + attr(core::cp1252ToUtf8(dbName)) + ";";
     cs += "UID=" + attr(core::cp1252ToUtf8(ini.fetch(section, "User"))) + ";";
     cs += "PWD=" + attr(core::cp1252ToUtf8(ini.fetch(section, "Password"))) + ";";
-    const std::string options = entry("Options");
+    const std::string options = entry("Options", database.options);
     if (!options.empty()) cs += options;
     target.connectionString = cs;
     return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/datetime.h"
+#include "platform/core/settings.h"
 #include "platform/data/table.h"
 
 namespace data {
@@ -59,7 +60,7 @@ std::vector<int> columnFields(const RecordLayout& layout);
 //   Driver=sqlite                 sqlite (the default) or odbc
 //   Folder=/srv/tarvo/db          SQLite: the folder of the database files, one per database
 //                                 ("personal.sqlite"); a Windows path goes through the drive map
-//   BusyTimeout=10000             milliseconds a writer waits for another (default 10000)
+//   BusyTimeout=10000             milliseconds a writer waits for another (default kLockWaitMs)
 //   OdbcDriver=ODBC Driver 18 for SQL Server    ODBC: the driver's name in odbcinst.ini
 //   Server=sqlhost                ODBC: the server
 //   Options=Encrypt=no;           ODBC: more connection attributes, appended as written
@@ -76,16 +77,34 @@ std::vector<int> columnFields(const RecordLayout& layout);
 
 enum class SqlBackend { Sqlite, Odbc };
 
+// How long, in milliseconds, a writer waits for another's lock before it reports the record
+// or table as locked: the keyed record files always, the SQL tables unless [Database]
+// BusyTimeout says otherwise.
+inline constexpr int kLockWaitMs = 10000;
+
+// The [Database] section as the drivers take it, read in one place (readDatabaseSettings).
+struct DatabaseSettings {
+    SqlBackend backend = SqlBackend::Sqlite;
+    std::string folder;                 // Folder= as written: a host path or a Windows path
+    int busyTimeoutMs = kLockWaitMs;
+    std::string odbcDriver;             // ODBC; a role's section may name its own
+    std::string server;
+    std::string options;
+};
+
+// Reads the [Database] section of `ini`. An unknown Driver= is an error that names the value.
+bool readDatabaseSettings(const core::Settings& ini, DatabaseSettings& settings, std::string& error);
+
 struct SqlTarget {
     SqlBackend backend = SqlBackend::Sqlite;
     std::string database;               // the owner's database name ("Personal")
     std::filesystem::path folder;       // SQLite: the folder of the database files
     std::string connectionString;       // ODBC
-    int busyTimeoutMs = 10000;
+    int busyTimeoutMs = kLockWaitMs;
 };
 
 // Reads the settings file's database sections (core::appIni()) for `decl`. On failure
-// returns false with a message that names the missing entry.
+// returns false with a message that names the missing entry or the wrong value.
 bool sqlTargetFor(const TableDecl& decl, SqlTarget& target, std::string& error);
 
 // The SQLite file of database `name` in `folder`: its name in lower case plus ".sqlite",

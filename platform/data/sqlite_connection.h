@@ -27,7 +27,7 @@ public:
         std::filesystem::path file;  // empty: an in-memory main database (SQL tables attach theirs)
         bool create = false;         // create the file when missing
         bool wal = true;             // journal mode of the main file
-        int busyTimeoutMs = 10000;
+        int busyTimeoutMs = kLockWaitMs;
     };
 
     ~SqliteConnection();

@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "platform/data/driver.h"
 #include "platform/data/drivers.h"
+#include "platform/data/sql_value.h"
 
 namespace data {
 
@@ -77,8 +78,12 @@ std::unique_ptr<Cursor> makeCursor(const TableDecl& decl) {
     case DriverKind::KeyedFile: return makeKeyedFileCursor(decl);
     case DriverKind::Sql: break;
     }
-    const std::string driver = core::lower(core::clip(core::trimLeft(core::appIni().fetch("Database", "Driver", "sqlite"))));
-    if (driver == "odbc") return makeOdbcCursor(decl);
+    // Settings that cannot be read leave the choice to the SQLite cursor, whose open reports
+    // the same error (it reads them again, through the same reader, at every open).
+    DatabaseSettings database;
+    std::string error;
+    if (readDatabaseSettings(core::appIni(), database, error) && database.backend == SqlBackend::Odbc)
+        return makeOdbcCursor(decl);
     return makeSqliteTableCursor(decl);
 }
 

@@ -342,8 +342,9 @@ QWidget* QtFrontEnd::controlWidget(ui::WindowId id, int control) const {
     return it == impl_->windows.end() ? nullptr : it->second->control(control);
 }
 
-int run(int& argc, char** argv, std::function<void()> mainProcedure) {
+int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder) {
     QApplication app(argc, argv);
+    setIconFolder(iconFolder);
     QtFrontEnd frontEnd;
     return frontEnd.exec(std::move(mainProcedure));
 }

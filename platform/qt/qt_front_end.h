@@ -4,6 +4,7 @@
 //     int main(int argc, char** argv) { return qtui::run(argc, argv, [] { Main(); }); }
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -52,7 +53,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Creates the QApplication and the front end and runs the program; returns the exit code.
-int run(int& argc, char** argv, std::function<void()> mainProcedure);
+// Creates the QApplication and the front end and runs the program; returns the exit code. The
+// windows' pictures are files of `iconFolder` (empty: the working folder).
+int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder = {});
 
 }  // namespace qtui

@@ -106,6 +106,18 @@ QFont mapFont(const ui::Font& font, const QFont& fallback) {
     return f;
 }
 
+namespace {
+
+// Set before the event loop starts and read on the GUI thread only.
+QString& iconFolder() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+void setIconFolder(const std::filesystem::path& folder) { iconFolder() = QString::fromStdString(folder.string()); }
+
 QIcon icon(const std::string& name) {
     if (name.empty()) return {};
     if (name.rfind("std:", 0) == 0) {
@@ -126,8 +138,7 @@ QIcon icon(const std::string& name) {
         if (p == QStyle::SP_CustomBase) return {};
         return QApplication::style()->standardIcon(p);
     }
-    const char* folder = std::getenv("TARVO_ICONS");
-    const QString file = (folder && *folder ? QString::fromLocal8Bit(folder) + "/" : QString()) + toQt(name);
+    const QString file = (iconFolder().isEmpty() ? QString() : iconFolder() + "/") + toQt(name);
     if (QFileInfo::exists(file)) return QIcon(file);
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,12 @@ QKeySequence keySequence(int code);
 // "MS Sans Serif" and the other Windows fonts map to a sans font of the machine.
 QFont mapFont(const ui::Font& font, const QFont& fallback);
 
+// The folder of the program's pictures, handed over once when the front end starts; empty for
+// the working folder.
+void setIconFolder(const std::filesystem::path& folder);
+
 // The icon for an icon name: the standard toolbar's "std:" names map to the style's icons,
-// other names are looked up as files in the icon folder (TARVO_ICONS or the working folder).
+// other names are looked up as files in the icon folder.
 QIcon icon(const std::string& name);
 
 // Pixels of a dialog unit for a font: a quarter of its average character width across, an

@@ -37,6 +37,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/core/text.h"
 #include "platform/data/sql_dialect.h"
+#include "platform/data/sql_value.h"
 #include "platform/data/sqlite_functions.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
@@ -64,7 +65,7 @@ void fill(const fs::path& db, int punches, int staff) {
     sqlite3* c = nullptr;
     if (sqlite3_open(db.c_str(), &c) != SQLITE_OK) die("cannot open " + db.string());
     data::sqlitefn::registerAll(c);
-    sqlite3_busy_timeout(c, 10000);
+    sqlite3_busy_timeout(c, data::kLockWaitMs);
     exec(c, "BEGIN");
     exec(c, "INSERT INTO SEDE_RELOJ (SED_Codigo, SED_Descripcion, SED_Reloj) VALUES (" + std::to_string(kSite) +
                 ", 'Sede de Pruebas', " + std::to_string(kSite) + ")");

@@ -26,7 +26,7 @@ inline sqlite3* openBare(const std::filesystem::path& file, bool wal = true) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) die("cannot open " + file.string());
     data::sqlitefn::registerAll(db);
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, data::kLockWaitMs);
     sqlite3_exec(db, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     data::checkpointInBackground(db);

@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/core/text.h"
+#include "platform/data/sql_value.h"
 
 namespace demo {
 
@@ -481,7 +482,7 @@ bool build(const Options& options, Summary& summary, std::string& error) {
                    ini.update("Drives", "G", (folder / "g").string()) &&
                    ini.update("Database", "Driver", "sqlite") &&
                    ini.update("Database", "Folder", (folder / "db").string()) &&
-                   ini.update("Database", "BusyTimeout", "10000") &&
+                   ini.update("Database", "BusyTimeout", std::to_string(data::kLockWaitMs)) &&
                    ini.update("Database.General", "Database", "General") &&
                    ini.update("Formats", "ShortDate", "dd/mm/yyyy") &&
                    ini.update("Formats", "ShortTime", "hh:mm") &&

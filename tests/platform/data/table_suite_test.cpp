@@ -17,6 +17,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/sql_dialect.h"
+#include "platform/data/sql_value.h"
 #include "tests/platform/data/data_fixture.h"
 
 namespace data {
@@ -600,6 +601,42 @@ TEST_F(DatabaseSettings, AMissingEntryIsAClearError) {
         EXPECT_NE(core::threadErrors().fileText.find(c.names), std::string::npos) << core::threadErrors().fileText;
         EXPECT_FALSE(core::threadErrors().fileText.empty());
         TearDown();
+    }
+}
+
+// The one reader of [Database]: how Driver= may be written, the lock wait when BusyTimeout= is
+// missing, and an unknown driver refused with its value named.
+TEST_F(DatabaseSettings, TheDatabaseSectionHasOneReader) {
+    struct Case {
+        const char* driver;  // nullptr: no Driver= entry
+        const char* busy;    // nullptr: no BusyTimeout= entry
+        bool ok;
+        SqlBackend backend;
+        int busyMs;
+        const char* names;  // what the error must name
+    };
+    const Case cases[] = {
+        {"sqlite", nullptr, true, SqlBackend::Sqlite, kLockWaitMs, ""},
+        {nullptr, "2500", true, SqlBackend::Sqlite, 2500, ""},
+        {"  ODBC", nullptr, true, SqlBackend::Odbc, kLockWaitMs, ""},
+        {"oracle", nullptr, false, SqlBackend::Sqlite, kLockWaitMs, "Driver=oracle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver ? c.driver : "(none)");
+        core::appIni().remove("Database", "Driver");
+        core::appIni().remove("Database", "BusyTimeout");
+        if (c.driver) ini("Database", "Driver", c.driver);
+        if (c.busy) ini("Database", "BusyTimeout", c.busy);
+        data::DatabaseSettings read;
+        std::string error;
+        EXPECT_EQ(readDatabaseSettings(core::appIni(), read, error), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(read.backend, c.backend);
+            EXPECT_EQ(read.busyTimeoutMs, c.busyMs);
+            EXPECT_EQ(read.folder, (dir_ / "db").string());
+        } else {
+            EXPECT_NE(error.find(c.names), std::string::npos) << error;
+        }
     }
 }
 
