@@ -16,6 +16,7 @@
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
+#include "platform/mail/mapi_session.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/report/targets.h"
 #include "platform/ui/dialogs.h"
@@ -24,6 +25,9 @@
 int main(int argc, char** argv) {
     // The printer set-up offers the report engine's printers.
     ui::setPrinterList(report::printerDestinations);
+
+    // libcurl's global set-up must come before any program thread.
+    mail::initialiseMailLibraries();
 
     // The procedures the frame's menu and toolbar start by name.
     attendance::registerSheetProcedures();
