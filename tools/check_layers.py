@@ -36,6 +36,7 @@ LAYERS = {
     "platform/ui/managers": {"platform/core", "platform/data", "platform/report", "platform/ui",
                              "platform/ui/managers"},
     "platform/qt": {"platform/core", "platform/ui", "platform/report", "platform/qt"},
+    "platform/mail": {"platform/core", "platform/ui", "platform/mail"},
 }
 
 # The application's own folder.
