@@ -1,6 +1,7 @@
 #include "platform/data/sqlite_connection.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -109,7 +110,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string&
         tConnections.erase(it);
     }
     std::shared_ptr<SqliteConnection> c(new SqliteConnection());
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    // URI names let a database be attached read-only.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     if (options.create || options.file.empty()) flags |= SQLITE_OPEN_CREATE;
     const std::string name = options.file.empty() ? std::string(":memory:") : options.file.string();
     const int rc = sqlite3_open_v2(name.c_str(), &c->db_, flags, nullptr);
@@ -165,11 +167,58 @@ bool SqliteConnection::attached(const std::string& schema) const {
     return std::find(attached_.begin(), attached_.end(), schema) != attached_.end();
 }
 
+bool SqliteConnection::attachedReadOnly(const std::string& schema) const {
+    return std::find(readOnly_.begin(), readOnly_.end(), schema) != readOnly_.end();
+}
+
+namespace {
+
+// A file name as an SQLite URI: the characters that a URI gives a meaning of its own are
+// escaped.
+std::string fileUri(const std::filesystem::path& file) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (const unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7F) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool sqliteFileWritable(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (::access(folder.c_str(), W_OK) != 0) return false;
+    return !std::filesystem::exists(file, ec) || ::access(file.c_str(), W_OK) == 0;
+}
+
 bool SqliteConnection::attach(const std::string& schema, const std::filesystem::path& file, bool wal,
                               std::string& error) {
     if (attached(schema)) return true;
     // Cached statements are compiled against the schemas they saw; attaching recompiles them
     // on their next use, which SQLite does by itself.
+    if (!sqliteFileWritable(file)) {
+        // Read-only, and the journal is left as it is. A WAL file needs its shared-memory file
+        // to be read; where that cannot be made and no writer is at work (no "-wal" file), the
+        // file is read as it stands.
+        std::error_code ec;
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        const bool folderWritable = ::access(folder.c_str(), W_OK) == 0;
+        const bool writerAtWork = std::filesystem::exists(file.string() + "-wal", ec);
+        std::string uri = fileUri(file) + "?mode=ro";
+        if (!folderWritable && !writerAtWork) uri += "&immutable=1";
+        if (!exec("ATTACH DATABASE " + quoteLiteral(uri) + " AS " + quoteIdentifier(schema), error)) return false;
+        attached_.push_back(schema);
+        readOnly_.push_back(schema);
+        return true;
+    }
     std::string sql = "ATTACH DATABASE " + quoteLiteral(file.string()) + " AS " + quoteIdentifier(schema);
     if (!exec(sql, error)) return false;
     if (wal && !exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode=WAL", error)) return false;

@@ -48,8 +48,12 @@ public:
     std::string errorText() const;
 
     // Attaches database file `file` as `schema` unless attached already; new files are made
-    // in WAL mode.
+    // in WAL mode. A file this process may not write (or in a folder it may not write) is
+    // attached read-only without touching its journal: its journal mode is left as it is, and
+    // a WAL file that has no writer (no "-wal" beside it) in a folder where the shared-memory
+    // file cannot be made is read as the unchanging file it is.
     bool attach(const std::string& schema, const std::filesystem::path& file, bool wal, std::string& error);
+    bool attachedReadOnly(const std::string& schema) const;
     bool attached(const std::string& schema) const;
 
     // Nested transactions as savepoints: the outermost begin starts the transaction, its
@@ -72,7 +76,12 @@ private:
     std::int64_t rollbacks_ = 0;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::vector<std::string> attached_;
+    std::vector<std::string> readOnly_;
 };
+
+// Whether this process may write database file `file`: the file (when it exists) and its
+// folder, where the journal lies, are writable.
+bool sqliteFileWritable(const std::filesystem::path& file);
 
 // How the program keeps its WAL databases, on its own connections and on any other that
 // writes the same files (the benchmarks' bare connections must keep them alike):

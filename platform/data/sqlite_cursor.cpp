@@ -220,8 +220,19 @@ int SqliteTableCursor::connect(std::string& schema) {
 int SqliteTableCursor::open(OpenMode mode) {
     if (open_) close();
     std::string schema;
+    // Write access is checked before anything is attached: a database this workstation may
+    // only read is attached read-only and its journal left alone, never switched first.
+    if (mode == OpenMode::ReadWrite) {
+        std::string error;
+        if (!sqlTargetFor(decl_, target_, error)) return fail(core::errc::kFileSystemError, error);
+        std::error_code ec;
+        const std::filesystem::path file = sqliteDatabaseFile(target_.folder, target_.database);
+        if (std::filesystem::is_directory(target_.folder, ec) && std::filesystem::exists(file, ec) &&
+            !sqliteFileWritable(file))
+            return fail(core::errc::kAccessDenied, "no write access to " + file.string());
+    }
     if (const int rc = connect(schema); rc != 0) return rc;
-    if (mode == OpenMode::ReadWrite && ::access(file_.c_str(), W_OK) != 0) {
+    if (mode == OpenMode::ReadWrite && conn_->attachedReadOnly(schema)) {
         releaseConnection();
         return fail(core::errc::kAccessDenied, "no write access to " + file_.string());
     }

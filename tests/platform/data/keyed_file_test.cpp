@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "tests/platform/data/data_fixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace data {
 namespace {
@@ -283,13 +284,14 @@ TEST_F(KeyedFile, ACrashLeavesEachRecordWrittenOrNot) {
 }
 
 TEST_F(KeyedFile, AReadOnlyFileOpensOnlyForReading) {
+    // Permissions do not bind the superuser: the test runs as an ordinary user.
+    if (!testsupport::runAsOrdinaryUser()) return;
     const TableDecl d = testing::payrollTable();
     {
         Table t(d);
         ASSERT_EQ(openOrCreate(t), 0);
         ASSERT_EQ(addEmployee(t, "0001", "", "", "x"), 0);
     }
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
     fs::permissions(payrollFile(), fs::perms::owner_read | fs::perms::group_read);
     Table t(d);
     EXPECT_EQ(t.open(), core::errc::kAccessDenied);

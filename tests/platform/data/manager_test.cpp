@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/runtime_settings.h"
 #include "tests/platform/data/manager_fixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace data {
 namespace {
@@ -224,7 +226,8 @@ TEST_F(Managers, FailedCreationIsMessage12) {
 }
 
 TEST_F(Managers, RefusedWriteAccessFallsBackToReadOnly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the super-user";
+    // Permissions do not bind the superuser: the test runs as an ordinary user.
+    if (!testsupport::runAsOrdinaryUser()) return;
     const fs::path file = dir_ / "g" / "readonly.dat";
     static const TableDecl decl = [] {
         TableDecl k = uncreatableDecl();
@@ -249,6 +252,66 @@ TEST_F(Managers, RefusedWriteAccessFallsBackToReadOnly) {
     EXPECT_TRUE(fm.readOnly());
     t.record().setText(1, "0001");
     EXPECT_EQ(fm.tryFetch(0), Level::Benign);
+}
+
+// A database folder this workstation may read but not write: the SQL tables fall back to a
+// read-only open with message 2, as keyed files do, and their files, journal included, are
+// left exactly as they were.
+TEST_F(Managers, ADatabaseFolderThatCannotBeWrittenIsReadOnly) {
+    if (!testsupport::runAsOrdinaryUser()) return;
+    {
+        Table t(parentDecl());
+        FileManager fm(t, "PARENT");
+        ASSERT_EQ(fm.open(), Level::Benign);
+        for (const char* name : {"Uno", "Dos"}) {
+            t.record().clear();
+            t.record().setText(par::Name, name);
+            ASSERT_EQ(fm.insert(), Level::Benign);
+        }
+    }
+    // Every connection has closed: the database lies in its file alone, in WAL mode.
+    const fs::path db = dir_ / "db";
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& e : fs::directory_iterator(db)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        before.emplace_back(e.path().filename().string(),
+                            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    ASSERT_FALSE(before.empty());
+    fs::permissions(db, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        shown_.clear();
+        Table t(parentDecl());
+        FileManager fm(t, "PARENT");
+        fm.setLockRecover(10);
+        ASSERT_EQ(fm.open(), Level::Benign) << (shown_.empty() ? std::string() : shown_.back().text);
+        ASSERT_EQ(shownIds(), std::vector<int>{core::msg::kAccessDenied});
+        EXPECT_EQ(shown_[0].text, "Could not get write access to PARENT so trying read-only.");
+        EXPECT_TRUE(fm.readOnly());
+        t.record().setInteger(par::Code, 2);
+        ASSERT_EQ(fm.tryFetch(par::PK), Level::Benign);
+        EXPECT_EQ(t.record().text(par::Name).substr(0, 3), "Dos");
+        // Writing is refused, with a message, and changes nothing.
+        shown_.clear();
+        t.record().clear();
+        t.record().setText(par::Name, "Tres");
+        EXPECT_NE(fm.insert(), Level::Benign);
+        EXPECT_FALSE(shown_.empty());
+    }
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& e : fs::directory_iterator(db)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        after.emplace_back(e.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_TRUE(before == after) << "the database folder was changed";
+    fs::permissions(db, fs::perms::owner_all);
 }
 
 TEST_F(Managers, RefusedAccessEvenReadOnlyIsReportedNotHidden) {
