@@ -73,6 +73,14 @@ struct Font {
     friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A colour by its red, green and blue parts (0 to 255).
+struct Colour {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
 enum class Icon { None, Information, Warning, Question, Stop, Application };
 
 // Standard actions that menu items and buttons can carry instead of an Accepted event.

@@ -52,6 +52,7 @@ struct ControlView {
     int rangeLow = 0;
     int rangeHigh = 100;
     int progress = 0;
+    std::optional<Colour> barColour;  // progress bar: the bar's colour, else the system's
     std::string value;    // option button: the value it gives its option
     // Bumped when the program (not the operator) changes the text, the selection or the rows,
     // so that a front end overwrites what is on screen only then.

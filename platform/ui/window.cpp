@@ -158,6 +158,8 @@ ControlRef& ControlRef::value(std::string_view v) { CONTROL_SET(c->v.value = std
 ControlRef& ControlRef::range(int low, int high) { CONTROL_SET(c->v.rangeLow = low; c->v.rangeHigh = high) }
 ControlRef& ControlRef::progress(int value) { CONTROL_SET(c->v.progress = value) }
 int ControlRef::progress() const { CONTROL_GET(0, c->v.progress) }
+ControlRef& ControlRef::barColour(const Colour& colour) { CONTROL_SET(c->v.barColour = colour) }
+std::optional<Colour> ControlRef::barColour() const { CONTROL_GET(std::optional<Colour>{}, c->v.barColour) }
 
 ControlRef& ControlRef::alert(int slot, int keyCode) {
     if (slot < 1 || slot > 255) return *this;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,8 @@ public:
     ControlRef& range(int low, int high);
     ControlRef& progress(int value);
     int progress() const;
+    ControlRef& barColour(const Colour& colour);
+    std::optional<Colour> barColour() const;
 
     // Alert keys in numbered slots (1..255); key 0 clears a slot.
     ControlRef& alert(int slot, int keyCode);

@@ -1,0 +1,256 @@
+#include "export/writers/frame.h"
+
+#include <cerrno>
+
+#include "export/window/trace.h"
+#include "platform/core/codepage.h"
+#include "platform/core/dospath.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+
+namespace listexport {
+
+namespace {
+
+std::vector<ui::FileFilter> parseFilters(std::string_view pairs) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= pairs.size()) {
+        const std::size_t bar = pairs.find('|', start);
+        parts.emplace_back(pairs.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    std::vector<ui::FileFilter> filters;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) filters.push_back({parts[i], parts[i + 1]});
+    return filters;
+}
+
+// The runtime's error code for an operating-system error.
+int codeOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return core::errc::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return core::errc::kAccessDenied;
+    default: return core::errc::kFileSystemError;
+    }
+}
+
+}  // namespace
+
+Language languageOf(std::string_view lenguaje) {
+    const std::string_view name = core::clip(lenguaje);
+    if (name == "Holland") return Language::Holland;
+    if (name == "German") return Language::German;
+    if (name == "English") return Language::English;
+    if (name == "Portuguese") return Language::Portuguese;
+    return Language::Spanish;
+}
+
+const std::string& LanguageTexts::in(Language language) const {
+    switch (language) {
+    case Language::Holland: return holland;
+    case Language::German: return german;
+    case Language::English: return english;
+    case Language::Portuguese: return portuguese;
+    case Language::Spanish: break;
+    }
+    return spanish;
+}
+
+std::string saveCaption(Language language) {
+    switch (language) {
+    case Language::Holland: return "Opslaan als...";
+    case Language::English: return "Save As...";
+    case Language::German: return "Speichern unter ...";
+    default: return "Guardar como...";
+    }
+}
+
+std::string withExtension(std::string_view name, std::string_view extension) {
+    std::string out(core::clip(name));
+    if (core::upper(out).find(core::upper(extension)) == std::string::npos) out += extension;
+    return out;
+}
+
+int barPosition(std::size_t done, std::size_t total) {
+    if (total == 0) return 0;
+    return static_cast<int>(done * 100 / total);
+}
+
+std::string_view trimBlanks(std::string_view text) { return core::clip(core::trimLeft(text)); }
+
+ExportFrame::ExportFrame(ExportContext& context, ExporterLook look)
+    : context_(context), look_(std::move(look)), language_(languageOf(context.options.lenguaje)) {}
+
+ExportFrame::~ExportFrame() {
+    output_.reset();  // an output never finished leaves no temporary file
+    closeProgress();
+}
+
+bool ExportFrame::chooseFile() {
+    CarriedOptions& o = context_.options;
+    o.archivo.clear();
+    const std::string folder(core::clip(o.pathOutput));
+    const std::string name(core::clip(o.fileName));
+    if (folder.empty() || name.empty()) {
+        std::optional<std::filesystem::path> chosen =
+            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)));
+        if (!chosen || chosen->empty()) {
+            DebugTrace("Exportacion " + look_.name + ": cancelada");
+            return false;
+        }
+        const std::string shown = withExtension(core::utf8ToCp1252(chosen->string()), look_.extension);
+        o.archivo = shown;
+        hostPath_ = std::filesystem::path(core::cp1252ToUtf8(shown));
+    } else {
+        std::string full = folder + "\\" + name;
+        if (look_.extensionOnGivenName) full = withExtension(full, look_.extension);
+        o.archivo = full;
+        const core::ResolvedPath resolved = core::resolvePath(full);
+        if (!resolved.ok()) {
+            DebugTrace("Exportacion " + look_.name + ": " + full + " " + resolved.error);
+            core::setError(core::errc::kPathNotFound, resolved.error);
+            core::appErrors().throwFile(core::msg::kCreateError, full);
+            o.archivo.clear();
+            return false;
+        }
+        hostPath_ = resolved.path;
+    }
+    DebugTrace("Archivo " + o.archivo);
+    prepareColumns();
+    return true;
+}
+
+void ExportFrame::prepareColumns() {
+    columns_.clear();
+    for (const ChosenColumn& chosen : context_.chosen) {
+        const int field = context_.columnPosition(chosen.id);
+        if (field == 0) continue;
+        PreparedColumn c;
+        c.chosen = &chosen;
+        c.field = field;
+        c.pict = std::string(core::clip(context_.columns[static_cast<std::size_t>(field) - 1].pict));
+        const std::string upper = core::upper(c.pict);
+        c.unformatted = upper == "@S255";
+        c.numeric = upper.find("@N") != std::string::npos;
+        if (!c.unformatted) c.picture = core::parsePicture(c.pict);
+        columns_.push_back(std::move(c));
+    }
+}
+
+void ExportFrame::openProgress() {
+    window_ = std::make_unique<ui::Window>(ui::WindowKind::Dialog, look_.caption);
+    ui::Window& w = *window_;
+    w.at({0, 0, 160, 50}).font({"MS Sans Serif", 8});
+    w.add(ui::ControlType::String, "?STRWAIT", {6, 4, 150, 10}, look_.strWait);
+    w.add(ui::ControlType::Image, "?IMAGE1", {6, 16, 16, 16}, look_.icon);
+    w.add(ui::ControlType::String, "?STREXP", {26, 20, 130, 10}, look_.strExp);
+    w.add(ui::ControlType::Progress, "?PROGRESS", {6, 36, 148, 8}).range(0, 100).progress(0).barColour(look_.barColour);
+    w.open();
+    setLanguageTexts();
+    if (look_.waitCursor) waitCursor_ = std::make_unique<ui::WaitCursor>();
+    bar_ = 1;
+    w["?PROGRESS"].progress(bar_);
+    rowsDone_ = 0;
+}
+
+void ExportFrame::setLanguageTexts() {
+    if (!window_) return;
+    ui::Window& w = *window_;
+    const std::string& exp = look_.captionAndExp.in(language_);
+    const std::string& wait = look_.wait.in(language_);
+    if (language_ == Language::German) return;
+    if (language_ == Language::Spanish) {
+        // The window speaks Spanish already; only the export line changes. A name outside the
+        // five keeps every resource text.
+        if (core::clip(context_.options.lenguaje) == "Spanish" && !exp.empty()) w["?STREXP"].text(exp);
+        return;
+    }
+    if (!exp.empty()) {
+        w.setCaption(exp);
+        w["?STREXP"].text(exp);
+    }
+    if (!wait.empty()) w["?STRWAIT"].text(wait);
+}
+
+bool ExportFrame::nextRow(std::size_t row) {
+    core::Queue* data = context_.data;
+    if (!data || row > data->records()) return false;
+    data->get(row);
+    ++rowsDone_;
+    const int position = barPosition(rowsDone_, data->records());
+    // The bar moves on whole percentages only.
+    if (window_ && position != bar_) {
+        bar_ = position;
+        (*window_)["?PROGRESS"].progress(bar_);
+    }
+    return true;
+}
+
+core::Value ExportFrame::cellValue(const PreparedColumn& column) const {
+    return context_.data->value(column.field);
+}
+
+std::string ExportFrame::cellText(const PreparedColumn& column) const {
+    const core::Value value = context_.data->value(column.field);
+    if (column.unformatted) return core::plainText(value);
+    if (column.picture) return core::format(value, *column.picture);
+    return core::format(value, column.pict);
+}
+
+bool ExportFrame::openOutput() {
+    output_ = std::make_unique<core::AtomicFile>(hostPath_);
+    if (output_->ok()) return true;
+    reportFailure(output_->error(), output_->errorNumber());
+    abandon();
+    return false;
+}
+
+void ExportFrame::writeLine(std::string_view line) {
+    if (!output_) return;
+    output_->write(line);
+    output_->write("\r\n");
+}
+
+void ExportFrame::reportFailure(const std::string& cause, int error) {
+    DebugTrace("Exportacion " + look_.name + ": " + context_.options.archivo + " " + cause);
+    core::setError(codeOf(error), cause);
+    core::appErrors().throwFile(core::msg::kCreateError, context_.options.archivo);
+}
+
+bool ExportFrame::finish() {
+    bool written = true;
+    if (output_) {
+        written = output_->commit();
+        if (!written) reportFailure(output_->error(), output_->errorNumber());
+        output_.reset();
+    }
+    waitCursor_.reset();
+    if (written && context_.options.preview != 0) {
+        const bool opened = ui::shellOpen(core::utf8ToCp1252(hostPath_.string()));
+        DebugTrace(std::string("ShellExecute ") + (opened ? "ok " : "fallo ") + context_.options.archivo);
+    }
+    context_.options.archivo.clear();
+    closeProgress();
+    return written;
+}
+
+void ExportFrame::abandon() {
+    output_.reset();
+    waitCursor_.reset();
+    context_.options.archivo.clear();
+    closeProgress();
+}
+
+void ExportFrame::closeProgress() {
+    waitCursor_.reset();
+    if (window_) {
+        window_->close();
+        window_.reset();
+    }
+}
+
+}  // namespace listexport

@@ -1,0 +1,157 @@
+// The steps every exporter shares: the output file's name (asking the operator when the request
+// gives none), the progress window and its bar, the walk over rows and chosen columns with each
+// cell turned into text by its column's picture, and the end (the result opened for the
+// operator when asked, the file name cleared, the window closed).
+//
+// A text exporter uses it like this:
+//
+//     ExportFrame frame(context, csvLook());
+//     if (!frame.chooseFile()) return;             // cancelled, or a name that cannot be used
+//     frame.openProgress();
+//     if (!frame.openOutput()) return;             // the error manager has told the operator
+//     for (std::size_t row = 1; frame.nextRow(row); ++row)
+//         for (const PreparedColumn& column : frame.columns()) ... frame.cellText(column) ...
+//     frame.finish();
+//
+// The office exporters use the same name, progress and cell steps and write their documents
+// through their own servers.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/window/context.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/picture.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/types.h"
+#include "platform/ui/window.h"
+
+namespace listexport {
+
+// The languages of the library's texts. Anything but the four names is Spanish.
+enum class Language { Spanish, Holland, German, English, Portuguese };
+Language languageOf(std::string_view lenguaje);
+
+// One text per language.
+struct LanguageTexts {
+    std::string spanish;
+    std::string holland;
+    std::string german;
+    std::string english;
+    std::string portuguese;
+    const std::string& in(Language language) const;
+};
+
+// What sets one exporter apart.
+struct ExporterLook {
+    std::string name;                 // for the trace: "Csv"
+    std::string extension;            // appended when missing: ".txt"
+    ui::Colour barColour;
+    bool waitCursor = true;
+    // The progress window's own texts (Spanish) and icon.
+    std::string caption;
+    std::string strWait;
+    std::string icon;
+    std::string strExp;
+    // Texts set per language once the window is open; an empty text is not set. The caption
+    // and ?STREXP take the same text.
+    LanguageTexts captionAndExp;      // Spanish sets ?STREXP only
+    LanguageTexts wait;
+    // Save-dialog filters per language: "description|pattern|description|pattern".
+    LanguageTexts filters;
+    // Whether the name the request gives (folder and file) gets the extension too.
+    bool extensionOnGivenName = false;
+};
+
+// The caption of the save dialog in a language.
+std::string saveCaption(Language language);
+// The extension is appended unless the upper-cased name holds the upper-cased extension
+// anywhere (not only at its end).
+std::string withExtension(std::string_view name, std::string_view extension);
+// The bar's position after `done` of `total` rows: done x 100 / total, truncated.
+int barPosition(std::size_t done, std::size_t total);
+
+// A chosen column ready for the walk: its picture parsed and its data-queue field found once.
+struct PreparedColumn {
+    const ChosenColumn* chosen = nullptr;
+    int field = 0;                    // data-queue field (the column table's position)
+    std::string pict;                 // the picture without trailing blanks
+    bool unformatted = false;         // "@S255": the value's own text
+    bool numeric = false;             // the picture holds "@N"
+    std::optional<core::Picture> picture;
+};
+
+class ExportFrame {
+public:
+    ExportFrame(ExportContext& context, ExporterLook look);
+    ~ExportFrame();
+    ExportFrame(const ExportFrame&) = delete;
+    ExportFrame& operator=(const ExportFrame&) = delete;
+
+    // The output's name: asks the operator when the request lacks the folder or the file name,
+    // appends the extension, resolves a name from the request through the drive map. False
+    // when the operator cancelled (nothing is said) or the name cannot be used (the error
+    // manager says why); nothing is written then.
+    bool chooseFile();
+    // The full name as the program shows it (GLO:Archivo) and the file on this machine.
+    const std::string& fileName() const { return context_.options.archivo; }
+    const std::filesystem::path& hostPath() const { return hostPath_; }
+
+    // The progress window, its language texts, the wait cursor and the bar at 1.
+    void openProgress();
+    ui::Window* progressWindow() { return window_.get(); }
+
+    // The chosen columns in output order, each found in the column table; columns without a
+    // row there are left out.
+    const std::vector<PreparedColumn>& columns() const { return columns_; }
+    // Reads row `row` of the data queue into its buffer and moves the bar; false past the end.
+    bool nextRow(std::size_t row);
+    // The cell of `column` in the row last read: the value's own text for "@S255", else the
+    // value formatted by the picture.
+    std::string cellText(const PreparedColumn& column) const;
+    core::Value cellValue(const PreparedColumn& column) const;
+
+    // Text exporters: the output file, written under a temporary name.
+    bool openOutput();
+    // Writes `line` and CR LF, whole.
+    void writeLine(std::string_view line);
+    core::AtomicFile* output() { return output_.get(); }
+
+    // The end: the file replaces the old one (a failure is the error manager's message naming
+    // the file and its cause, and the old file stays), the result is opened when GLO:Preview
+    // is set, GLO:Archivo is cleared and the progress window closes. True when written.
+    bool finish();
+    // Ends without writing (the temporary file goes); GLO:Archivo is cleared.
+    void abandon();
+
+    ExportContext& context() { return context_; }
+    const ExporterLook& look() const { return look_; }
+    Language language() const { return language_; }
+
+private:
+    void prepareColumns();
+    void setLanguageTexts();
+    void reportFailure(const std::string& cause, int code);
+    void closeProgress();
+
+    ExportContext& context_;
+    ExporterLook look_;
+    Language language_;
+    std::filesystem::path hostPath_;
+    std::vector<PreparedColumn> columns_;
+    std::unique_ptr<ui::Window> window_;
+    std::unique_ptr<ui::WaitCursor> waitCursor_;
+    std::unique_ptr<core::AtomicFile> output_;
+    std::size_t rowsDone_ = 0;
+    int bar_ = 0;
+};
+
+// Trims blanks at both ends (only the blank, 0x20).
+std::string_view trimBlanks(std::string_view text);
+
+}  // namespace listexport

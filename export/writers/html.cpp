@@ -1,0 +1,168 @@
+// The HTML page: a fixed head, optional logo and heading lines, the title, a table with a
+// heading row and one row per data row in two alternating colours, and a footer with the date
+// and time. Every inserted text is escaped; the page declares its Windows-1252 bytes.
+#include <cctype>
+
+#include "export/window/trace.h"
+#include "export/writers/writers.h"
+#include "platform/core/datetime.h"
+#include "platform/core/dospath.h"
+#include "platform/core/text.h"
+
+namespace listexport {
+
+ExporterLook htmlLook() {
+    ExporterLook look;
+    look.name = "Html";
+    look.extension = ".html";
+    look.barColour = {0, 128, 255};
+    look.caption = "Exportacion a HTML....";
+    look.strWait = "Espere mientras se procesa la Exportacion de datos";
+    look.icon = "xpexplorer.ico";
+    look.strExp = "Exportacion a Html";
+    look.captionAndExp = {"Exportando a Html....", "Exporteren naar HTML....", "", "Export To Html.....",
+                          "Exportando para Html...."};
+    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
+                 "Wait while the export of data is processed"};
+    look.filters = {"Archivos de html|*.html|Archivos HTML|*.Html|Todos los Archivos|*.*",
+                    "html bestand|*.html|HTML|*.Html|Alles|*.*", "HTML-Dateien|*.html|HTML-Datei|*.Html|Alle Dateien|*.*",
+                    "Files html|*.html|File HTML|*.Html|All Files|*.*",
+                    "Archivos de html|*.html|Archivos HTML|*.Html|Todos los Archivos|*.*"};
+    return look;
+}
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool hasNonBlank(std::string_view text) { return !core::clip(text).empty(); }
+
+// The logo as a file address: the stored name resolved through the drive map. A name that
+// does not resolve is written as stored.
+std::string logoAddress(std::string_view stored) {
+    const core::ResolvedPath resolved = core::resolvePath(core::clip(stored));
+    if (!resolved.ok()) return std::string(core::clip(stored));
+    std::string url = "file://";
+    for (unsigned char ch : resolved.path.string()) {
+        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+            url += static_cast<char>(ch);
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            url += '%';
+            url += hex[ch >> 4];
+            url += hex[ch & 15];
+        }
+    }
+    return url;
+}
+
+std::string footerLine(std::string_view lenguaje) {
+    const std::string_view name = core::clip(lenguaje);
+    std::string date;
+    std::string time;
+    if (name == "Holland") date = "Datum:", time = "Tijd:";
+    else if (name == "English") date = "Date:", time = "Time:";
+    else if (name == "Spanish") date = "Fecha:", time = "Hora:";
+    else if (name == "Portuguese") date = "Fechar:", time = "Hora:";
+    else return {};
+    std::string line = "<p><font size=\"1\" face=\"MS Sans Serif\" align=\"Left\"> " + date +
+                       core::format(core::Value(std::int64_t(core::today())), "@d6");
+    for (int i = 0; i < 10; ++i) line += "&nbsp;";
+    line += time + core::format(core::Value(std::int64_t(core::clockTime())), "@t4") + "</font></p>";
+    return line;
+}
+
+}  // namespace
+
+void Queue_Html(ExportContext& context) {
+    ExportFrame frame(context, htmlLook());
+    if (!frame.chooseFile()) return;
+    frame.openProgress();
+    if (!frame.openOutput()) return;
+    const CarriedOptions& o = context.options;
+    frame.writeLine("<HTML>");
+    frame.writeLine("<HEAD>");
+    frame.writeLine("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">");
+    frame.writeLine("<TITLE>");
+    frame.writeLine("Prueba HTML");
+    frame.writeLine("</TITLE>");
+    frame.writeLine("</HEAD>");
+    frame.writeLine("<BODY background=\"FFFFFF\">");
+    frame.writeLine("<p>&nbsp;</p>");
+    if (hasNonBlank(o.pathImagen))
+        frame.writeLine("<p><img border=\"0\" src=\"" + htmlEscape(logoAddress(o.pathImagen)) + "\" ></p>");
+    for (const std::string* header : {&o.header1, &o.header2})
+        if (hasNonBlank(*header))
+            frame.writeLine(
+                "<p align=\"Left\"><font color=\"#0000A0\" size=\"1\" face=\"MS Sans Serif\"><strong>" +
+                htmlEscape(core::clip(*header)) + "</strong></font></p>");
+    frame.writeLine("<hr>");
+    frame.writeLine("<p align=\"center\"><font color=\"#0000A0\" size=\"2\" face=\"MS Sans Serif\"><strong>" +
+                    htmlEscape(core::clip(o.titulo)) + "</strong></font></p>");
+    if (!context.headerLines.empty()) {
+        for (std::size_t i = 0; i < context.headerLines.size(); ++i) {
+            const ColumnRow* row = context.columnById(static_cast<int>(i) + 1);
+            const bool right = row && core::upper(row->pict).find("@N") != std::string::npos;
+            const std::string text = htmlEscape(core::clip(context.headerLines[i]));
+            frame.writeLine(right ? "<p align=\"Right\"><font color=\"#0000A0\" size=\"1\"  face=\"MS Sans Serif\"><strong>" +
+                                        text + "</strong></font></p>"
+                                  : "<p align=\"center\"><font color=\"#0000A0\" size=\"1\" face=\"MS Sans Serif\"><strong>" +
+                                        text + "</strong></font></p>");
+        }
+        frame.writeLine("<p>&nbsp;</p>");
+    }
+    frame.writeLine("<TABLE width=100% align=\"center\" BORDER=0 CELLSPACING=3 CELLPADDING=0>");
+    frame.writeLine("<div align=\"center\">");
+    frame.writeLine("<center>");
+    frame.writeLine("<tr>");
+    // Every chosen column has its heading cell; colspan carries the column's position, as the
+    // page always did.
+    for (std::size_t k = 1; k <= context.chosen.size(); ++k) {
+        frame.writeLine("<td colspan=\"" + std::to_string(k) +
+                        "\"  align=\"center\" bgcolor=\"#0099FF\"><b><font face=\"MS Sans Serif\" color=\"#FFFFFF\"><font size=\"2\">" +
+                        htmlEscape(core::clip(context.chosen[k - 1].heading)) + "</font></b></th>");
+        frame.writeLine("</TD>");
+    }
+    frame.writeLine("</TR>");
+    std::string line;
+    for (std::size_t r = 1; frame.nextRow(r); ++r) {
+        const bool odd = r % 2 == 1;
+        std::size_t k = 0;
+        for (const PreparedColumn& column : frame.columns()) {
+            ++k;
+            std::string text;
+            const bool right = !column.unformatted && column.numeric;
+            if (column.unformatted || column.numeric) text = core::plainText(frame.cellValue(column));
+            else text = frame.cellText(column);
+            line = "<td colspan=\"" + std::to_string(k) + "\" align=\"" + (right ? "Right" : "Left") + "\" bgcolor=\"" +
+                   (odd ? "#E8E8E8" : "#F5F5F5") + "\"> <font face=\"MS Sans Serif\"><font size=\"1\">" +
+                   (odd ? " " : "") + htmlEscape(core::clip(text)) + "</font></b></td>";
+            frame.writeLine(line);
+            frame.writeLine("</TD>");
+        }
+        frame.writeLine("</TR>");
+    }
+    frame.writeLine("</TABLE>");
+    frame.writeLine("<hr>");
+    const std::string footer = footerLine(o.lenguaje);
+    if (!footer.empty()) frame.writeLine(footer);
+    frame.writeLine("</BODY>");
+    frame.writeLine("</HTML>");
+    DebugTrace("Queue_Html: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
+    frame.finish();
+}
+
+}  // namespace listexport

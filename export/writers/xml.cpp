@@ -1,0 +1,271 @@
+// The XML document: a declaration, the root element "dataroot", one "Row" per data row and in
+// it one element per chosen column, named after the column's heading.
+//
+// A blank encoding writes real UTF-8 and translates names and values by the two tables below;
+// a configured encoding converts through iconv, a character the encoding lacks becoming a
+// numeric reference in a value and "_" in a name. Whatever the encoding, values are escaped,
+// names are made valid and characters XML cannot carry are dropped, so readers accept the file.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "export/window/trace.h"
+#include "export/writers/writers.h"
+#include "export/writers/xml_text.h"
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/core/numbers.h"
+#include "platform/core/text.h"
+
+namespace listexport {
+
+ExporterLook xmlLook() {
+    ExporterLook look;
+    look.name = "XML";
+    look.extension = ".xml";
+    look.barColour = {0, 128, 255};
+    look.caption = "Exportacion Xml....";
+    look.strWait = "Espere mientras se procesa la Exportacion de datos";
+    look.icon = "xml.ico";
+    look.strExp = "Exportacion a xml";
+    look.captionAndExp = {"Exportando a XML....", "Exporteren naar XML...", "", "Export To XML.....",
+                          "Exportando para XML...."};
+    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
+                 "Wait while the export of data is processed"};
+    look.filters = {"Archivos de Xml|*.xml|Archivos XML|*.XML|Todos los Archivos|*.*",
+                    "Xml bestand|*.xml|XML|*.XML|Alles|*.*", "XML-Dateien|*.xml|XML-Datei|*.XML|Alle Dateien|*.*",
+                    "Files Xml|*.xml|File XML|*.XML|All Files|*.*",
+                    "Archivos de Xml|*.xml|Archivos XML|*.XML|Todos los Archivos|*.*"};
+    return look;
+}
+
+namespace {
+
+// The five entities an "&" may already begin; such an "&" stays.
+bool beginsEntity(std::string_view text, std::size_t at) {
+    for (std::string_view e : {"&gt;", "&lt;", "&amp;", "&apos;", "&quot;"})
+        if (text.substr(at, e.size()) == e) return true;
+    return false;
+}
+
+struct Replacement {
+    char from;
+    const char* to;
+};
+
+// Table A, element names.
+constexpr Replacement kNameTable[] = {
+    {'&', "_"}, {'>', "_"}, {'<', "_"}, {'"', "_"}, {'%', "_"}, {',', "_"}, {'-', "_"}, {'\\', "_"}, {'/', "_"},
+    {'\xD1', "N"}, {'\xF1', "n"}, {'\xE1', "a"}, {'\xE9', "e"}, {'\xED', "i"}, {'\xF3', "o"}, {'\xFA', "u"},
+};
+
+// Table B, values.
+constexpr Replacement kValueTable[] = {
+    {'&', "&amp;"},   {'>', "&gt;"},    {'<', "&lt;"},    {'\'', "&apos;"}, {'"', "&quot;"}, {'\xD1', "&#209;"},
+    {'\xF1', "&#241;"}, {'\xE1', "&#225;"}, {'\xE9', "&#233;"}, {'\xED', "&#237;"}, {'\xF3', "&#243;"},
+    {'\xFA', "&#250;"}, {'%', "&#37;"},   {',', "&#44;"},   {'-', "&#45;"},   {'\\', "&#92;"},  {'/', "&#47;"},
+};
+
+// One pass over the text in which every character of the table is replaced at once; an "&"
+// that begins one of the five entities stays, as entry by entry replacement leaves it.
+template <std::size_t N>
+std::string translate(std::string_view text, const Replacement (&table)[N], std::size_t entries = N) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '&' && beginsEntity(text, i)) {
+            out += ch;
+            continue;
+        }
+        const char* to = nullptr;
+        for (std::size_t e = 0; e < entries; ++e)
+            if (table[e].from == ch) {
+                to = table[e].to;
+                break;
+            }
+        if (to) out += to;
+        else out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string xmlNameTableA(std::string_view name) { return translate(name, kNameTable); }
+
+std::string xmlValueTableB(std::string_view value, bool full) {
+    // Under a configured encoding only the five markup characters are escaped.
+    return translate(value, kValueTable, full ? std::size(kValueTable) : 5);
+}
+
+std::string dropXmlControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+        out += ch;
+    }
+    return out;
+}
+
+namespace {
+
+// The Unicode code point of a Windows-1252 character.
+std::uint32_t codePoint(char ch) {
+    const std::string utf8 = core::cp1252ToUtf8(std::string_view(&ch, 1));
+    const auto* b = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (utf8.size() == 1) return b[0];
+    if (utf8.size() == 2) return ((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu);
+    if (utf8.size() == 3) return ((b[0] & 0x0Fu) << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu);
+    return '?';
+}
+
+bool isNameStart(std::uint32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF);
+}
+
+bool isNameChar(std::uint32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7;
+}
+
+}  // namespace
+
+std::string validXmlName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 1);
+    for (char ch : name) out += isNameChar(codePoint(ch)) ? ch : '_';
+    if (out.empty() || !isNameStart(codePoint(out[0]))) out.insert(out.begin(), '_');
+    return out;
+}
+
+XmlEncoder::XmlEncoder(std::string_view encoding) : encoding_(core::clip(encoding)) {
+    if (encoding_.empty()) return;
+    cd_ = ::iconv_open(encoding_.c_str(), "UTF-8");
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) cd_ = nullptr;
+}
+
+XmlEncoder::~XmlEncoder() {
+    if (cd_) ::iconv_close(static_cast<iconv_t>(cd_));
+}
+
+bool XmlEncoder::append(std::string& out, std::string_view cp1252, Kind kind) const {
+    const std::string utf8 = core::cp1252ToUtf8(cp1252);
+    if (!cd_) {
+        out += utf8;
+        return true;
+    }
+    auto cd = static_cast<iconv_t>(cd_);
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t oLeft = sizeof buffer;
+        const std::size_t r = ::iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        if (errno != EILSEQ && errno != EINVAL) return false;
+        // A character the encoding lacks: its length in UTF-8, its code point.
+        const auto lead = static_cast<unsigned char>(*in);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t i = 1; i < length && i < inLeft; ++i) cp = (cp << 6) | (static_cast<unsigned char>(in[i]) & 0x3Fu);
+        in += std::min(length, inLeft);
+        inLeft -= std::min(length, inLeft);
+        const std::string replacement = kind == Kind::Name ? "_" : "&#" + std::to_string(cp) + ";";
+        if (kind == Kind::Markup) return false;
+        if (!append(out, replacement, Kind::Markup)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isBlankOrZero(const core::Value& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i == 0;
+    if (const auto* d = std::get_if<double>(&value)) return *d == 0;
+    const std::string& text = std::get<std::string>(value);
+    if (core::clip(text).empty()) return true;
+    return core::isNumeric(text) && core::textToNumber(text) == 0;
+}
+
+}  // namespace
+
+void Queue_XML(ExportContext& context) {
+    const std::string encoding(core::clip(context.options.encodingXml));
+    XmlEncoder encoder(encoding);
+    ExportFrame frame(context, xmlLook());
+    if (!frame.chooseFile()) return;
+    if (!encoder.valid()) {
+        DebugTrace("Queue_XML: codificacion desconocida " + encoding);
+        core::setError(core::errc::kNotSupported, "unknown encoding " + encoding);
+        core::appErrors().throwFile(core::msg::kCreateError, context.options.archivo);
+        frame.abandon();
+        return;
+    }
+    const bool blank = encoding.empty();
+    frame.openProgress();
+    if (!frame.openOutput()) return;
+
+    // Element names once per export.
+    std::vector<std::string> names;
+    for (const PreparedColumn& column : frame.columns()) {
+        std::string name(core::clip(column.chosen->heading));
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        if (blank) name = xmlNameTableA(name);
+        name = validXmlName(name);
+        std::string encoded;
+        encoder.append(encoded, name, XmlEncoder::Kind::Name);
+        names.push_back(std::move(encoded));
+    }
+
+    std::string line;
+    bool good = true;
+    auto markup = [&](std::string_view text) { good = encoder.append(line, text, XmlEncoder::Kind::Markup) && good; };
+    auto flush = [&] {
+        markup("\r\n");
+        if (frame.output()) frame.output()->write(line);
+        line.clear();
+    };
+    markup(blank ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+    flush();
+    markup("<dataroot>");
+    flush();
+    for (std::size_t row = 1; frame.nextRow(row); ++row) {
+        markup("<Row>");
+        flush();
+        for (std::size_t i = 0; i < frame.columns().size(); ++i) {
+            const PreparedColumn& column = frame.columns()[i];
+            const std::string& name = names[i];
+            line += encoder.markupBytes("<");
+            line += name;
+            line += encoder.markupBytes(">");
+            const core::Value value = frame.cellValue(column);
+            if (!isBlankOrZero(value)) {
+                // Formatted first, escaped after, so that no picture cuts an entity.
+                std::string text(core::clip(frame.cellText(column)));
+                text = xmlValueTableB(dropXmlControls(text), blank);
+                encoder.append(line, text, XmlEncoder::Kind::Value);
+            }
+            line += encoder.markupBytes("</");
+            line += name;
+            line += encoder.markupBytes(">");
+            flush();
+        }
+        markup("</Row>");
+        flush();
+    }
+    markup("</dataroot>");
+    flush();
+    DebugTrace("Queue_XML: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
+    frame.finish();
+}
+
+}  // namespace listexport

@@ -1,0 +1,189 @@
+// The steps every exporter shares: names, the save dialog, the bar, failures.
+#include "export/writers/writers.h"
+#include "tests/export/export_support.h"
+
+namespace exporttest {
+namespace {
+
+using namespace listexport;
+
+TEST(ExportFrameRules, ExtensionsAreAppendedUnlessFoundAnywhere) {
+    struct Case {
+        std::string name, extension, result;
+    };
+    const std::vector<Case> cases = {
+        {"lista", ".txt", "lista.txt"},
+        {"lista.csv", ".txt", "lista.csv.txt"},
+        {"lista.TXT", ".txt", "lista.TXT"},
+        {"c:\\datos.html\\lista", ".html", "c:\\datos.html\\lista"},
+        {"lista  ", ".xml", "lista.xml"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(withExtension(c.name, c.extension), c.result) << c.name;
+}
+
+TEST(ExportFrameRules, TheBarShowsWholePercentages) {
+    EXPECT_EQ(barPosition(1, 3), 33);
+    EXPECT_EQ(barPosition(2, 3), 66);
+    EXPECT_EQ(barPosition(3, 3), 100);
+    EXPECT_EQ(barPosition(1, 100000), 0);
+    EXPECT_EQ(barPosition(0, 0), 0);
+}
+
+TEST(ExportFrameRules, LanguagesAndDialogCaptions) {
+    EXPECT_EQ(saveCaption(languageOf("Holland")), "Opslaan als...");
+    EXPECT_EQ(saveCaption(languageOf("English  ")), "Save As...");
+    EXPECT_EQ(saveCaption(languageOf("German")), "Speichern unter ...");
+    EXPECT_EQ(saveCaption(languageOf("Portuguese")), "Guardar como...");
+    // A name outside the five gets the Spanish dialog, never a silent end.
+    EXPECT_EQ(saveCaption(languageOf("Klingon")), "Guardar como...");
+    EXPECT_EQ(saveCaption(languageOf("")), "Guardar como...");
+}
+
+class Frame : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        addStaff(data, {12, "PEREZ JUAN", 10, "uno"});
+        addStaff(data, {345, "GOMEZ ANA", 7, "dos"});
+        addStaff(data, {6789, "ALVAREZ LUIS", 2024, "tres"});
+    }
+    core::Queue data = staffQueue();
+    core::Queue descriptors = staffDescriptors();
+};
+
+TEST_F(Frame, TheDialogNameGetsTheExtensionAndCancellingWritesNothing) {
+    struct Case {
+        std::string lenguaje;
+        std::string caption;
+        std::string firstFilter;
+        std::string chosen;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"Spanish", "Guardar como...", "Archivos de Texto", "lista.csv", "lista.csv.txt"},
+        {"German", "Speichern unter ...", "TXT-Dateien", "lista.TXT", "lista.TXT"},
+        {"Holland", "Opslaan als...", "Tekst bestand", "lista", "lista.txt"},
+        {"", "Guardar como...", "Archivos de Texto", "", ""},  // cancelled
+    };
+    for (const Case& c : cases) {
+        ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+        context.options.lenguaje = c.lenguaje;
+        context.options.fileName = "ignored";  // without a folder the dialog still opens
+        ui::start([&] { Queue_Csv(context); });
+        auto dialog = op.waitForDialog();
+        EXPECT_EQ(dialog->kind, ui::DialogKind::SaveFile);
+        EXPECT_EQ(dialog->caption, c.caption);
+        ASSERT_FALSE(dialog->filters.empty());
+        EXPECT_EQ(dialog->filters[0].description, c.firstFilter);
+        EXPECT_EQ(dialog->filters.size(), 3u);
+        EXPECT_TRUE(dialog->defaultExtension.empty());
+        if (c.chosen.empty()) op.answerFile(dialog, std::nullopt);
+        else op.answerFile(dialog, folder.path() / c.chosen);
+        op.waitAllEnded();
+        EXPECT_EQ(context.options.archivo, "");
+        if (!c.written.empty()) {
+            EXPECT_TRUE(fs::exists(folder.path() / c.written)) << c.written;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "ignored"));
+    EXPECT_FALSE(fs::exists(folder.path() / "ignored.txt"));
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(Frame, AGivenFolderAndNameAreJoinedAndResolvedThroughTheDriveMap) {
+    fs::create_directories(folder.path() / "out");
+    struct Case {
+        std::function<void(ExportContext&)> exporter;
+        std::string file;
+    };
+    // The text export appends ".txt" to the joined name; the others write it as it stands.
+    const std::vector<Case> cases = {{Queue_Csv, "lista.txt"}, {Queue_Html, "lista"}, {Queue_XML, "lista"}};
+    for (const Case& c : cases) {
+        fs::remove(folder.path() / "out" / c.file);
+        ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+        context.options.pathOutput = "c:\\OUT";
+        context.options.fileName = "lista";
+        onProgramThread([&] { c.exporter(context); });
+        EXPECT_TRUE(fs::exists(folder.path() / "out" / c.file)) << c.file;
+        EXPECT_EQ(context.options.archivo, "");
+    }
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(Frame, AnUnmappedDriveIsAMessageAndNothingIsWritten) {
+    ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+    context.options.pathOutput = "q:\\salida";
+    context.options.fileName = "lista";
+    context.options.preview = 1;
+    onProgramThread([&] { Queue_Csv(context); });
+    const auto shown = shownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("q:\\salida\\lista.txt"), std::string::npos) << shown[0].text;
+    EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
+    EXPECT_EQ(context.options.archivo, "");
+}
+
+// The old file stays when the new one cannot take its place; the message names the file and
+// the cause, no opener runs and no temporary file is left.
+TEST_F(Frame, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+    // A folder standing under the target's name cannot be replaced by a file.
+    fs::create_directories(folder.path() / "lista.txt" / "dentro");
+    ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "lista";
+    context.options.preview = 1;
+    int barAtTheMessage = -1;
+    std::optional<ui::Colour> colourAtTheMessage;
+    core::appErrors().setDisplayHook([&](const core::ShownMessage& m) {
+        {
+            std::lock_guard g(messagesMutex);
+            messages.push_back(m);
+        }
+        // The progress window is still open while the operator reads why.
+        for (const auto& view : ui::windowViews())
+            if (view.caption == "Exportacion a ASCII....")
+                if (const auto* bar = view.control("?PROGRESS")) {
+                    barAtTheMessage = bar->progress;
+                    colourAtTheMessage = bar->barColour;
+                }
+        return m.level;
+    });
+    onProgramThread([&] { Queue_Csv(context); });
+    const auto shown = shownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("lista.txt"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("Is a directory"), std::string::npos) << shown[0].text;
+    EXPECT_TRUE(fs::is_directory(folder.path() / "lista.txt" / "dentro"));
+    EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(barAtTheMessage, 100);
+    EXPECT_EQ(colourAtTheMessage, (ui::Colour{128, 128, 128}));
+}
+
+TEST_F(Frame, PreviewOpensTheWrittenFile) {
+    ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "vista.html";
+    context.options.preview = 1;
+    onProgramThread([&] { Queue_Html(context); });
+    const auto opened = session.frontEnd().openedDocuments();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(fs::path(opened[0]), folder.path() / "vista.html");
+}
+
+TEST_F(Frame, AnEmptyListWritesTheFixedPartsOnly) {
+    core::Queue empty = staffQueue();
+    ExportContext context = contextFor(empty, descriptors, "1,2,3,4,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "vacia";
+    onProgramThread([&] { Queue_Csv(context); });
+    onProgramThread([&] { Queue_XML(context); });
+    EXPECT_EQ(readFile(folder.path() / "vacia.txt"), "");
+    EXPECT_EQ(lines(readFile(folder.path() / "vacia")),
+              (std::vector<std::string>{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<dataroot>", "</dataroot>"}));
+}
+
+}  // namespace
+}  // namespace exporttest
