@@ -7,6 +7,7 @@
 #include "attendance/common/globals.h"
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/common/procedures.h"
+#include "attendance/sheets/enviar_emails.h"
 #include "attendance/sheets/parte_diario.h"
 #include "attendance/punches/ultima_lectura.h"
 #include "platform/core/codepage.h"
@@ -192,6 +193,9 @@ core::Date defaultSheetDate(core::Date today) { return today % 7 == 1 ? today - 
 
 void RelojArmarPartes() { ArmarPartes().run(); }
 
-void registerSheetProcedures() { registerProcedure(proc::RelojArmarPartes, RelojArmarPartes); }
+void registerSheetProcedures() {
+    registerProcedure(proc::RelojArmarPartes, RelojArmarPartes);
+    registerProcedure(proc::RelojEnviarEmails, RelojEnviarEmails);
+}
 
 }  // namespace attendance

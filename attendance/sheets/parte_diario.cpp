@@ -262,8 +262,10 @@ void RelojArmarPartesPRT(core::Date date, std::int16_t place, std::int16_t site,
     ParteDiario(Variant::Printer, date, place, site, copies).run();
 }
 
-void RelojArmarPartesPDF(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t noPreview) {
-    ParteDiario(Variant::Pdf, date, place, site, noPreview).run();
+ui::ReportOutcome RelojArmarPartesPDF(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t noPreview) {
+    ParteDiario sheet(Variant::Pdf, date, place, site, noPreview);
+    sheet.run();
+    return sheet.outcome();
 }
 
 }  // namespace attendance

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/datetime.h"
+#include "platform/ui/managers/report_manager.h"
 
 namespace attendance {
 
@@ -21,8 +22,10 @@ void RelojArmarPartesPRT(core::Date date, std::int16_t place, std::int16_t site,
 
 // `noPreview` 0 previews the sheet first (written when the operator prints it from the
 // previewer); any other value writes the file at once. The statement, as built, is left on the
-// clipboard.
-void RelojArmarPartesPDF(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t noPreview);
+// clipboard. Returns what became of the pages: only Written means that this call wrote the
+// file (a cancelled run or a place without a row writes nothing, and an older file of the
+// same name may still lie there).
+ui::ReportOutcome RelojArmarPartesPDF(core::Date date, std::int16_t place, std::int16_t site, std::uint8_t noPreview);
 
 // "c:\pdf\parte007.pdf" for place 7: the sheet's PDF file as the program names it.
 std::string parteFileName(std::int16_t place);
