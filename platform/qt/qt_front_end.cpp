@@ -9,6 +9,9 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
+#include <QCursor>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -248,6 +251,42 @@ void showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     dialog->open();
 }
 
+// A popup menu at the mouse. The menu answers once: with the item chosen, or with nothing
+// once it closes without a choice.
+void showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    auto* menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("popup"));
+    auto done = std::make_shared<bool>(false);
+    for (std::size_t i = 0; i < r->items.size(); ++i) {
+        const std::string& item = r->items[i];
+        if (item == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        const bool grey = !item.empty() && item[0] == '~';
+        QAction* a = menu->addAction(toQt(grey ? item.substr(1) : item));
+        a->setEnabled(!grey);
+        const int choice = static_cast<int>(i) + 1;
+        QObject::connect(a, &QAction::triggered, menu, [r, done, choice] {
+            if (*done) return;
+            *done = true;
+            ui::DialogRequest::Answer answer;
+            answer.choice = choice;
+            r->answer(answer);
+        });
+    }
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [r, done] {
+        // The triggered action, if any, arrives after the menu hides.
+        QTimer::singleShot(0, [r, done] {
+            if (*done) return;
+            *done = true;
+            r->answer(ui::DialogRequest::Answer{});
+        });
+    });
+    menu->popup(QCursor::pos());
+}
+
 }  // namespace
 
 void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
@@ -261,6 +300,7 @@ void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
                 case ui::DialogKind::SaveFile:
                 case ui::DialogKind::OpenFile: showFile(parent, request); break;
                 case ui::DialogKind::Choice: showChoice(parent, request); break;
+                case ui::DialogKind::Popup: showPopup(parent, request); break;
             }
         },
         false);

@@ -87,6 +87,19 @@ std::optional<int> choose(std::string_view caption, std::vector<std::string> ite
     return c;
 }
 
+int popupMenu(std::vector<std::string> items) {
+    if (items.empty()) return 0;
+    auto r = newRequest(DialogKind::Popup, {});
+    r->items = std::move(items);
+    detail::runDialog(r);
+    const auto c = r->result().choice;
+    if (!c || *c < 1 || *c > static_cast<int>(r->items.size())) return 0;
+    const std::string& item = r->items[*c - 1];
+    // Separators and greyed items cannot be chosen.
+    if (item == "-" || (!item.empty() && item[0] == '~')) return 0;
+    return *c;
+}
+
 void setPrinterList(PrinterList list) {
     std::lock_guard g(servicesMutex);
     printerList = std::move(list);

@@ -19,6 +19,11 @@ enum class EventKind {
     PageDown,
     ScrollTop,
     ScrollBottom,
+    ScrollDrag,     // the operator dragged the thumb of such a list to Event::code (0..100)
+    HeaderPressed,  // a column header was clicked: Event::code the column, Event::key the
+                    // modifiers held (key::Ctrl, key::Shift)
+    ColumnResized,  // the operator changed the width of column Event::code
+    ContextMenu,    // right click on a list (Event::code the row under the mouse, 0 none)
     // Window events (Event::control is 0).
     OpenWindow,
     CloseWindow,

@@ -22,7 +22,9 @@ struct FileFilter {
     std::string patterns;     // "*.txt;*.csv"
 };
 
-enum class DialogKind { Message, Calendar, SaveFile, OpenFile, Choice };
+// Popup: a menu of `items` shown at the mouse (an item "-" is a separator, a leading "~"
+// greys an item out); the answer is the chosen item's 1-based number in `choice`.
+enum class DialogKind { Message, Calendar, SaveFile, OpenFile, Choice, Popup };
 
 // A request that blocks the asking thread until the front end answers it. Texts are
 // Windows-1252, as everywhere in the program.

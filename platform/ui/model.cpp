@@ -82,8 +82,8 @@ std::string entryText(ControlType type, const core::Value& v, const std::string&
     return text;
 }
 
-void raise(WindowState& w, EventKind kind, int control, int key = 0) {
-    Event e{kind, control, key, 0};
+void raise(WindowState& w, EventKind kind, int control, int key = 0, int code = 0) {
+    Event e{kind, control, key, code};
     w.ready.push_back(e);
     runtime().changed.notify_all();
 }
@@ -639,6 +639,38 @@ void processInput(WindowState& w, const Input& in) {
             raise(w, EventKind::Sized, 0);
             break;
         }
+        case InputKind::HeaderClick:
+            if (!c || c->v.type != ControlType::List) break;
+            if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) break;
+            raise(w, EventKind::HeaderPressed, c->v.number, key::modifiers(in.key), in.row);
+            break;
+        case InputKind::ColumnResize: {
+            if (!c || !showsRows(c->v.type)) break;
+            if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) break;
+            ListColumn& col = c->v.columns[in.row - 1];
+            const int width = std::max(in.rect.width, 1);
+            if (!col.resizable || col.width == width) break;
+            col.width = width;
+            markChanged(w);
+            raise(w, EventKind::ColumnResized, c->v.number, 0, in.row);
+            break;
+        }
+        case InputKind::RightClick: {
+            if (!c || c->v.type != ControlType::List) break;
+            if (isTabStop(w, *c) && w.focus != c->v.number) {
+                const int before = w.focus;
+                moveFocus(w, c->v.number);
+                if (w.focus == before) break;
+            }
+            const int row = in.row >= 1 && in.row <= static_cast<int>(c->v.rows.size()) ? in.row : 0;
+            if (row) selectRow(w, *c, row, false);
+            raise(w, EventKind::ContextMenu, c->v.number, 0, row);
+            break;
+        }
+        case InputKind::Thumb:
+            if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
+            raise(w, EventKind::ScrollDrag, c->v.number, 0, std::clamp(in.row, 0, 100));
+            break;
         case InputKind::Move:
             if (in.rect.x == w.rect.x && in.rect.y == w.rect.y) break;
             w.rect.x = in.rect.x;

@@ -121,6 +121,32 @@ void Operator::doubleClick(WindowId window, const ControlKey& key, int row) {
     send(window, in);
 }
 
+void Operator::clickHeader(WindowId window, const ControlKey& list, int column, int modifiers) {
+    Input in{InputKind::HeaderClick, resolve(window, list)};
+    in.row = column;
+    in.key = modifiers;
+    send(window, in);
+}
+
+void Operator::resizeColumn(WindowId window, const ControlKey& list, int column, int width) {
+    Input in{InputKind::ColumnResize, resolve(window, list)};
+    in.row = column;
+    in.rect.width = width;
+    send(window, in);
+}
+
+void Operator::rightClick(WindowId window, const ControlKey& list, int row) {
+    Input in{InputKind::RightClick, resolve(window, list)};
+    in.row = row;
+    send(window, in);
+}
+
+void Operator::dragThumb(WindowId window, const ControlKey& list, int position) {
+    Input in{InputKind::Thumb, resolve(window, list)};
+    in.row = position;
+    send(window, in);
+}
+
 void Operator::close(WindowId window) { send(window, Input{InputKind::Close}); }
 
 void Operator::activate(WindowId window) {

@@ -50,6 +50,14 @@ public:
     void key(WindowId window, int keyCode);
     void pick(WindowId window, const ControlKey& key, int row);
     void doubleClick(WindowId window, const ControlKey& key, int row);
+    // Lists: a click on the header of `column` (1-based) with modifiers (key::Ctrl,
+    // key::Shift); dragging a column's border to `width` dialog units; a right click on `row`
+    // (0: below the rows), whose menu the program then shows as a Popup dialog; dragging the
+    // thumb of a list its program pages to `position` (0 top .. 100 bottom).
+    void clickHeader(WindowId window, const ControlKey& list, int column, int modifiers = 0);
+    void resizeColumn(WindowId window, const ControlKey& list, int column, int width);
+    void rightClick(WindowId window, const ControlKey& list, int row);
+    void dragThumb(WindowId window, const ControlKey& list, int position);
     void close(WindowId window);
     void activate(WindowId window);
     void resize(WindowId window, int width, int height);

@@ -97,6 +97,10 @@ std::string_view eventName(EventKind kind) {
         case EventKind::PageDown: return "PageDown";
         case EventKind::ScrollTop: return "ScrollTop";
         case EventKind::ScrollBottom: return "ScrollBottom";
+        case EventKind::ScrollDrag: return "ScrollDrag";
+        case EventKind::HeaderPressed: return "HeaderPressed";
+        case EventKind::ColumnResized: return "ColumnResized";
+        case EventKind::ContextMenu: return "ContextMenu";
         case EventKind::OpenWindow: return "OpenWindow";
         case EventKind::CloseWindow: return "CloseWindow";
         case EventKind::CloseDown: return "CloseDown";

@@ -112,7 +112,19 @@ struct ListColumn {
     int field = 0;
     bool resizable = true;
     bool rightBorder = true;
+    // The header's own alignment; unset, the header follows the data.
+    std::optional<Align> headerAlign = {};
     friend bool operator==(const ListColumn&, const ListColumn&) = default;
+};
+
+// A header over several adjacent columns of a list (columns `first` to `last`, 1-based); the
+// grouped columns may have empty headers of their own.
+struct ColumnGroup {
+    std::string header;
+    int first = 0;
+    int last = 0;
+    std::optional<Align> headerAlign = {};
+    friend bool operator==(const ColumnGroup&, const ColumnGroup&) = default;
 };
 
 using WindowId = std::uint64_t;

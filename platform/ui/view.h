@@ -43,7 +43,16 @@ struct ControlView {
     std::map<int, int> alerts;  // slot -> key
     // Lists, drop lists, combos.
     std::vector<ListColumn> columns;
+    std::vector<ColumnGroup> groups;
     int lineHeight = 0;
+    // A list its program pages: where the scroll bar's thumb stands (0 top .. 100 bottom);
+    // -1 lets the front end place it by the rows shown.
+    int thumb = -1;
+    // An entry shown over a cell of a list: the list's control number, the row (1-based, as
+    // shown) and the column (1-based); 0 when the entry has a place of its own.
+    int overList = 0;
+    int overRow = 0;
+    int overColumn = 0;
     int selected = 0;     // 1-based row, 0 none
     std::vector<std::vector<std::string>> rows;
     // Sheets (selected tab, 1-based), options (selected option button), spin boxes and
@@ -97,6 +106,10 @@ enum class InputKind {
     Close,        // asked to close the window
     Resize,       // the window's size is now rect.width x rect.height
     Move,         // the window's position is now rect.x, rect.y
+    HeaderClick,  // clicked the header of column `row` of a list, with modifiers `key`
+    ColumnResize, // column `row` of a list is now rect.width wide (dialog units)
+    RightClick,   // right click on row `row` of a list (0: below the rows)
+    Thumb,        // dragged the thumb of a list its program pages to `row` (0..100)
 };
 
 struct Input {

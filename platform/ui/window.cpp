@@ -115,6 +115,16 @@ ControlRef& ControlRef::columns(std::vector<ListColumn> cols) {
 std::vector<ListColumn> ControlRef::columns() const { CONTROL_GET(std::vector<ListColumn>{}, c->v.columns) }
 ControlRef& ControlRef::lineHeight(int h) { CONTROL_SET(c->v.lineHeight = h) }
 int ControlRef::lineHeight() const { CONTROL_GET(0, c->v.lineHeight) }
+int ControlRef::pageRows() const {
+    CONTROL_GET(0, std::max(1, c->v.rect.height / (c->v.lineHeight > 0 ? c->v.lineHeight : 10) - 1))
+}
+ControlRef& ControlRef::groups(std::vector<ColumnGroup> g) { CONTROL_SET(c->v.groups = std::move(g)) }
+std::vector<ColumnGroup> ControlRef::groups() const { CONTROL_GET(std::vector<ColumnGroup>{}, c->v.groups) }
+ControlRef& ControlRef::thumb(int position) { CONTROL_SET(c->v.thumb = std::clamp(position, -1, 100)) }
+int ControlRef::thumb() const { CONTROL_GET(-1, c->v.thumb) }
+ControlRef& ControlRef::overCell(int list, int row, int column) {
+    CONTROL_SET(c->v.overList = list; c->v.overRow = list ? row : 0; c->v.overColumn = list ? column : 0)
+}
 ControlRef& ControlRef::from(const core::Queue& queue) { return from(std::make_shared<QueueRows>(queue)); }
 ControlRef& ControlRef::from(std::shared_ptr<RowSource> source) {
     CONTROL_SET(c->source = std::move(source); if (w.open) displayControl(w, *c, false))

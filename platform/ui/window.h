@@ -94,6 +94,17 @@ public:
     std::vector<ListColumn> columns() const;
     ControlRef& lineHeight(int height);
     int lineHeight() const;
+    // How many rows the list shows at its present height.
+    int pageRows() const;
+    // Headers over groups of adjacent columns.
+    ControlRef& groups(std::vector<ColumnGroup> groups);
+    std::vector<ColumnGroup> groups() const;
+    // A list its program pages: where its scroll bar's thumb stands (0..100; -1 by the rows).
+    ControlRef& thumb(int position);
+    int thumb() const;
+    // An entry: shows it over cell (`row`, `column`) of list `list` (both 1-based, the row as
+    // shown); list 0 gives it back its own place.
+    ControlRef& overCell(int list, int row, int column);
     ControlRef& from(const core::Queue& queue);
     ControlRef& from(std::shared_ptr<RowSource> source);
     ControlRef& items(std::string_view itemsSeparatedByBars);
