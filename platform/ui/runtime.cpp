@@ -177,6 +177,8 @@ void closeLocked(WindowState& w) {
             }
         });
     }
+    for (auto& f : w.onClose) rt.afterUnlock.push_back(std::move(f));
+    w.onClose.clear();
     rt.windows.erase(w.id);
     const bool wasActive = !rt.activation.empty() && rt.activation.back() == w.id;
     rt.activation.erase(std::remove(rt.activation.begin(), rt.activation.end(), w.id),

@@ -437,6 +437,16 @@ void Window::close() {
     closeLocked(*state_);
 }
 
+void Window::onClose(std::function<void()> release) {
+    Lock lock;
+    if (!state_->open && state_->closed) {
+        lock.unlock();
+        release();
+        return;
+    }
+    state_->onClose.push_back(std::move(release));
+}
+
 bool Window::isOpen() const {
     Lock lock;
     return state_->open;

@@ -14,6 +14,7 @@
 //     }
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,6 +177,9 @@ public:
     // Keeps the window's position (and size, when resizable) in `settings` under `section`:
     // read when the window opens, written when it closes.
     void keepPosition(core::Settings& settings, std::string_view section);
+    // Runs `release` once when the window closes, outside the runtime's lock: what belongs to
+    // the window (an automation container and its documents) goes with it.
+    void onClose(std::function<void()> release);
 
     // Adds a control; `parent` is the control number of its container (menu, toolbar, sheet,
     // tab, group, option), 0 for the window itself. Controls are numbered 1, 2, ... in the

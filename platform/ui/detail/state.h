@@ -94,6 +94,8 @@ struct WindowState {
 
     core::Settings* positionSettings = nullptr;
     std::string positionSection;
+    // Run once, outside the lock, when the window closes (what lives only as long as the window).
+    std::vector<std::function<void()>> onClose;
 
     ControlState* find(int number);
     const ControlState* find(int number) const;

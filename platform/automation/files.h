@@ -1,0 +1,33 @@
+// Files the office servers read and write.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace automation {
+
+// Resolves a Windows file name through the drive map; false with `error` set when it cannot.
+bool resolveFile(std::string_view windowsName, std::filesystem::path& out, std::string& error);
+
+// Writes `target` through `write`, which fills the file it is given: a temporary name in the
+// target's folder, flushed to disk and renamed over the target. The old file stays whole
+// until the new one is; on any failure it is untouched and the temporary file is removed.
+bool saveReplacing(const std::filesystem::path& target,
+                   const std::function<bool(const std::filesystem::path& temporary, std::string& error)>& write,
+                   std::string& error);
+
+// A PNG or JPEG picture, told by its content, with its size in pixels and its resolution
+// (96 dots per inch when the file gives none).
+struct PictureFile {
+    enum Kind { Png, Jpeg } kind = Png;
+    std::string bytes;
+    int width = 0;
+    int height = 0;
+    double dpiX = 96;
+    double dpiY = 96;
+};
+bool readPictureFile(const std::filesystem::path& file, PictureFile& out, std::string& error);
+
+}  // namespace automation

@@ -1,0 +1,194 @@
+#include "platform/automation/member_text.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace automation {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::size_t skipBlanks(std::string_view s, std::size_t i) {
+    while (i < s.size() && isBlank(s[i])) ++i;
+    return i;
+}
+
+// From the opening quote at `i`, the position of the quote that ends the text: the first one
+// followed (after blanks) by a comma or a closing parenthesis, or npos.
+std::size_t closingQuote(std::string_view s, std::size_t i, bool endCloses = false) {
+    for (std::size_t j = i + 1; j < s.size(); ++j) {
+        if (s[j] != '"') continue;
+        const std::size_t k = skipBlanks(s, j + 1);
+        if (k < s.size() && (s[k] == ',' || s[k] == ')')) return j;
+        if (endCloses && k >= s.size()) return j;
+    }
+    return std::string_view::npos;
+}
+
+// From the opening parenthesis at `open`, the matching closing one, reading quotes as above
+// and nested parentheses outside quotes; npos when there is none.
+std::size_t matchingParen(std::string_view s, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"') {
+            const std::size_t q = closingQuote(s, i);
+            if (q == std::string_view::npos) return q;
+            i = q;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether what follows a segment's closing parenthesis continues a member text.
+bool continues(std::string_view s, std::size_t i) {
+    i = skipBlanks(s, i);
+    return i >= s.size() || s[i] == '.' || s[i] == '=';
+}
+
+bool parseNumber(std::string_view t, Value& out) {
+    if (t.empty()) return false;
+    std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    bool digits = false, point = false, exponent = false;
+    for (std::size_t j = i; j < t.size(); ++j) {
+        const char c = t[j];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && digits && !exponent) {
+            exponent = true;
+            if (j + 1 < t.size() && (t[j + 1] == '+' || t[j + 1] == '-')) ++j;
+            if (j + 1 >= t.size()) return false;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    const char* b = t.data() + (t[0] == '+' ? 1 : 0);
+    if (!point && !exponent) {
+        std::int64_t n = 0;
+        auto r = std::from_chars(b, t.data() + t.size(), n);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+            out = n;
+            return true;
+        }
+    }
+    double d = 0;
+    auto r = std::from_chars(b, t.data() + t.size(), d);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = d;
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+Value parseLiteral(std::string_view text) {
+    const std::string_view t = trim(text);
+    if (t.empty()) return std::monostate{};
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+    if (equalsNoCase(t, "True")) return true;
+    if (equalsNoCase(t, "False")) return false;
+    Value v;
+    if (parseNumber(t, v)) return v;
+    return std::string(t);
+}
+
+bool parseMemberText(std::string_view text, MemberText& out, std::string& error) {
+    out = MemberText{};
+    std::size_t i = skipBlanks(text, 0);
+    for (;;) {
+        const std::size_t start = i;
+        while (i < text.size() && isNameChar(text[i])) ++i;
+        if (i == start) {
+            error = "se esperaba un nombre en la posici\xF3n " + std::to_string(start + 1);
+            return false;
+        }
+        MemberSegment seg;
+        seg.name = text.substr(start, i - start);
+        i = skipBlanks(text, i);
+        if (i < text.size() && text[i] == '(') {
+            seg.hasArguments = true;
+            std::size_t close = matchingParen(text, i);
+            if (close == std::string_view::npos || !continues(text, close + 1)) {
+                // The arguments run to the last parenthesis, when nothing but blanks follow it.
+                const std::size_t last = text.find_last_of(')');
+                if (last == std::string_view::npos || last < i || skipBlanks(text, last + 1) != text.size()) {
+                    error = "falta el par\xE9ntesis de cierre de " + std::string(seg.name);
+                    return false;
+                }
+                close = last;
+            }
+            seg.arguments = text.substr(i + 1, close - i - 1);
+            i = skipBlanks(text, close + 1);
+        }
+        out.segments.push_back(seg);
+        if (i >= text.size()) return true;
+        if (text[i] == '.') {
+            i = skipBlanks(text, i + 1);
+            continue;
+        }
+        if (text[i] == '=') {
+            out.assigns = true;
+            out.assigned = trim(text.substr(i + 1));
+            return true;
+        }
+        error = "texto inesperado en la posici\xF3n " + std::to_string(i + 1);
+        return false;
+    }
+}
+
+bool parseArguments(std::string_view arguments, int maxArgs, std::vector<Value>& out, std::string& error) {
+    out.clear();
+    const std::string_view whole = trim(arguments);
+    if (whole.empty()) return true;
+    if (maxArgs == 1 && whole.size() >= 2 && whole.front() == '"' && whole.back() == '"') {
+        out.emplace_back(std::string(whole.substr(1, whole.size() - 2)));
+        return true;
+    }
+    std::size_t i = 0;
+    const std::string_view s = arguments;
+    for (;;) {
+        i = skipBlanks(s, i);
+        std::size_t end;
+        if (i < s.size() && s[i] == '"') {
+            const std::size_t q = closingQuote(s, i, true);  // the list's end closes too
+            if (q == std::string_view::npos) {
+                error = "comillas sin cerrar en los argumentos";
+                return false;
+            }
+            out.emplace_back(std::string(s.substr(i + 1, q - i - 1)));
+            end = skipBlanks(s, q + 1);
+            if (end < s.size() && s[end] != ',') {
+                error = "texto inesperado tras un argumento entre comillas";
+                return false;
+            }
+        } else {
+            end = s.find(',', i);
+            if (end == std::string_view::npos) end = s.size();
+            out.push_back(parseLiteral(s.substr(i, end - i)));
+        }
+        if (end >= s.size()) return true;
+        i = end + 1;
+    }
+}
+
+}  // namespace automation
