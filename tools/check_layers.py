@@ -37,6 +37,7 @@ LAYERS = {
                              "platform/ui/managers"},
     "platform/qt": {"platform/core", "platform/ui", "platform/report", "platform/qt"},
     "platform/mail": {"platform/core", "platform/ui", "platform/mail"},
+    "platform/automation": {"platform/core", "platform/ui", "platform/automation"},
 }
 
 # The application's own folder.
