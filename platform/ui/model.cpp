@@ -198,7 +198,10 @@ WindowView makeView(const WindowState& w) {
 bool acceptText(WindowState& w, ControlState& c) {
     if (!readsAs(c.v.text, c.v.picture)) return false;
     if (c.use) {
-        writeUse(c, c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture));
+        const core::Value value = c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture);
+        // A number the variable cannot hold is refused like text the picture cannot read.
+        if (!c.use.accepts(value)) return false;
+        writeUse(c, value);
         c.v.text = entryText(c.v.type, readUse(c), c.v.picture);
     }
     c.v.modified = false;

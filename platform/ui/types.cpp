@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 
 #include "platform/core/picture.h"
 #include "platform/ui/event.h"
@@ -193,17 +195,27 @@ Use use(std::int64_t& variable) {
 
 Use use(std::int32_t& variable) {
     return Use([&variable] { return core::Value{static_cast<std::int64_t>(variable)}; },
-               [&variable](const core::Value& v) { variable = static_cast<std::int32_t>(toInteger(v)); });
+               [&variable](const core::Value& v) { variable = static_cast<std::int32_t>(toInteger(v)); })
+        .within(INT32_MIN, INT32_MAX);
 }
 
 Use use(std::int16_t& variable) {
     return Use([&variable] { return core::Value{static_cast<std::int64_t>(variable)}; },
-               [&variable](const core::Value& v) { variable = static_cast<std::int16_t>(toInteger(v)); });
+               [&variable](const core::Value& v) { variable = static_cast<std::int16_t>(toInteger(v)); })
+        .within(INT16_MIN, INT16_MAX);
 }
 
 Use use(std::uint8_t& variable) {
     return Use([&variable] { return core::Value{static_cast<std::int64_t>(variable)}; },
-               [&variable](const core::Value& v) { variable = static_cast<std::uint8_t>(toInteger(v)); });
+               [&variable](const core::Value& v) { variable = static_cast<std::uint8_t>(toInteger(v)); })
+        .within(0, UINT8_MAX);
+}
+
+bool Use::accepts(const core::Value& v) const {
+    if (!limited_) return true;
+    if (const auto* d = std::get_if<double>(&v)) return *d >= static_cast<double>(low_) && *d <= static_cast<double>(high_);
+    const std::int64_t n = toInteger(v);
+    return n >= low_ && n <= high_;
 }
 
 Use use(double& variable) {

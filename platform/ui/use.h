@@ -30,9 +30,25 @@ public:
         if (set_) set_(v);
     }
 
+    // The whole numbers the variable can hold. A control refuses a number outside them, as it
+    // refuses text that does not read through its picture, instead of storing a wrapped value
+    // (40000 in a SHORT would become -25536).
+    Use& within(std::int64_t low, std::int64_t high) {
+        limited_ = true;
+        low_ = low;
+        high_ = high;
+        return *this;
+    }
+    bool limited() const { return limited_; }
+    // Whether `v` may be stored: any value when unlimited, else a number in the limits.
+    bool accepts(const core::Value& v) const;
+
 private:
     Getter get_;
     Setter set_;
+    bool limited_ = false;
+    std::int64_t low_ = 0;
+    std::int64_t high_ = 0;
 };
 
 // Conversions that use variables apply when a value of another kind is stored.

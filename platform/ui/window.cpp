@@ -77,6 +77,8 @@ ControlRef& ControlRef::use(Use variable) {
     CONTROL_SET(c->use = std::move(variable); if (w.open) displayControl(w, *c, true))
 }
 
+Use ControlRef::useVariable() const { CONTROL_GET(Use{}, c->use) }
+
 ControlRef& ControlRef::enable(bool on) {
     CONTROL_SET(c->v.enabled = on;
                 if (!on && w.focus == number_) {

@@ -67,6 +67,8 @@ public:
     ControlRef& picture(std::string_view picture);
     std::string picture() const;
     ControlRef& use(Use variable);
+    // The control's use variable (an empty Use when it has none).
+    Use useVariable() const;
     ControlRef& enable(bool on = true);
     ControlRef& disable() { return enable(false); }
     bool enabled() const;

@@ -22,11 +22,15 @@
 // calls reset(): an operator who reaches the combo sees the rows that the globals select now.
 // Reading walks the view's tables, so the buffers of the primary table and of the tables named
 // with keep() are saved before and restored after it; the record the procedure holds stays.
-// Nothing is selected when the window opens unless setDefaultSelection(true) was called.
+// Nothing is selected when the window opens unless setDefaultSelection(true) was called, or
+// setFollowTarget(true) shows the row of the target's value. Typed text completes to the first
+// row that begins with it, without regard to case; text that begins no row is never added,
+// reaches no buffer and leaves the target as it was.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/value.h"
@@ -88,22 +92,31 @@ public:
     void keep(data::FileManager& file) { rows_->keep(file); }
     // When the operator picks a row, field `field`'s value is copied into `target`.
     void addUpdate(int field, Use target);
+    // The combo follows its target: on opening and on reset it shows the row whose carried
+    // field (the first update's) equals the target's value, or nothing when no row does. The
+    // buffers behind the combo are not touched when it shows nothing. Without it the entry part
+    // shows whatever its variable holds.
+    void setFollowTarget(bool on) { followTarget_ = on; }
     // Selects the first row when the window opens and nothing is chosen yet.
     void setDefaultSelection(bool on) { defaultSelection_ = on; }
-    // The rows are read again at the next display.
+    // Reads the rows again and shows the target's row.
     void reset();
 
     int control() const { return control_; }
     ViewRows& rows() { return *rows_; }
 
-    // Picking a row (new selection or acceptance of the combo) writes the row back and copies
-    // the updates; opening the window and selecting the combo read the rows again. Never
-    // consumes the event.
+    // Picking a row (new selection, or text typed into the entry part that completes to a row)
+    // writes the row back and copies the updates; opening the window and selecting the combo
+    // read the rows again. Never consumes the event.
     bool takeEvent(const Event& event) override;
     void kill() override;
 
 private:
     void take(int row);
+    int rowOfTarget() const;
+    void showTarget();
+    // The first row whose shown text begins with `typed`, without regard to case; 0 for none.
+    int completion(std::string_view typed) const;
 
     Window& window_;
     int control_ = 0;
@@ -112,6 +125,11 @@ private:
     std::vector<std::pair<int, Use>> updates_;
     bool defaultSelection_ = false;
     bool open_ = false;
+    Use shown_;                 // the control's own variable
+    std::string typed_;         // the operator's text, until it is completed or dropped
+    bool typedPending_ = false;
+    bool followTarget_ = false;
+    bool blank_ = false;        // no row is the target's
 };
 
 }  // namespace ui

@@ -121,6 +121,41 @@ TEST_F(UiTest, TextThatDoesNotReadThroughThePictureIsRejected) {
     EXPECT_EQ(op.focus(win), op.control(win, "?M").number);
 }
 
+// A number the variable cannot hold is refused like text the picture cannot read: a SHORT
+// would otherwise keep the low 16 bits (40000 stored as -25536).
+TEST_F(UiTest, NumberOutsideItsVariableIsRejectedAndNothingStored) {
+    std::int16_t shortValue = 7;
+    std::uint8_t byteValue = 9;
+    startWindow(log, WindowKind::Dialog, "Rango", [&](ui::Window& w) {
+        w.add(ControlType::Entry, "?S", {0, 0, 40, 10}).picture("@n-7").use(ui::use(shortValue));
+        w.add(ControlType::Entry, "?B", {0, 12, 40, 10}).picture("@n-7").use(ui::use(byteValue));
+        w.add(ControlType::Entry, "?M", {0, 24, 40, 10});
+    });
+    const ui::WindowId win = op.waitForWindow("Rango");
+    struct Case {
+        const char* control;
+        const char* typed;
+        bool accepted;
+        int stored;  // the variable afterwards
+    };
+    const Case cases[] = {
+        {"?S", "40000", false, 7},  {"?S", "32768", false, 7},   {"?S", "-32769", false, 7},
+        {"?S", "32767", true, 32767}, {"?S", "-32768", true, -32768},
+        {"?B", "256", false, 9},    {"?B", "-1", false, 9},      {"?B", "255", true, 255},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        op.type(win, c.control, c.typed);
+        const std::string accepted = std::string("Accepted ") + c.control;
+        const std::string rejected = std::string("Rejected ") + c.control;
+        EXPECT_EQ(log.contains(accepted), c.accepted) << c.control << " " << c.typed;
+        EXPECT_EQ(log.contains(rejected), !c.accepted) << c.control << " " << c.typed;
+        op.type(win, "?M", "x");  // waits for the window's thread; leaves a rejected entry be
+        const int stored = c.control[1] == 'S' ? shortValue : byteValue;
+        EXPECT_EQ(stored, c.stored) << c.control << " " << c.typed;
+    }
+}
+
 TEST_F(UiTest, CycledCloseKeepsTheWindowOpen) {
     std::atomic<int> closes{0};
     startWindow(

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace itm {
 constexpr int Id = 1, Group = 2, Name = 3, Owner = 4;
-constexpr int PK = 0, IX_Name = 1, IX_Group = 2;
+constexpr int PK = 0, IX_Name = 1, IX_Group = 2, IX_Owner = 3;
 }  // namespace itm
 namespace own {
 constexpr int Code = 1, Name = 2;
@@ -50,6 +50,7 @@ inline const data::TableDecl& itemsDecl() {
         t.addKey(data::KeyDecl{"PK_ITEMS", {itm::Id}, data::kPrimary, {}, {}});
         t.addKey(data::KeyDecl{"IX_Name", {itm::Name}, data::kDuplicates | data::kNoCase, {}, {}});
         t.addKey(data::KeyDecl{"IX_Group", {itm::Group, itm::Id}, data::kDuplicates, {}, {}});
+        t.addKey(data::KeyDecl{"IX_Owner", {itm::Owner}, data::kDuplicates, {}, {}});
         return t;
     }();
     return d;

@@ -63,7 +63,8 @@ public:
     Level takeEvent() override {
         const Level level = WindowManager::takeEvent();
         const ui::Event& e = event();
-        if (e.kind == ui::EventKind::OpenWindow) log_.add("opened chosen=" + std::to_string(chosen_));
+        if (e.kind == ui::EventKind::OpenWindow)
+            log_.add("opened chosen=" + std::to_string(chosen_) + " buffer=" + clipped(tables_.items.record().text(itm::Name)));
         if (e.kind == ui::EventKind::NewSelection && e.control == combo_->control())
             log_.add("picked chosen=" + std::to_string(chosen_) + " name=" +
                      clipped(tables_.items.record().text(itm::Name)) + " owner=" +
@@ -113,10 +114,10 @@ TEST_F(ViewComboTest, ListsTheFilteredRowsInKeyOrderAndCopiesThePickedRow) {
     EXPECT_EQ(c.selected, 0) << "nothing chosen until the operator picks";
     EXPECT_EQ(c.text, "Item 0024") << "the entry shows the buffer the procedure holds";
     EXPECT_TRUE(log.contains("open buffer=Item 0024 id=7")) << "reading the list keeps the procedure's record";
-    EXPECT_TRUE(log.contains("opened chosen=0"));
+    EXPECT_TRUE(log.contains("opened chosen=0 buffer=Item 0024"));
 
     op.pick(w, "?ITM:ITM_NAME", 2);
-    EXPECT_TRUE(log.contains("picked chosen=28 name=Item 0003 owner=Owner 2"));
+    EXPECT_TRUE(log.contains("picked chosen=28 name=Item 0003 owner=Owner 2")) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(op.text(w, "?ITM:ITM_NAME"), "Item 0003");
 
     // The filter reads the global again when the operator comes back to the combo.
@@ -141,7 +142,107 @@ TEST_F(ViewComboTest, SelectsTheFirstRowOnlyWhenAsked) {
     const ui::ControlView c = op.control(w, "?ITM:ITM_NAME");
     EXPECT_EQ(c.selected, 1);
     EXPECT_EQ(c.text, "Item 0001");
-    EXPECT_TRUE(log.contains("opened chosen=30"));
+    EXPECT_TRUE(log.contains("opened chosen=30 buffer=Item 0001"));
+    op.close(w);
+    op.waitAllEnded();
+}
+
+}  // namespace
+
+namespace {
+
+// A form over item 7 whose owner is chosen in a combo of the owners: the combo carries the
+// owner's code into ITM:ITM_Owner, and the code can also be typed beside it.
+class OwnerForm : public ui::WindowManager {
+public:
+    explicit OwnerForm(uitest::Log& log) : WindowManager(window_), log_(log), owners_(tables_.ownersFm) {}
+
+    Level init() override {
+        WindowManager::init();
+        data::Record& items = tables_.items.record();
+        data::Record& owners = tables_.owners.record();
+        tables_.itemsFm.open();
+        items.setInteger(itm::Id, 7);
+        tables_.itemsFm.fetch(itm::PK);
+        owners_.setOrder(own::PK);
+        window_.add(ControlType::Entry, "?ITM:ITM_OWNER", {4, 4, 30, 10}).picture("@n-7").use(ui::useField(items, itm::Owner));
+        window_.add(ControlType::DropCombo, "?OWN:OWN_NAME", {40, 4, 100, 10})
+            .picture("@s20")
+            .use(ui::useField(owners, own::Name))
+            .columns({{"Owner", 80, "@s20", ui::Align::Left, 1}});
+        combo_ = std::make_unique<ui::ViewCombo>(window_, "?OWN:OWN_NAME", owners_);
+        combo_->addField(ui::useField(owners, own::Name));
+        const int code = combo_->addField(ui::useField(owners, own::Code));
+        combo_->addUpdate(code, ui::useField(items, itm::Owner));
+        combo_->setFollowTarget(true);
+        addItem(*combo_);
+        window_.open();
+        return Level::Benign;
+    }
+
+    Level takeEvent() override {
+        const Level level = WindowManager::takeEvent();
+        const ui::Event& e = event();
+        if (e.kind == ui::EventKind::Accepted && e.control == window_.number("?ITM:ITM_OWNER")) combo_->reset();
+        if (e.kind == ui::EventKind::Accepted)
+            log_.add("owner=" + std::to_string(tables_.items.record().integer(itm::Owner)) +
+                     " buffer=" + clipped(tables_.owners.record().text(own::Name)));
+        return level;
+    }
+
+    Level kill() override {
+        const Level level = WindowManager::kill();
+        tables_.itemsFm.close();
+        return level;
+    }
+
+private:
+    uitest::Log& log_;
+    Tables tables_;
+    ui::Window window_{ui::WindowKind::Dialog, "Owner"};
+    data::View owners_;
+    std::unique_ptr<ui::ViewCombo> combo_;
+};
+
+// Item 7's owner is 7 % 3 + 1 = 2.
+TEST_F(ViewComboTest, ShowsTheTargetsRowCompletesTypedTextAndAddsNothing) {
+    fill(30, 2);
+    ui::start([this] { OwnerForm(log).run(); });
+    const ui::WindowId w = op.waitForWindow("Owner");
+    ui::ControlView c = op.control(w, "?OWN:OWN_NAME");
+    EXPECT_EQ(clipped(c.text), "Owner 2") << "the row whose code is the item's owner";
+    EXPECT_EQ(c.selected, 2);
+
+    // Completion without regard to case: "owner 3" is the first row that begins with it.
+    op.type(w, "?OWN:OWN_NAME", "oWnEr 3");
+    c = op.control(w, "?OWN:OWN_NAME");
+    EXPECT_EQ(clipped(c.text), "Owner 3");
+    EXPECT_EQ(c.selected, 3);
+    EXPECT_TRUE(log.contains("owner=3 buffer=Owner 3")) << ::testing::PrintToString(log.lines());
+    // A prefix completes to the first row that has it.
+    op.type(w, "?OWN:OWN_NAME", "own");
+    EXPECT_EQ(clipped(op.text(w, "?OWN:OWN_NAME")), "Owner 1");
+    EXPECT_EQ(clipped(std::string(core::trimLeft(op.text(w, "?ITM:ITM_OWNER")))), "1");
+
+    // Text that begins no row: the target stays, the combo shows its row again, and the typed
+    // text reaches no buffer.
+    log.clear();
+    op.type(w, "?OWN:OWN_NAME", "Nobody");
+    EXPECT_EQ(clipped(op.text(w, "?OWN:OWN_NAME")), "Owner 1");
+    EXPECT_EQ(clipped(std::string(core::trimLeft(op.text(w, "?ITM:ITM_OWNER")))), "1");
+    EXPECT_TRUE(log.contains("owner=1 buffer=Owner 1")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(op.control(w, "?OWN:OWN_NAME").rows.size(), 3u) << "nothing added";
+
+    // A code typed beside the combo: the form resets the combo, which follows it or shows
+    // nothing.
+    op.type(w, "?ITM:ITM_OWNER", "3");
+    EXPECT_EQ(clipped(op.text(w, "?OWN:OWN_NAME")), "Owner 3");
+    op.type(w, "?ITM:ITM_OWNER", "9");
+    c = op.control(w, "?OWN:OWN_NAME");
+    EXPECT_EQ(clipped(c.text), "");
+    EXPECT_EQ(c.selected, 0);
+    EXPECT_TRUE(log.contains("owner=9 buffer=Owner 3")) << "showing nothing writes no buffer";
+
     op.close(w);
     op.waitAllEnded();
 }
