@@ -29,6 +29,7 @@ build: configure
 
 # The program in a demo installation ($(DEMO), made by tools/demo_env when missing), as the full
 # program for the demo's site: its first argument is the launch code of the demo's Tarvo.INI.
+# The demo's mail server runs while the program does (tools/demo_env/run_demo.sh).
 DEMO ?= $(BUILD)/demo
 
 run:
@@ -40,8 +41,7 @@ run:
 	fi
 	@$(MAKE) --no-print-directory build
 	@[ -e "$(DEMO)/Tarvo.INI" ] || ./$(BUILD)/tools/demo_env/demo_env "$(DEMO)"
-	cd "$(DEMO)" && exec "$(abspath $(BUILD))/app/tarvo" \
-	  $$(sed -n 's/^[[:space:]]*LaunchCode[[:space:]]*=[[:space:]]*//p' Tarvo.INI | tr -d '\r' | head -n 1)
+	bash tools/demo_env/run_demo.sh "$(DEMO)" "$(abspath $(BUILD))/app/tarvo"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

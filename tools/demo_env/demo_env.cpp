@@ -443,7 +443,7 @@ bool build(const Options& options, Summary& summary, std::string& error) {
     std::error_code ec;
     const fs::path folder = fs::absolute(options.folder, ec);
     const std::vector<fs::path> made = {folder / "Tarvo.INI", folder / "Tarvo.app", folder / "c", folder / "g",
-                                        folder / "db"};
+                                        folder / "db", folder / "mail"};
     for (const fs::path& p : made) {
         if (!fs::exists(p)) continue;
         if (!options.force) {
@@ -487,7 +487,17 @@ bool build(const Options& options, Summary& summary, std::string& error) {
                    ini.update("Formats", "ShortDate", "dd/mm/yyyy") &&
                    ini.update("Formats", "ShortTime", "hh:mm") &&
                    ini.update("Program", "LaunchCode", std::to_string(summary.launchCode)) &&
-                   ini.update("Program", "DeveloperWord", summary.developerWord);
+                   ini.update("Program", "DeveloperWord", summary.developerWord) &&
+                   // The local mail server that make run starts (tests/platform/mail/mail_fixture.sh
+                   // in <folder>/mail): it writes its ports and the password here when it starts.
+                   ini.update("Mail", "SmtpHost", "127.0.0.1") &&
+                   ini.update("Mail", "SmtpSecurity", "starttls") &&
+                   ini.update("Mail", "User", "oficina") &&
+                   ini.update("Mail", "Sender", "personal@tarvo.example") &&
+                   ini.update("Mail", "ImapHost", "127.0.0.1") &&
+                   ini.update("Mail", "ImapSecurity", "starttls") &&
+                   ini.update("Mail", "CAFile", (folder / "mail" / "tls" / "ca.pem").string()) &&
+                   ini.update("Mail", "Timeout", "30");
     if (!written) {
         error = "cannot write " + (folder / "Tarvo.INI").string();
         return false;
@@ -497,6 +507,8 @@ bool build(const Options& options, Summary& summary, std::string& error) {
     if (!writeText(folder / "c" / "windows" / "Reloj.ini",
                    "[General]\r\nSede=" + std::to_string(options.site) + "\r\n", error))
         return false;
+    // Mail is switched on at this workstation.
+    if (!writeText(folder / "c" / "windows" / "win.ini", "[Mail]\r\nMAPI=1\r\n", error)) return false;
 
     // A thread of its own: its tables, managers and database connections end with it.
     bool ok = false;

@@ -5,6 +5,9 @@
 //                                 [Program] LaunchCode and DeveloperWord, new for each environment
 //   <folder>/Tarvo.app            the file whose presence lets the full program start
 //   <folder>/c/windows/Reloj.ini  [General] Sede=<site>: the workstation's site
+//   <folder>/c/windows/win.ini    [Mail] MAPI=1: mail is on; Tarvo.INI's [Mail] names the local
+//                                 server that make run starts in <folder>/mail (its maildir
+//                                 receives the sheets sent)
 //   <folder>/c/reloj/MARCASn.TXT  each site's clock punch file (28-character lines)
 //   <folder>/g/pers/emplea.dat    the payroll employee file, relojes.dat its punch file
 //   <folder>/db/*.sqlite          the personnel and general databases

@@ -9,6 +9,11 @@
 #                                      process ids).
 #   mail_fixture.sh stop STATE_FILE    stops both servers and removes the folder.
 #
+#   mail_fixture.sh start STATE_FILE FOLDER
+#                                      the same in FOLDER (an absolute path), which stays when
+#                                      the servers stop, with the mail delivered so far: the
+#                                      demo installation's mail server (make run).
+#
 # SMTP requires STARTTLS before AUTH; a second SMTP port speaks TLS from the start. IMAP offers
 # STARTTLS on its port and TLS from the start on a second one. One user, whose password is made
 # anew on each start. Nothing of the machine's own mail set-up is read or changed.
@@ -16,6 +21,7 @@ set -euo pipefail
 
 action=${1:?start or stop}
 state=${2:?state file}
+folder=${3:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 python=/usr/bin/python3
 
@@ -35,6 +41,7 @@ stop_servers() {
     done
     case "${MAIL_DIR:-}" in
         /tmp/tarvo-mail.*) rm -rf "$MAIL_DIR" ;;
+        ?*) rm -rf "$MAIL_DIR/dovecot/run" ;;
     esac
     rm -f "$state"
 }
@@ -60,7 +67,17 @@ dovecot=$(command -v dovecot || echo /usr/sbin/dovecot)
 [ -x "$dovecot" ] || { echo "dovecot not found: install the Debian package dovecot-imapd" >&2; exit 1; }
 command -v openssl >/dev/null || { echo "openssl not found: install the Debian package openssl" >&2; exit 1; }
 
-dir=$(mktemp -d /tmp/tarvo-mail.XXXXXX)
+if [ -n "$folder" ]; then
+    case "$folder" in
+        /*) ;;
+        *) echo "the folder must be an absolute path: $folder" >&2; exit 2 ;;
+    esac
+    dir=$folder
+    mkdir -p "$dir"
+    rm -rf "$dir/tls" "$dir/smtp" "$dir/dovecot"
+else
+    dir=$(mktemp -d /tmp/tarvo-mail.XXXXXX)
+fi
 chmod 0755 "$dir"
 mkdir -p "$dir/tls" "$dir/smtp" "$dir/dovecot/run" "$dir/dovecot/log" "$dir/maildir/cur" "$dir/maildir/new" "$dir/maildir/tmp"
 user=oficina
