@@ -191,6 +191,17 @@ ControlRef& ControlRef::update() {
     CONTROL_SET(if (c->v.modified && editsText(c->v.type)) acceptText(w, *c))
 }
 
+bool ControlRef::readBack() {
+    Lock lock;
+    WindowState& w = *window_->state_;
+    ControlState* c = w.find(number_);
+    if (!c || !editsText(c->v.type)) return false;
+    if (!c->v.modified) return true;
+    const bool ok = acceptText(w, *c);
+    markChanged(w);
+    return ok;
+}
+
 #undef CONTROL_SET
 #undef CONTROL_GET
 

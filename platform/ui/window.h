@@ -140,6 +140,9 @@ public:
     ControlRef& display();
     // Reads the screen text back into the use variable.
     ControlRef& update();
+    // The same for an entry, telling whether the text read through the picture (false: nothing
+    // was stored and the text stays as typed).
+    bool readBack();
 
 private:
     Window* window_;

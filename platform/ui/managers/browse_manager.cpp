@@ -847,6 +847,63 @@ int BrowseManager::columnWidth(int column) const {
     return column >= 1 && column <= static_cast<int>(cols.size()) ? cols[static_cast<std::size_t>(column - 1)].width : 0;
 }
 
+int BrowseManager::fieldOfColumn(int column) const {
+    const std::vector<ListColumn> cols = window_.control(list_).columns();
+    if (column < 1 || column > static_cast<int>(cols.size())) return 0;
+    const int field = cols[static_cast<std::size_t>(column - 1)].field;
+    return field ? field : column;
+}
+
+core::Value BrowseManager::cell(int row, int field) const {
+    const Impl& m = *impl_;
+    if (row < 1 || row > static_cast<int>(m.page.size()) || field < 1 || field > static_cast<int>(m.fields.size()))
+        return core::Value{std::string()};
+    return m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)];
+}
+
+void BrowseManager::setCell(int row, int field, const core::Value& value, bool show) {
+    Impl& m = *impl_;
+    if (row < 1 || row > static_cast<int>(m.page.size()) || field < 1 || field > static_cast<int>(m.fields.size()))
+        return;
+    const Impl::Field& f = m.fields[static_cast<std::size_t>(field - 1)];
+    f.source.set(value);
+    // What the source holds now: a value stored in a record field takes the field's form.
+    m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)] = f.source.get();
+    core::Queue& q = queue();
+    if (q.get(static_cast<std::size_t>(row)) == 0) {
+        q.set(field, m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)]);
+        q.put();
+    }
+    if (show) window_.control(list_).display();
+}
+
+void BrowseManager::addPendingRow(int line) {
+    Impl& m = *impl_;
+    Impl::Row r;
+    for (auto& f : m.fields) r.values.push_back(f.source.get());
+    const int n = pageSize(window_, list_, fullyLoaded_);
+    line = std::clamp(line, 1, static_cast<int>(m.page.size()) + 1);
+    m.page.insert(m.page.begin() + (line - 1), r);
+    if (static_cast<int>(m.page.size()) > n) {
+        if (line == static_cast<int>(m.page.size())) m.page.erase(m.page.begin());
+        else m.page.pop_back();
+        line = std::min(line, n);
+    }
+    // The row's values stay where they are: showing them must not write them back.
+    core::Queue& q = queue();
+    q.free();
+    const int nf = static_cast<int>(m.fields.size());
+    for (const Impl::Row& row : m.page) {
+        for (int i = 0; i < nf; ++i) q.set(i + 1, row.values[static_cast<std::size_t>(i)]);
+        q.set(nf + 1, core::Value{std::int64_t{0}});
+        q.set(nf + 2, core::Value{row.position});
+        q.add();
+    }
+    ControlRef l = window_.control(list_);
+    l.display();
+    l.selected(line);
+}
+
 // ---- Asking ----------------------------------------------------------------------------------------------
 
 bool BrowseManager::regetSelected() {

@@ -167,6 +167,17 @@ public:
     std::vector<int> headerOrder() const;
     // The current width of list column `column` as the operator sized it.
     int columnWidth(int column) const;
+    // The queue field list column `column` shows (1-based).
+    int fieldOfColumn(int column) const;
+    // The value of field `field` in row `row` of the page; setCell() changes it in the page
+    // and the queue and writes it back to where the field comes from (the record buffer).
+    core::Value cell(int row, int field) const;
+    // `show` false leaves the list's display to the caller (a use variable's setter must not
+    // call the window runtime).
+    void setCell(int row, int field, const core::Value& value, bool show = true);
+    // A row for a record not yet stored, made of the fields' present values (a primed
+    // record), shown at line `line` of the page (the page's last row gives way when full).
+    void addPendingRow(int line);
     // The locator's text as typed (incremental and step locators).
     const std::string& locatorText() const { return locatorText_; }
     WindowManager& manager() { return manager_; }
