@@ -1,5 +1,6 @@
 // The accept loop: which events a window gets, in which order, and what its use variables hold.
 #include <atomic>
+#include <memory>
 
 #include "platform/core/picture.h"
 #include "platform/core/queue.h"
@@ -315,8 +316,15 @@ TEST_F(UiTest, ListPagedByItsProgramAsksForRowsBeyondItsEdges) {
 // ---- Check boxes, options, drop lists, sheets ------------------------------------------------
 
 TEST_F(UiTest, CheckOptionAndDropListWriteTheirVariables) {
-    std::mutex m;
-    std::string flag, kind, place;
+    // What the window's thread writes outlives this body: the session's close-down still
+    // sends the window an event after the last check, and its handler locks the mutex.
+    struct Seen {
+        std::mutex m;
+        std::string flag, kind, place;
+    };
+    const auto seen = std::make_shared<Seen>();
+    std::mutex& m = seen->m;
+    std::string &flag = seen->flag, &kind = seen->kind, &place = seen->place;
     startWindow(
         log, WindowKind::Dialog, "Opciones",
         [](ui::Window& w) {
@@ -326,17 +334,17 @@ TEST_F(UiTest, CheckOptionAndDropListWriteTheirVariables) {
             w.add(ControlType::Radio, "?KIND:2", {4, 36, 40, 10}, "&Devueltas", option);
             w.add(ControlType::DropList, "?PLACE", {0, 60, 60, 10}).items("Norte|Sur|Este");
         },
-        [&](ui::Window& w, const ui::Event& e) {
+        [seen](ui::Window& w, const ui::Event& e) {
             static thread_local std::string f = "N", k = "Devueltas", p = "Sur";
             if (e.kind == EventKind::OpenWindow) {
                 w.control("?FLAG").use(ui::use(f));
                 w.control("?KIND").use(ui::use(k));
                 w.control("?PLACE").use(ui::use(p));
             }
-            std::lock_guard g(m);
-            flag = f;
-            kind = k;
-            place = p;
+            std::lock_guard g(seen->m);
+            seen->flag = f;
+            seen->kind = k;
+            seen->place = p;
         });
     const ui::WindowId win = op.waitForWindow("Opciones");
     EXPECT_FALSE(op.control(win, "?FLAG").checked);
