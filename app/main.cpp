@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/console_front_end.h"
+#include "attendance/masterdata/masterdata.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     // The procedures the frame's menu and toolbar start by name.
     attendance::registerSheetProcedures();
     attendance::registerPunchProcedures();
+    attendance::registerMasterDataProcedures();
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

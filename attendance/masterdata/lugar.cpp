@@ -1,0 +1,160 @@
+// Places: the browse of every place and the form of one place with its site chosen from a
+// drop-down list.
+#include <memory>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/masterdata/masterdata.h"
+#include "attendance/masterdata/pattern.h"
+#include "platform/core/datetime.h"
+#include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/view_combo.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using masterdata::MasterBrowse;
+using ui::Align;
+using ui::Anchor;
+using ui::ControlType;
+
+constexpr ui::Rect kBrowseRect{0, 0, 420, 198};
+constexpr ui::Rect kFormRect{0, 0, 260, 150};
+
+class PlacesBrowse : public MasterBrowse {
+public:
+    PlacesBrowse() : MasterBrowse(window_, dictionary().lugar.relate(), "PersonalLugar") {}
+
+protected:
+    void describe() override {
+        ui::Window& w = window_;
+        masterdata::describeWindow(w, kBrowseRect);
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 412, 168}).number();
+        const int byCode = w.add(ControlType::Tab, "?TAB:1", {}, "Sede", sheet).number();
+        const int byName = w.add(ControlType::Tab, "?TAB:2", {}, "Descripcion", sheet).number();
+        w.add(ControlType::Entry, "?LUG:LUG_CODIGO", {10, 20, 40, 10}, {}, byCode).picture("@n_3b");
+        w.add(ControlType::Entry, "?LUG:LUG_DESCRIPCION", {10, 20, 200, 10}, {}, byName).picture("@s50");
+        w.add(ControlType::List, "?BROWSE:5", {10, 34, 400, 132})
+            .columns({{.header = "Codigo", .width = 29, .picture = "@n-7", .align = Align::Right, .headerAlign = Align::Left},
+                      {.header = "Descripcion", .width = 143, .picture = "@s50"},
+                      {.header = "Hora Entrada", .width = 47, .picture = "@t7"},
+                      {.header = "Hora Salida", .width = 47, .picture = "@t7"},
+                      {.header = "direccion EMAIL", .width = 120, .picture = "@s30"}});
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
+        buttonsAt = {166, 178, 0, 0};
+    }
+
+    void configure() override {
+        data::Record& lug = dictionary().lugar.record();
+        ui::BrowseManager& b = browse();
+        b.addField(lug, LUG::LUG_Codigo);
+        b.addField(lug, LUG::LUG_Descripcion);
+        b.addField(lug, LUG::LUG_HORA_ENTRADA_TIME);
+        b.addField(lug, LUG::LUG_HORA_SALIDA_TIME);
+        b.addField(lug, LUG::LUG_EMAIL);
+        b.setSheet("?CURRENTTAB");
+        // The first tab is labelled "Sede" but orders by the place's own code.
+        b.addSortOrder({.key = LUG::PK_LUGAR,
+                        .locator = ui::LocatorKind::Incremental,
+                        .locatorControl = "?LUG:LUG_CODIGO"});
+        b.addSortOrder({.key = LUG::IX_Descripcion,
+                        .step = ui::StepKind::Text,
+                        .locator = ui::LocatorKind::Incremental,
+                        .locatorControl = "?LUG:LUG_DESCRIPCION"});
+        b.setUpdateForm(upPersonalLugar);
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Lugar del Personal"};
+};
+
+class PlaceForm : public ui::FormManager {
+public:
+    PlaceForm()
+        : FormManager(window_, dictionary().lugar.relate(), "upPersonalLugar"), sites_(dictionary().sedeReloj.file()),
+          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+
+protected:
+    void primeFields() override {
+        // Both hours keep the day the place was created; their times wait for the operator.
+        data::Record& lug = dictionary().lugar.record();
+        lug.setInteger(LUG::LUG_HORA_ENTRADA_DATE, core::today());
+        lug.setInteger(LUG::LUG_HORA_SALIDA_DATE, core::today());
+    }
+
+    void describe() override {
+        ui::Window& w = window_;
+        data::Record& lug = dictionary().lugar.record();
+        data::Record& sed = dictionary().sedeReloj.record();
+        masterdata::describeWindow(w, kFormRect);
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 252, 118}).number();
+        const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "General", sheet).number();
+        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, int field) {
+            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {10, y, 56, 10}, prompt, tab);
+            const int n = w.add(ControlType::Entry, id, {70, y, width, 10}, {}, tab)
+                              .picture(picture)
+                              .use(ui::useField(lug, field))
+                              .number();
+            addHistoryField(n, field);
+            return n;
+        };
+        firstField = entry("Codigo:", "?LUG:LUG_CODIGO", 22, 40, "@n-7", LUG::LUG_Codigo);
+        entry("Descripcion:", "?LUG:LUG_DESCRIPCION", 36, 176, "@s50", LUG::LUG_Descripcion);
+        entry("Hora Entrada:", "?LUG:LUG_HORA_ENTRADA_TIME", 50, 40, "@t7", LUG::LUG_HORA_ENTRADA_TIME);
+        entry("Hora Salida:", "?LUG:LUG_HORA_SALIDA_TIME", 64, 40, "@t7", LUG::LUG_HORA_SALIDA_TIME);
+        siteEntry_ = entry("Sede:", "?LUG:LUG_SEDE", 78, 30, "@n-7", LUG::LUG_SEDE);
+        w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {104, 78, 142, 10}, {}, tab)
+            .picture("@s15")
+            .use(ui::useField(sed, SED::SED_Descripcion))
+            .columns({{.header = "Descripcion", .width = 200, .picture = "@s15"}});
+        entry("eMail:", "?LUG:LUG_EMAIL", 92, 120, "@s30", LUG::LUG_EMAIL);
+        masterdata::addFormButtons(*this, resizer_, kFormRect);
+
+        for (const char* id : {"?LUG:LUG_CODIGO", "?LUG:LUG_DESCRIPCION", "?LUG:LUG_HORA_ENTRADA_TIME",
+                               "?LUG:LUG_HORA_SALIDA_TIME", "?LUG:LUG_EMAIL"})
+            resizer_.setAnchor(id, Anchor::Stretch, Anchor::Near);
+        resizer_.setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+
+        // The sites by name; a choice gives the place its site's number.
+        sites_.setOrder(SED::IX_Descripcion);
+        combo_ = std::make_unique<ui::ViewCombo>(w, "?SED:SED_DESCRIPCION", sites_);
+        combo_->addField(ui::useField(sed, SED::SED_Descripcion));
+        const int code = combo_->addField(ui::useField(sed, SED::SED_Codigo));
+        combo_->addUpdate(code, ui::useField(lug, LUG::LUG_SEDE));
+        combo_->setFollowTarget(true);
+        addItem(*combo_);
+    }
+
+    void opened() override {
+        addItem(resizer_);
+        setAlerts();
+        navigator_.Init(false);
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        const Level level = FormManager::takeEvent();
+        // A site number typed beside the combo: the combo shows that site, or nothing.
+        if (event().kind == ui::EventKind::Accepted && event().control == siteEntry_ && combo_) combo_->reset();
+        return level;
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Lugar del Personal"};
+    data::View sites_;
+    std::unique_ptr<ui::ViewCombo> combo_;
+    ui::Resizer resizer_;
+    KeyboardNavigator navigator_;
+    int siteEntry_ = 0;
+};
+
+}  // namespace
+
+void PersonalLugar() { PlacesBrowse().run(); }
+
+void upPersonalLugar() { PlaceForm().run(); }
+
+}  // namespace attendance

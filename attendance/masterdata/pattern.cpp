@@ -1,0 +1,120 @@
+#include "attendance/masterdata/pattern.h"
+
+#include "platform/ui/runtime.h"
+
+namespace attendance::masterdata {
+
+using core::Level;
+using ui::Anchor;
+using ui::ControlType;
+
+void describeWindow(ui::Window& window, const ui::Rect& rect) {
+    window.font({"MS Sans Serif", 8}).at(rect);
+    window.resizable(true, {0, 0, rect.width, rect.height});
+}
+
+void addFormButtons(ui::WindowManager& form, ui::Resizer& resizer, const ui::Rect& rect) {
+    ui::Window& w = form.window();
+    const int y = rect.height - 20;
+    form.okControl = w.add(ControlType::Button, "?OK", {rect.width - 104, y, 48, 14}, "&OK")
+                         .icon(kIconOk)
+                         .msg("Accept data and close the window")
+                         .tip("Accept data and close the window")
+                         .defaultButton()
+                         .number();
+    form.cancelControl = w.add(ControlType::Button, "?CANCEL", {rect.width - 52, y, 48, 14}, "&Cancel")
+                             .icon(kIconCancel)
+                             .msg("Cancel operation")
+                             .tip("Cancel operation")
+                             .number();
+    resizer.setAnchor(form.okControl, Anchor::Far, Anchor::Far);
+    resizer.setAnchor(form.cancelControl, Anchor::Far, Anchor::Far);
+}
+
+MasterBrowse::MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name)
+    : WindowManager(window), primary_(primary), name_(std::move(name)), view_(primary.file()) {}
+
+MasterBrowse::~MasterBrowse() = default;
+
+Level MasterBrowse::openFiles() { return primary_.open(); }
+
+void MasterBrowse::closeFiles() { primary_.close(); }
+
+Level MasterBrowse::init() {
+    core::appErrors().pushProcedure(name_);
+    named_ = true;
+    takeRequest();
+    WindowManager::init();
+    addItem(toolbar_);
+    resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
+    navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
+    if (openFiles() != Level::Benign) return Level::Fatal;
+    filesOpen_ = true;
+
+    describe();
+    addButtons();
+    browse_ = std::make_unique<ui::BrowseManager>(*this, "?BROWSE:5", view_);
+    browse_->setButtons("?INSERT:6", "?CHANGE:6", "?DELETE:6", "?SELECT:3");
+    browse_->setRequest(request);
+    configure();
+    toolbar_.addTarget(*browse_);
+
+    window_.open();
+    window_.control("?BROWSE:5").lineHeight(10);
+    browse_->open();
+    addItem(*resizer_);
+    setAlerts();
+    navigator_->Init(false);
+    opened();
+    return Level::Benign;
+}
+
+void MasterBrowse::addButtons() {
+    ui::Window& w = window_;
+    const ui::Rect at = buttonsAt;
+    struct Button {
+        const char* id;
+        const char* text;
+        const char* icon;
+        int x;
+    };
+    const Button buttons[] = {
+        {"?INSERT:6", "&Insertar", kIconInsert, 0},
+        {"?CHANGE:6", "&Cambiar", kIconChange, 50},
+        {"?DELETE:6", "&Borrar", kIconDelete, 100},
+        {"?SELECT:3", "&Select", kIconOk, 150},
+        {"?CLOSE", "&Cerrar", kIconCancel, 200},
+    };
+    for (const Button& b : buttons) {
+        const int n = w.add(ControlType::Button, b.id, {at.x + b.x, at.y, 48, 14}, b.text).icon(b.icon).number();
+        resizer_->setAnchor(n, Anchor::Far, Anchor::Far);
+    }
+    close_ = w.number("?CLOSE");
+    // Carries the browse's toolbox command; never shown, and left where it is.
+    w.add(ControlType::Button, "?TOOLBOX:4", {at.x, at.y + 16, 48, 14}, "&Toolbox").hide();
+}
+
+Level MasterBrowse::kill() {
+    const Level level = WindowManager::kill();
+    browse_.reset();
+    if (filesOpen_) closeFiles();
+    filesOpen_ = false;
+    if (named_) core::appErrors().popProcedure();
+    named_ = false;
+    return level;
+}
+
+Level MasterBrowse::takeEvent() {
+    if (navigator_ && navigator_->TakeEvent()) return Level::Notify;
+    return WindowManager::takeEvent();
+}
+
+Level MasterBrowse::takeAccepted() {
+    if (event().control == close_) {
+        setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
+        return Level::Benign;
+    }
+    return WindowManager::takeAccepted();
+}
+
+}  // namespace attendance::masterdata

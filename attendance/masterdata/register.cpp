@@ -1,0 +1,11 @@
+#include "attendance/common/procedures.h"
+#include "attendance/masterdata/masterdata.h"
+
+namespace attendance {
+
+void registerMasterDataProcedures() {
+    registerProcedure(proc::PersonalLugar, PersonalLugar);
+    registerProcedure(proc::PersonalTarjetas, PersonalTarjetas);
+}
+
+}  // namespace attendance

@@ -1,0 +1,278 @@
+// Card codes: the browse of every card of every employee, with the two payroll bridge
+// processes, and the form of one card.
+//
+// A card code is stored in a SHORT, but the clocks and the punch import read its 16 bits as an
+// unsigned number: the list and the form show and take 0..65535, storing the low 16 bits.
+#include <cstdint>
+#include <memory>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/procedures.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/masterdata/masterdata.h"
+#include "attendance/masterdata/pattern.h"
+#include "platform/core/text.h"
+#include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/view_combo.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using masterdata::MasterBrowse;
+using ui::Align;
+using ui::Anchor;
+using ui::ControlType;
+
+constexpr ui::Rect kBrowseRect{0, 0, 300, 220};
+constexpr ui::Rect kFormRect{0, 0, 280, 110};
+
+// The names under which the two payroll bridge processes are registered.
+constexpr const char* kExportarDatosTarjetas = "Exportar_Datos_Tarjetas";
+constexpr const char* kPasarDatosEmplea = "Pasar_Datos_Emplea";
+
+// TAR:TAR_Codigo as the unsigned number the clocks punch.
+ui::Use useCardCode(data::Record& tar) {
+    return ui::Use([&tar] { return core::Value{static_cast<std::int64_t>(static_cast<std::uint16_t>(tar.integer(TAR::TAR_Codigo)))}; },
+                   [&tar](const core::Value& v) { tar.setInteger(TAR::TAR_Codigo, ui::toInteger(v) & 0xFFFF); })
+        .within(0, 0xFFFF);
+}
+
+// The active employees of the payroll file, in the file's own order.
+void activeEmployees(data::View& view, data::Record& employee) {
+    view.setOrder(-1);
+    view.setFilter([&employee] { return core::upper(core::clip(employee.text(EPD::ACTIVO_SUE))) == "S"; });
+}
+
+class CardsBrowse : public MasterBrowse {
+public:
+    CardsBrowse()
+        : MasterBrowse(window_, dictionary().tarjeta.relate(), "PersonalTarjetas"),
+          employees_(dictionary().emplea2.file()) {}
+
+protected:
+    Level openFiles() override {
+        Dictionary& d = dictionary();
+        d.emplea2.relate().open();
+        return d.tarjeta.relate().open();
+    }
+
+    void closeFiles() override {
+        Dictionary& d = dictionary();
+        d.emplea2.relate().close();
+        d.tarjeta.relate().close();
+    }
+
+    void describe() override {
+        ui::Window& w = window_;
+        masterdata::describeWindow(w, kBrowseRect);
+        data::Record& emp2 = dictionary().emplea2.record();
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 170}).number();
+        const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "", sheet).number();
+        w.add(ControlType::Prompt, "?PROMPT:LEGAJO", {10, 20, 30, 10}, " Legajo:", tab);
+        locator_ = w.add(ControlType::Entry, "?LOC:LEGAJO", {42, 20, 30, 10}, {}, tab).picture("@n_4b").use(ui::use(legajo_)).number();
+        w.add(ControlType::Prompt, "?PROMPT:NOMBRE", {80, 20, 30, 10}, "Nombre:", tab);
+        w.add(ControlType::DropCombo, "?EMP2:NOMBRE_SUE", {112, 20, 176, 10}, {}, tab)
+            .picture("@s30")
+            .use(ui::useField(emp2, EPD::NOMBRE_SUE))
+            .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
+        w.add(ControlType::List, "?BROWSE:5", {10, 36, 280, 132})
+            .columns({{.header = "Legajo", .width = 29, .picture = "@n04", .align = Align::Center},
+                      {.header = "Nombre", .width = 123, .picture = "@s30"},
+                      {.header = "Reloj", .width = 29, .picture = "@n02", .align = Align::Center, .headerAlign = Align::Center},
+                      {.header = "CodigoT", .width = 40, .picture = "@n_5"}});
+        syncCards_ = w.add(ControlType::Button, "?BTN_SINCRONIZAR:2", {4, 178, 140, 14}, "Sincronizar Codigos Tarjetas-Huellas")
+                         .icon(masterdata::kIconFingerprint)
+                         .tip("Exporta los numeros de tarjetas(huellas) al sistemaCOBOL")
+                         .number();
+        syncEmployees_ = w.add(ControlType::Button, "?BTN_SINCRONIZAR", {148, 178, 120, 14}, "Sincronizar Datos Empleados")
+                             .icon(masterdata::kIconRun)
+                             .tip("Actualiza Lista de Empleados para impresion partes ")
+                             .number();
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor(syncCards_, Anchor::Near, Anchor::Far);
+        resizer().setAnchor(syncEmployees_, Anchor::Near, Anchor::Far);
+        buttonsAt = {46, 198, 0, 0};
+
+        // The employee combo copies nothing itself: a choice moves the list (see takeEvent).
+        activeEmployees(employees_, emp2);
+        combo_ = std::make_unique<ui::ViewCombo>(w, "?EMP2:NOMBRE_SUE", employees_);
+        combo_->addField(ui::useField(emp2, EPD::NOMBRE_SUE));
+        number_ = combo_->addField(ui::useField(emp2, EPD::RCOD1_SUE));
+        addItem(*combo_);
+    }
+
+    void configure() override {
+        Dictionary& d = dictionary();
+        data::Record& tar = d.tarjeta.record();
+        data::Record& epd = d.emplea.record();
+        // Every card, also one whose employee is missing from the payroll file.
+        if (const data::Relation* employee = d.tarjeta.relate().relationTo(d.emplea.relate())) view().addJoin(*employee);
+        ui::BrowseManager& b = browse();
+        b.addField(tar, TAR::TAR_Legajo);
+        b.addField(epd, EPD::NOMBRE_SUE);
+        b.addField(tar, TAR::TAR_Reloj);
+        b.addField({"TAR:TAR_Codigo", core::FieldType::Long, 0, 0}, useCardCode(tar));
+        b.addField(epd, EPD::RCOD1_SUE);
+        b.addSortOrder({.key = TAR::PK_TARJETA,
+                        .locator = ui::LocatorKind::Entry,
+                        .locatorControl = locator_,
+                        .locatorValue = ui::use(legajo_),
+                        .locatorField = TAR::TAR_Legajo});
+        b.setUpdateForm(upPersonalTarjetas);
+        b.setHeaderSort(true);
+    }
+
+    Level takeEvent() override {
+        const ui::Event& e = event();
+        if (e.kind == ui::EventKind::NewSelection && combo_ && e.control == combo_->control()) {
+            const Level level = MasterBrowse::takeEvent();
+            // The chosen employee's codes: the number goes to the locator, which moves there.
+            const int row = window_.control(combo_->control()).selected();
+            if (row > 0) {
+                legajo_ = static_cast<std::int16_t>(ui::toInteger(combo_->rows().cell(static_cast<std::size_t>(row), number_)));
+                window_.display(locator_);
+                window_.post(ui::Event{ui::EventKind::Accepted, locator_});
+            }
+            return level;
+        }
+        return MasterBrowse::takeEvent();
+    }
+
+    Level takeAccepted() override {
+        const int c = event().control;
+        if (c == syncCards_ || c == syncEmployees_) {
+            window_.update();
+            // The process runs on a thread of its own; the browse does not wait for it.
+            startProcedure(c == syncCards_ ? kExportarDatosTarjetas : kPasarDatosEmplea);
+            browse().refresh();
+            window_.display();
+            return Level::Benign;
+        }
+        return MasterBrowse::takeAccepted();
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Asignaci\xF3n de Tarjetas a Legajos"};
+    data::View employees_;
+    std::unique_ptr<ui::ViewCombo> combo_;
+    std::int16_t legajo_ = 0;  // LOC:LEGAJO
+    int locator_ = 0;
+    int number_ = 0;
+    int syncCards_ = 0;
+    int syncEmployees_ = 0;
+};
+
+class CardForm : public ui::FormManager {
+public:
+    CardForm()
+        : FormManager(window_, dictionary().tarjeta.relate(), "upPersonalTarjetas"),
+          employees_(dictionary().emplea.file()), sites_(dictionary().sedeReloj.file()),
+          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+
+protected:
+    Level openFiles() override {
+        Dictionary& d = dictionary();
+        d.emplea.relate().open();
+        d.sedeReloj.relate().open();
+        return d.tarjeta.relate().open();
+    }
+
+    void closeFiles() override {
+        Dictionary& d = dictionary();
+        d.emplea.relate().close();
+        d.sedeReloj.relate().close();
+        d.tarjeta.relate().close();
+    }
+
+    void describe() override {
+        ui::Window& w = window_;
+        Dictionary& d = dictionary();
+        data::Record& tar = d.tarjeta.record();
+        data::Record& epd = d.emplea.record();
+        data::Record& sed = d.sedeReloj.record();
+        masterdata::describeWindow(w, kFormRect);
+        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, ui::Use use, int field) {
+            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {6, y, 50, 10}, prompt);
+            const int n = w.add(ControlType::Entry, id, {60, y, width, 10}).picture(picture).use(std::move(use)).number();
+            addHistoryField(n, field);
+            return n;
+        };
+        legajo_ = entry("Legajo:", "?TAR:TAR_LEGAJO", 6, 30, "@n4", ui::useField(tar, TAR::TAR_Legajo), TAR::TAR_Legajo);
+        firstField = legajo_;
+        w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {94, 6, 180, 10})
+            .picture("@s30")
+            .use(ui::useField(epd, EPD::NOMBRE_SUE))
+            .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
+        reloj_ = entry("Reloj:", "?TAR:TAR_RELOJ", 20, 30, "@n4", ui::useField(tar, TAR::TAR_Reloj), TAR::TAR_Reloj);
+        w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {94, 20, 180, 10})
+            .picture("@s20")
+            .use(ui::useField(sed, SED::SED_Descripcion))
+            .columns({{.header = "SED Descripcion", .width = 200, .picture = "@s50"}});
+        entry("Codigo:", "?TAR:TAR_CODIGO", 34, 40, "@n-7", useCardCode(tar), TAR::TAR_Codigo);
+        const int remark = entry("Observaciones:", "?TAR:TAR_OBSERVACIONES", 48, 200, "@s50",
+                                 ui::useField(tar, TAR::TAR_OBSERVACIONES), TAR::TAR_OBSERVACIONES);
+        masterdata::addFormButtons(*this, resizer_, kFormRect);
+        for (int n : {legajo_, reloj_, remark}) resizer_.setAnchor(n, Anchor::Stretch, Anchor::Near);
+
+        activeEmployees(employees_, epd);
+        employeeCombo_ = std::make_unique<ui::ViewCombo>(w, "?EPD:NOMBRE_SUE", employees_);
+        employeeCombo_->addField(ui::useField(epd, EPD::NOMBRE_SUE));
+        const int number = employeeCombo_->addField(ui::useField(epd, EPD::RCOD1_SUE));
+        employeeCombo_->addUpdate(number, ui::useField(tar, TAR::TAR_Legajo));
+        employeeCombo_->setFollowTarget(true);
+        addItem(*employeeCombo_);
+
+        // A card's "Reloj" is the site's number, not its clock's.
+        sites_.setOrder(SED::IX_Descripcion);
+        siteCombo_ = std::make_unique<ui::ViewCombo>(w, "?SED:SED_DESCRIPCION", sites_);
+        siteCombo_->addField(ui::useField(sed, SED::SED_Descripcion));
+        const int code = siteCombo_->addField(ui::useField(sed, SED::SED_Codigo));
+        siteCombo_->addUpdate(code, ui::useField(tar, TAR::TAR_Reloj));
+        siteCombo_->setFollowTarget(true);
+        addItem(*siteCombo_);
+    }
+
+    void opened() override {
+        addItem(resizer_);
+        setAlerts();
+        navigator_.Init(false);
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        const Level level = FormManager::takeEvent();
+        if (event().kind == ui::EventKind::Accepted) {
+            if (event().control == legajo_) employeeCombo_->reset();
+            if (event().control == reloj_) siteCombo_->reset();
+        }
+        return level;
+    }
+
+    // The employee must be in the payroll file.
+    Level validateControl(int control) override {
+        if (control != legajo_) return Level::Benign;
+        return dictionary().tarjeta.file().validateField(TAR::TAR_Legajo, true);
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Asignaci\xF3n C\xF3" "digo Tarjeta"};
+    data::View employees_;
+    data::View sites_;
+    std::unique_ptr<ui::ViewCombo> employeeCombo_;
+    std::unique_ptr<ui::ViewCombo> siteCombo_;
+    ui::Resizer resizer_;
+    KeyboardNavigator navigator_;
+    int legajo_ = 0;
+    int reloj_ = 0;
+};
+
+}  // namespace
+
+void PersonalTarjetas() { CardsBrowse().run(); }
+
+void upPersonalTarjetas() { CardForm().run(); }
+
+}  // namespace attendance
