@@ -3,6 +3,7 @@
 
 BUILD    ?= build
 CONFIG   ?= RelWithDebInfo
+# SANITIZE: OFF; ON for AddressSanitizer and UBSan; thread for ThreadSanitizer.
 SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 PACKAGES := $(shell grep -v '^\s*\#' tools/debian-packages.txt)
