@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "platform/qt/controls/control_renderer.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/runtime.h"
 
@@ -46,25 +47,6 @@ public:
     QSize sizeHint() const override { return hint.isValid() ? hint : QWidget::sizeHint(); }
     QSize hint;
 };
-
-bool isMenuKind(ControlType t) {
-    return t == ControlType::Menubar || t == ControlType::Menu || t == ControlType::Item;
-}
-
-Qt::Alignment alignmentOf(ui::Align a) {
-    switch (a) {
-        case ui::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-        case ui::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-        case ui::Align::Left: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QString withoutMnemonic(const QString& s) {
-    QString out = s;
-    out.remove(QChar('&'));
-    return out;
-}
 
 }  // namespace
 
@@ -171,7 +153,6 @@ void QtWindow::send(const ui::Input& in) {
     if (!disposing_) ui::input(view_.id, in);
 }
 
-void QtWindow::press(int number) { send(ui::Input{ui::InputKind::Press, number}); }
 
 // ---- Creating the widgets -----------------------------------------------------------------------
 
@@ -179,260 +160,86 @@ void QtWindow::create(const ui::ControlView& c) {
     Item item;
     item.number = c.number;
     item.type = c.type;
-    Item* parent = c.parent ? find(c.parent) : nullptr;
-    const int number = c.number;
-
-    // Menus and toolbars of the frame.
     if (main_) {
-        if (c.type == ControlType::Menubar) {
-            items_[number] = item;
-            order_.push_back(number);
-            return;
-        }
-        if (c.type == ControlType::Menu) {
+        createOnFrame(c, item);
+    } else if (const ControlRenderer* r = contentRenderer(c.type)) {
+        item.renderer = r;
+        item.widget = r->create(c, *this);
+        item.widget->setObjectName(toQt(c.id));
+        watch(item.widget, c.number);
+        if (!ui::takesFocus(c.type)) item.widget->setFocusPolicy(Qt::NoFocus);
+        item.widget->show();
+    }
+    items_[c.number] = item;
+    order_.push_back(c.number);
+    if (item.widget && !main_) namePromptBefore(item.widget);
+}
+
+// A frame has no client area of its own: its menus, toolbar rows and the controls on those rows
+// are what it shows; its other controls have no place on screen.
+void QtWindow::createOnFrame(const ui::ControlView& c, Item& item) {
+    const Item* parent = c.parent ? find(c.parent) : nullptr;
+    const int number = c.number;
+    switch (c.type) {
+        case ControlType::Menubar:
+            return;  // the main window's own menu bar
+        case ControlType::Menu: {
             QMenu* menu = parent && parent->menu ? parent->menu->addMenu(toQt(c.text))
                                                   : main_->menuBar()->addMenu(toQt(c.text));
             menu->setObjectName(toQt(c.id));
             item.menu = menu;
             if (c.windowList)
                 QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowMenu(menu); });
-            items_[number] = item;
-            order_.push_back(number);
             return;
         }
-        if (c.type == ControlType::Item) {
+        case ControlType::Item: {
             QMenu* menu = parent ? parent->menu : nullptr;
             QAction* a = menu ? menu->addAction(toQt(c.text)) : main_->menuBar()->addAction(toQt(c.text));
             a->setObjectName(toQt(c.id));
             a->setData(number);
             QObject::connect(a, &QAction::triggered, this, [this, number] { press(number); });
             item.action = a;
-            items_[number] = item;
-            order_.push_back(number);
             return;
         }
-        if (c.type == ControlType::Toolbar) {
+        case ControlType::Toolbar: {
             if (toolbars_++ > 0) main_->addToolBarBreak();
             QToolBar* bar = main_->addToolBar(toQt(c.id));
             bar->setObjectName(toQt(c.id));
             bar->setMovable(false);
             bar->setIconSize(QSize(20, 20));
             item.toolbar = bar;
-            items_[number] = item;
-            order_.push_back(number);
             return;
         }
-        if (parent && parent->toolbar) {
-            QWidget* w = nullptr;
-            switch (c.type) {
-                case ControlType::Button: {
-                    auto* b = new QToolButton;
-                    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-                    b->setAutoRaise(true);
-                    QObject::connect(b, &QToolButton::clicked, this, [this, number] { press(number); });
-                    w = b;
-                    break;
-                }
-                case ControlType::Entry: {
-                    auto* e = new QLineEdit;
-                    QObject::connect(e, &QLineEdit::textEdited, this, [this, number](const QString& t) {
-                        ui::Input in{ui::InputKind::Type, number};
-                        in.text = fromQt(t);
-                        send(in);
-                    });
-                    w = e;
-                    break;
-                }
-                default: {
-                    auto* l = new QLabel;
-                    l->setContentsMargins(6, 0, 6, 0);
-                    w = l;
-                    break;
-                }
-            }
-            w->setObjectName(toQt(c.id));
-            w->setProperty(kNumber, number);
-            w->installEventFilter(this);
-            item.action = parent->toolbar->addWidget(w);
-            item.widget = w;
-            items_[number] = item;
-            order_.push_back(number);
-            return;
-        }
-        // Other controls of a frame have no place on screen.
-        items_[number] = item;
-        order_.push_back(number);
-        return;
+        default:
+            break;
     }
-    if (isMenuKind(c.type) || c.type == ControlType::Toolbar || c.type == ControlType::Tab) {
-        items_[number] = item;  // no widget of their own
-        order_.push_back(number);
-        return;
-    }
-
-    QWidget* w = nullptr;
-    switch (c.type) {
-        case ControlType::Entry:
-        case ControlType::Spin: {
-            auto* e = new QLineEdit(content_);
-            QObject::connect(e, &QLineEdit::textEdited, this, [this, number](const QString& t) {
-                ui::Input in{ui::InputKind::Type, number};
-                in.text = fromQt(t);
-                send(in);
-            });
-            w = e;
-            break;
-        }
-        case ControlType::Text:
-        case ControlType::RichText: {
-            auto* t = new QPlainTextEdit(content_);
-            QObject::connect(t, &QPlainTextEdit::textChanged, this, [this, number, t] {
-                ui::Input in{ui::InputKind::Type, number};
-                in.text = fromQtLines(t->toPlainText());
-                send(in);
-            });
-            w = t;
-            break;
-        }
-        case ControlType::Button: {
-            auto* b = new QPushButton(content_);
-            b->setAutoDefault(false);
-            QObject::connect(b, &QPushButton::clicked, this, [this, number] { press(number); });
-            w = b;
-            break;
-        }
-        case ControlType::Check: {
-            auto* b = new QCheckBox(content_);
-            QObject::connect(b, &QCheckBox::clicked, this, [this, number] { press(number); });
-            w = b;
-            break;
-        }
-        case ControlType::Radio: {
-            auto* b = new QRadioButton(content_);
-            b->setAutoExclusive(false);  // the option in the model decides
-            QObject::connect(b, &QRadioButton::clicked, this, [this, number] { press(number); });
-            w = b;
-            break;
-        }
-        case ControlType::List: {
-            auto* t = new QTreeWidget(content_);
-            t->setRootIsDecorated(false);
-            t->setUniformRowHeights(true);
-            t->setSelectionMode(QAbstractItemView::SingleSelection);
-            t->setAllColumnsShowFocus(true);
-            QObject::connect(t, &QTreeWidget::itemClicked, this, [this, number, t](QTreeWidgetItem* it, int) {
-                ui::Input in{ui::InputKind::Pick, number};
-                in.row = t->indexOfTopLevelItem(it) + 1;
-                send(in);
-            });
-            QObject::connect(t, &QTreeWidget::itemDoubleClicked, this, [this, number, t](QTreeWidgetItem* it, int) {
-                ui::Input in{ui::InputKind::DoubleClick, number};
-                in.row = t->indexOfTopLevelItem(it) + 1;
-                send(in);
-            });
-            w = t;
-            break;
-        }
-        case ControlType::DropList:
-        case ControlType::Combo:
-        case ControlType::DropCombo: {
-            auto* b = new QComboBox(content_);
-            b->setEditable(c.type != ControlType::DropList);
-            QObject::connect(b, QOverload<int>::of(&QComboBox::activated), this, [this, number](int index) {
-                ui::Input in{ui::InputKind::Pick, number};
-                in.row = index + 1;
-                send(in);
-            });
-            if (b->lineEdit()) {
-                b->lineEdit()->setProperty(kNumber, number);
-                b->lineEdit()->installEventFilter(this);
-                QObject::connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, number](const QString& t) {
-                    ui::Input in{ui::InputKind::Type, number};
-                    in.text = fromQt(t);
-                    send(in);
-                });
-            }
-            w = b;
-            break;
-        }
-        case ControlType::Sheet: {
-            auto* t = new QTabWidget(content_);
-            QObject::connect(t->tabBar(), &QTabBar::tabBarClicked, this, [this, number](int index) {
-                if (index < 0) return;
-                ui::Input in{ui::InputKind::Pick, number};
-                in.row = index + 1;
-                send(in);
-            });
-            w = t;
-            break;
-        }
-        case ControlType::Group:
-        case ControlType::Option:
-            w = new QGroupBox(content_);
-            break;
-        case ControlType::Panel:
-        case ControlType::Box: {
-            auto* f = new QFrame(content_);
-            f->setFrameShape(QFrame::Box);
-            w = f;
-            break;
-        }
-        case ControlType::Line: {
-            auto* f = new QFrame(content_);
-            f->setFrameShape(QFrame::HLine);
-            w = f;
-            break;
-        }
-        case ControlType::Progress:
-            w = new QProgressBar(content_);
-            break;
-        case ControlType::Region:
-            w = new QWidget(content_);
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-            break;
-        case ControlType::Image:
-            if (c.scroll) {
-                // The picture at its own size; scroll bars when it is larger than the control.
-                auto* area = new QScrollArea(content_);
-                area->setFrameShape(QFrame::NoFrame);
-                area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-                auto* picture = new QLabel;
-                picture->setObjectName(QStringLiteral("picture"));
-                area->setWidget(picture);
-                w = area;
-                break;
-            }
-            [[fallthrough]];
-        case ControlType::Prompt:
-        case ControlType::String:
-        default: {
-            auto* l = new QLabel(content_);
-            l->setTextFormat(Qt::PlainText);
-            w = l;
-            break;
-        }
-    }
+    if (!parent || !parent->toolbar) return;
+    const ControlRenderer& r = toolbarRenderer(c.type);
+    QWidget* w = r.create(c, *this);
     w->setObjectName(toQt(c.id));
-    w->setProperty(kNumber, number);
-    w->installEventFilter(this);
-    if (!ui::takesFocus(c.type)) w->setFocusPolicy(Qt::NoFocus);
-    w->show();
+    watch(w, number);
+    item.renderer = &r;
+    item.action = parent->toolbar->addWidget(w);
     item.widget = w;
-    items_[number] = item;
-    order_.push_back(number);
-    // Prompts name the control after them: Alt and the mnemonic letter go there.
-    if (!order_.empty()) {
-        for (auto it = order_.rbegin() + 1; it != order_.rend(); ++it) {
-            Item* prev = find(*it);
-            if (!prev) continue;
-            if (prev->type == ControlType::Prompt)
-                if (auto* l = qobject_cast<QLabel*>(prev->widget.data())) {
-                    l->setTextFormat(Qt::AutoText);
-                    l->setBuddy(w);
-                }
-            break;
-        }
+}
+
+// Prompts name the control after them: Alt and the prompt's mnemonic letter go there.
+void QtWindow::namePromptBefore(QWidget* w) {
+    for (auto it = order_.rbegin() + 1; it != order_.rend(); ++it) {
+        Item* prev = find(*it);
+        if (!prev) continue;
+        if (prev->type == ControlType::Prompt)
+            if (auto* l = qobject_cast<QLabel*>(prev->widget.data())) {
+                l->setTextFormat(Qt::AutoText);
+                l->setBuddy(w);
+            }
+        break;
     }
+}
+
+void QtWindow::watch(QWidget* widget, int number) {
+    widget->setProperty(kNumber, number);
+    widget->installEventFilter(this);
 }
 
 // ---- Applying the model -------------------------------------------------------------------------
@@ -440,8 +247,8 @@ void QtWindow::create(const ui::ControlView& c) {
 void QtWindow::apply(const ui::ControlView& c, Item& item) {
     const bool firstTime = !item.applied;
     const ui::ControlView& old = item.last;
-    const bool textChanged = firstTime || c.textVersion != old.textVersion;
-    const bool selectionChanged = firstTime || c.selectionVersion != old.selectionVersion || c.rows != old.rows;
+    const ControlChange change{firstTime, firstTime || c.textVersion != old.textVersion,
+                               firstTime || c.selectionVersion != old.selectionVersion || c.rows != old.rows, old};
 
     if (item.menu) {
         item.menu->setTitle(toQt(c.text));
@@ -461,153 +268,20 @@ void QtWindow::apply(const ui::ControlView& c, Item& item) {
     if (item.toolbar) item.toolbar->setVisible(!c.hidden);
 
     QWidget* w = item.widget.data();
-    if (!w) {
-        item.last = c;
-        item.applied = true;
-        return;
-    }
-    if (item.action && c.type != ControlType::Item) item.action->setVisible(!c.hidden);
-    else w->setVisible(c.visible);
-    w->setEnabled(c.enabled);
-    if (!c.tip.empty() || !old.tip.empty()) w->setToolTip(toQt(c.tip));
-    if (!c.msg.empty() || !c.tip.empty()) w->setStatusTip(toQt(c.msg.empty() ? c.tip : c.msg));
-    if (c.font && (firstTime || !(old.font == c.font))) w->setFont(mapFont(*c.font, font_));
-
-    if (content_ && w->parentWidget() == content_ && (firstTime || !(c.rect == old.rect))) {
-        w->setGeometry(units_.px(c.rect.x), units_.py(c.rect.y), std::max(1, units_.px(c.rect.width)),
-                       std::max(1, units_.py(c.rect.height)));
-    }
-
-    switch (c.type) {
-        case ControlType::Entry:
-        case ControlType::Spin:
-            if (auto* e = qobject_cast<QLineEdit*>(w)) {
-                e->setReadOnly(c.readOnly);
-                if (textChanged && e->text() != toQt(c.text)) {
-                    QSignalBlocker b(e);
-                    e->setText(toQt(c.text));
-                }
-                if (item.action && c.rect.width > 0) e->setFixedWidth(units_.px(c.rect.width));
-            }
-            break;
-        case ControlType::Text:
-        case ControlType::RichText:
-            if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-                t->setReadOnly(c.readOnly);
-                t->setLineWrapMode(c.singleLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-                if (textChanged && fromQtLines(t->toPlainText()) != c.text) {
-                    QSignalBlocker b(t);
-                    t->setPlainText(toQtLines(c.text));
-                    t->moveCursor(QTextCursor::End);
-                }
-            }
-            break;
-        case ControlType::Button:
-            if (auto* b = qobject_cast<QPushButton*>(w)) {
-                b->setText(toQt(c.text));
-                if (!c.icon.empty()) b->setIcon(icon(c.icon));
-            } else if (auto* t = qobject_cast<QToolButton*>(w)) {
-                const QIcon i = icon(c.icon);
-                if (!i.isNull()) {
-                    t->setIcon(i);
-                    t->setToolButtonStyle(Qt::ToolButtonIconOnly);
-                } else {
-                    t->setText(withoutMnemonic(toQt(c.text.empty() ? c.tip : c.text)));
-                    t->setToolButtonStyle(Qt::ToolButtonTextOnly);
-                }
-            }
-            break;
-        case ControlType::Check:
-        case ControlType::Radio:
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-                b->setText(toQt(c.text));
-                QSignalBlocker blocker(b);
-                b->setChecked(c.checked);
-            }
-            break;
-        case ControlType::List:
-            if (auto* t = qobject_cast<QTreeWidget*>(w)) {
-                QSignalBlocker blocker(t);
-                if (firstTime || c.columns != old.columns) {
-                    QStringList headers;
-                    for (auto& col : c.columns) headers << toQt(col.header);
-                    t->setColumnCount(std::max<int>(1, static_cast<int>(c.columns.size())));
-                    t->setHeaderHidden(c.columns.empty());
-                    if (!c.columns.empty()) t->setHeaderLabels(headers);
-                    for (std::size_t i = 0; i < c.columns.size(); ++i)
-                        if (c.columns[i].width > 0) t->setColumnWidth(static_cast<int>(i), units_.px(c.columns[i].width));
-                }
-                if (firstTime || c.rows != old.rows) {
-                    t->clear();
-                    QList<QTreeWidgetItem*> rows;
-                    for (auto& r : c.rows) {
-                        auto* it = new QTreeWidgetItem;
-                        for (std::size_t i = 0; i < r.size(); ++i) {
-                            it->setText(static_cast<int>(i), toQt(r[i]));
-                            if (i < c.columns.size()) it->setTextAlignment(static_cast<int>(i), alignmentOf(c.columns[i].align));
-                        }
-                        rows << it;
-                    }
-                    t->addTopLevelItems(rows);
-                }
-                if (selectionChanged) {
-                    QTreeWidgetItem* it = c.selected > 0 ? t->topLevelItem(c.selected - 1) : nullptr;
-                    t->setCurrentItem(it);
-                    if (it) t->scrollToItem(it);
-                    else t->clearSelection();
-                }
-            }
-            break;
-        case ControlType::DropList:
-        case ControlType::Combo:
-        case ControlType::DropCombo:
-            if (auto* b = qobject_cast<QComboBox*>(w)) {
-                QSignalBlocker blocker(b);
-                if (firstTime || c.rows != old.rows) {
-                    b->clear();
-                    for (auto& r : c.rows) b->addItem(r.empty() ? QString() : toQt(r[0]));
-                }
-                if (selectionChanged) b->setCurrentIndex(c.selected - 1);
-                if (b->isEditable() && textChanged) b->setEditText(toQt(c.text));
-            }
-            break;
-        case ControlType::Sheet:
-            if (auto* t = qobject_cast<QTabWidget*>(w)) {
-                QSignalBlocker blocker(t);
-                std::vector<const ui::ControlView*> tabs;
-                for (auto& o : view_.controls)
-                    if (o.parent == c.number && o.type == ControlType::Tab) tabs.push_back(&o);
-                while (t->count() < static_cast<int>(tabs.size())) t->addTab(new QWidget, QString());
-                for (std::size_t i = 0; i < tabs.size(); ++i) t->setTabText(static_cast<int>(i), toQt(tabs[i]->text));
-                if (c.choice > 0 && c.choice <= t->count()) t->setCurrentIndex(c.choice - 1);
-            }
-            break;
-        case ControlType::Group:
-        case ControlType::Option:
-            if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(toQt(c.text));
-            break;
-        case ControlType::Progress:
-            if (auto* p = qobject_cast<QProgressBar*>(w)) {
-                p->setRange(c.rangeLow, c.rangeHigh);
-                p->setValue(c.progress);
-            }
-            break;
-        case ControlType::Image:
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                if (auto* picture = qobject_cast<QLabel*>(area->widget()); picture && textChanged) {
-                    picture->setPixmap(QPixmap(toQt(c.text)));
-                    picture->adjustSize();
-                }
-            } else if (auto* l = qobject_cast<QLabel*>(w)) {
-                const QIcon i = icon(c.text.empty() ? c.icon : c.text);
-                if (!i.isNull()) l->setPixmap(i.pixmap(w->size()));
-            }
-            break;
-        default:
-            if (auto* l = qobject_cast<QLabel*>(w)) {
-                if (textChanged) l->setText(toQt(c.text));
-            }
-            break;
+    if (w) {
+        // What every control shares; its renderer does the rest.
+        // A widget on a toolbar is shown and hidden through its toolbar action.
+        if (item.action) item.action->setVisible(!c.hidden);
+        else w->setVisible(c.visible);
+        w->setEnabled(c.enabled);
+        if (!c.tip.empty() || !old.tip.empty()) w->setToolTip(toQt(c.tip));
+        if (!c.msg.empty() || !c.tip.empty()) w->setStatusTip(toQt(c.msg.empty() ? c.tip : c.msg));
+        if (c.font && (firstTime || !(old.font == c.font))) w->setFont(mapFont(*c.font, font_));
+        if (content_ && w->parentWidget() == content_ && (firstTime || !(c.rect == old.rect))) {
+            w->setGeometry(units_.px(c.rect.x), units_.py(c.rect.y), std::max(1, units_.px(c.rect.width)),
+                           std::max(1, units_.py(c.rect.height)));
+        }
+        if (item.renderer) item.renderer->apply(w, c, change, *this);
     }
     item.last = c;
     item.applied = true;

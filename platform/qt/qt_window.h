@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/controls/control_renderer.h"
 #include "platform/qt/qt_support.h"
 #include "platform/ui/view.h"
 
@@ -25,7 +26,7 @@ class QWidget;
 
 namespace qtui {
 
-class QtWindow : public QObject {
+class QtWindow : public QObject, private RenderHost {
 public:
     // `frame` is the open frame that MDI children go into (nullptr: none, they become windows
     // of their own).
@@ -53,15 +54,25 @@ private:
         QAction* action = nullptr;
         QMenu* menu = nullptr;
         QToolBar* toolbar = nullptr;
+        const ControlRenderer* renderer = nullptr;  // none: menus, items, toolbars, tabs
         bool applied = false;
         ui::ControlView last;
     };
 
+    // RenderHost: what the renderers of the controls use of this window.
+    QWidget* content() const override { return content_.data(); }
+    const Units& units() const override { return units_; }
+    const QFont& font() const override { return font_; }
+    const ui::WindowView& view() const override { return view_; }
+    QObject* receiver() override { return this; }
+    void watch(QWidget* widget, int number) override;
+    void send(const ui::Input& in) override;
+
     void create(const ui::ControlView& c);
+    void createOnFrame(const ui::ControlView& c, Item& item);
+    void namePromptBefore(QWidget* w);
     void apply(const ui::ControlView& c, Item& item);
     void applyGeometry(const ui::WindowView& v);
-    void send(const ui::Input& in);
-    void press(int number);
     Item* find(int number);
     int numberOf(QObject* widget) const;
     bool handleKey(int number, QKeyEvent* e);

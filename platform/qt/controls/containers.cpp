@@ -1,0 +1,73 @@
+// Controls that hold or frame others: sheets of tabs, groups, panels, boxes, lines, and the
+// invisible hot regions. The controls inside sit on the window's content, not on these widgets;
+// these only draw behind them.
+#include <QFrame>
+#include <QGroupBox>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <vector>
+
+#include "platform/qt/controls/families.h"
+
+namespace qtui::renderers {
+
+namespace {
+
+QWidget* createSheet(const ui::ControlView& c, RenderHost& host) {
+    auto* t = new QTabWidget(host.content());
+    const int number = c.number;
+    QObject::connect(t->tabBar(), &QTabBar::tabBarClicked, host.receiver(), [&host, number](int index) {
+        if (index >= 0) host.picked(ui::InputKind::Pick, number, index + 1);
+    });
+    return t;
+}
+
+// The tabs are controls of their own in the model (children of the sheet); the sheet shows
+// one empty page per tab and the model shows or hides the controls of each.
+void applySheet(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost& host) {
+    auto* t = qobject_cast<QTabWidget*>(w);
+    if (!t) return;
+    QSignalBlocker blocker(t);
+    std::vector<const ui::ControlView*> tabs;
+    for (auto& o : host.view().controls)
+        if (o.parent == c.number && o.type == ui::ControlType::Tab) tabs.push_back(&o);
+    while (t->count() < static_cast<int>(tabs.size())) t->addTab(new QWidget, QString());
+    for (std::size_t i = 0; i < tabs.size(); ++i) t->setTabText(static_cast<int>(i), toQt(tabs[i]->text));
+    if (c.choice > 0 && c.choice <= t->count()) t->setCurrentIndex(c.choice - 1);
+}
+
+QWidget* createGroup(const ui::ControlView&, RenderHost& host) { return new QGroupBox(host.content()); }
+
+void applyGroup(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost&) {
+    if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(toQt(c.text));
+}
+
+QWidget* frameOf(QWidget* parent, QFrame::Shape shape) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(shape);
+    return f;
+}
+
+QWidget* createBox(const ui::ControlView&, RenderHost& host) { return frameOf(host.content(), QFrame::Box); }
+QWidget* createLine(const ui::ControlView&, RenderHost& host) { return frameOf(host.content(), QFrame::HLine); }
+
+QWidget* createRegion(const ui::ControlView&, RenderHost& host) {
+    auto* w = new QWidget(host.content());
+    // A region is a place in the model, not something to click on screen.
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return w;
+}
+
+void applyNothing(QWidget*, const ui::ControlView&, const ControlChange&, RenderHost&) {}
+
+}  // namespace
+
+const ControlRenderer sheet{createSheet, applySheet};
+const ControlRenderer group{createGroup, applyGroup};
+const ControlRenderer box{createBox, applyNothing};
+const ControlRenderer line{createLine, applyNothing};
+const ControlRenderer region{createRegion, applyNothing};
+
+}  // namespace qtui::renderers
