@@ -4,6 +4,7 @@
 namespace attendance {
 
 void registerMasterDataProcedures() {
+    registerProcedure(proc::PersonalSedes, PersonalSedes);
     registerProcedure(proc::PersonalLugar, PersonalLugar);
     registerProcedure(proc::PersonalTarjetas, PersonalTarjetas);
 }

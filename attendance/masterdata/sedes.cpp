@@ -1,0 +1,195 @@
+// Sites: the browse of every site and the form of one site, whose second tab edits the site's
+// settings row (clock, folder and file name of the clock's punch file, four rights) in place.
+#include <memory>
+#include <string>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/masterdata/masterdata.h"
+#include "attendance/masterdata/pattern.h"
+#include "platform/core/text.h"
+#include "platform/ui/managers/edit_in_place.h"
+#include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/view_combo.h"
+#include "platform/ui/message_box.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using masterdata::MasterBrowse;
+using ui::Align;
+using ui::Anchor;
+using ui::ControlType;
+
+constexpr ui::Rect kBrowseRect{0, 0, 260, 198};
+constexpr ui::Rect kFormRect{0, 0, 300, 160};
+
+// The frame and the clock selection join the folder and the file name of a site's punch file
+// into a name of 40 characters: a longer pair would name another file.
+constexpr std::size_t kClockFileName = 40;
+
+class SitesBrowse : public MasterBrowse {
+public:
+    SitesBrowse() : MasterBrowse(window_, dictionary().sedeReloj.relate(), "PersonalSedes") {}
+
+protected:
+    void describe() override {
+        ui::Window& w = window_;
+        masterdata::describeWindow(w, kBrowseRect);
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 252, 168}).number();
+        const int byCode = w.add(ControlType::Tab, "?TAB:1", {}, "Cod", sheet).number();
+        const int byName = w.add(ControlType::Tab, "?TAB:2", {}, "Descripcion", sheet).number();
+        w.add(ControlType::Entry, "?SED:SED_CODIGO", {10, 20, 40, 10}, {}, byCode).picture("@n_3b");
+        w.add(ControlType::Entry, "?SED:SED_DESCRIPCION", {10, 20, 200, 10}, {}, byName).picture("@s50");
+        w.add(ControlType::List, "?BROWSE:5", {10, 34, 240, 132})
+            .columns({{.header = "Codigo", .width = 40, .picture = "@n-7"},
+                      {.header = "Descripcion", .width = 148, .picture = "@s50"},
+                      {.header = "Reloj", .width = 36, .picture = "@n-7"}});
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
+        buttonsAt = {6, 178, 0, 0};
+    }
+
+    void configure() override {
+        data::Record& sed = dictionary().sedeReloj.record();
+        ui::BrowseManager& b = browse();
+        b.addField(sed, SED::SED_Codigo);
+        b.addField(sed, SED::SED_Descripcion);
+        b.addField(sed, SED::SED_Reloj);
+        b.setSheet("?CURRENTTAB");
+        b.addSortOrder({.key = SED::PK_SEDE_RELOJ,
+                        .locator = ui::LocatorKind::Incremental,
+                        .locatorControl = "?SED:SED_CODIGO"});
+        b.addSortOrder({.key = SED::IX_Descripcion,
+                        .step = ui::StepKind::Text,
+                        .locator = ui::LocatorKind::Incremental,
+                        .locatorControl = "?SED:SED_DESCRIPCION"});
+        b.setUpdateForm(upPersonalSedes);
+        // "Reloj" cannot be sorted by its header; the header order is not remembered.
+        b.setHeaderSort(true, {3});
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Sedes de los Relojes"};
+};
+
+class SiteForm : public ui::FormManager {
+public:
+    SiteForm()
+        : FormManager(window_, dictionary().sedeReloj.relate(), "upPersonalSedes"),
+          settingsView_(dictionary().sedeini.file()), resizer_(window_, ui::ResizeStrategy::Spread, true),
+          navigator_(window_) {}
+
+protected:
+    Level openFiles() override {
+        Dictionary& d = dictionary();
+        d.sedeini.relate().open();
+        return d.sedeReloj.relate().open();
+    }
+
+    void closeFiles() override {
+        Dictionary& d = dictionary();
+        d.sedeReloj.relate().close();
+        d.sedeini.relate().close();
+    }
+
+    void describe() override {
+        ui::Window& w = window_;
+        Dictionary& d = dictionary();
+        data::Record& sed = d.sedeReloj.record();
+        data::Record& sei = d.sedeini.record();
+        masterdata::describeWindow(w, kFormRect);
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 130}).number();
+        const int general = w.add(ControlType::Tab, "?TAB:1", {}, "General", sheet).number();
+        const int settings = w.add(ControlType::Tab, "?TAB:2", {}, "SEDEINI", sheet).number();
+        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, int field) {
+            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {10, y, 50, 10}, prompt, general);
+            const int n = w.add(ControlType::Entry, id, {64, y, width, 10}, {}, general)
+                              .picture(picture)
+                              .use(ui::useField(sed, field))
+                              .number();
+            addHistoryField(n, field);
+            resizer_.setAnchor(n, Anchor::Stretch, Anchor::Near);
+            return n;
+        };
+        firstField = entry("Codigo:", "?SED:SED_CODIGO", 22, 40, "@n-7", SED::SED_Codigo);
+        entry("Descripcion:", "?SED:SED_DESCRIPCION", 36, 200, "@s50", SED::SED_Descripcion);
+        entry("Reloj:", "?SED:SED_RELOJ", 50, 40, "@n-7", SED::SED_Reloj);
+
+        w.add(ControlType::List, "?LIST", {10, 20, 280, 90}, {}, settings)
+            .columns({{.header = "Reloj", .width = 28, .picture = "@n03", .align = Align::Center},
+                      {.header = "PATH archivo", .width = 80, .picture = "@s50"},
+                      {.header = "Nombre archivo", .width = 80, .picture = "@s50"},
+                      {.header = "LeerReloj", .width = 50, .picture = "@s1", .align = Align::Center},
+                      {.header = "Modif.datos", .width = 50, .picture = "@s1", .align = Align::Center},
+                      {.header = "Sacar_Partes", .width = 50, .picture = "@s1", .align = Align::Center},
+                      {.header = "Armar_Partes", .width = 50, .picture = "@s1", .align = Align::Center}});
+        w.add(ControlType::Button, "?INSERT", {120, 114, 50, 14}, "&Agregar", settings);
+        w.add(ControlType::Button, "?CHANGE", {174, 114, 50, 14}, "&Modificar", settings);
+        w.add(ControlType::Button, "?DELETE", {228, 114, 50, 14}, "&Borrar", settings);
+        masterdata::addFormButtons(*this, resizer_, kFormRect);
+        resizer_.setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer_.setAnchor("?LIST", Anchor::Stretch, Anchor::Stretch);
+
+        // The site's settings rows, through the relation, in key order.
+        settingsView_.setOrder(SEI::PK_SEDEINI);
+        settings_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", settingsView_);
+        for (int field : {SEI::SEI_Reloj, SEI::SEI_RutaRegis, SEI::SEI_NombreRegis, SEI::SEI_LeerReloj,
+                          SEI::SEI_Modificar_Datos, SEI::SEI_Sacar_Partes, SEI::SEI_Armar_Partes, SEI::SEI_Sede})
+            settings_->addField(sei, field);
+        settings_->addSortOrder({.key = SEI::PK_SEDEINI,
+                                 .locator = ui::LocatorKind::Step,
+                                 .range = [&sed] { return std::vector<core::Value>{sed.value(SED::SED_Codigo)}; }});
+        settings_->setButtons("?INSERT", "?CHANGE", "?DELETE");
+        // A site not yet stored has no settings: a row added now would outlive a Cancel and be
+        // inherited by the next new site given the same code.
+        settings_->setVeto([this](int) { return request != ui::request::Insert; });
+        editor_ = std::make_unique<ui::EditInPlaceList>(*settings_, d.sedeini.file());
+        editor_->onPrime([&sed, &sei] {
+            sei.setInteger(SEI::SEI_Sede, sed.integer(SED::SED_Codigo));
+            sei.setInteger(SEI::SEI_Reloj, sed.integer(SED::SED_Reloj));
+        });
+        editor_->onRowCheck([this] { return clockFileNameFits(); });
+    }
+
+    void opened() override {
+        if (request == ui::request::Insert)
+            for (const char* id : {"?INSERT", "?CHANGE", "?DELETE"}) window_.control(id).disable();
+        settings_->open();
+        addItem(resizer_);
+        setAlerts();
+        navigator_.Init(false);
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        return FormManager::takeEvent();
+    }
+
+private:
+    bool clockFileNameFits() {
+        const std::string folder(core::clip(ui::toText(editor_->value(2))));
+        const std::string file(core::clip(ui::toText(editor_->value(3))));
+        if (folder.size() + file.size() <= kClockFileName) return true;
+        ui::message("La carpeta y el nombre del archivo no pueden superar 40 caracteres", " MENSAJE AL OPERADOR",
+                    ui::Icon::Stop);
+        return false;
+    }
+
+    ui::Window window_{ui::WindowKind::MdiChild, "Sede del Reloj"};
+    data::View settingsView_;
+    std::unique_ptr<ui::BrowseManager> settings_;
+    std::unique_ptr<ui::EditInPlaceList> editor_;
+    ui::Resizer resizer_;
+    KeyboardNavigator navigator_;
+};
+
+}  // namespace
+
+void PersonalSedes() { SitesBrowse().run(); }
+
+void upPersonalSedes() { SiteForm().run(); }
+
+}  // namespace attendance
