@@ -255,12 +255,13 @@ int MapiMailSession::sendMessage() {
         const MapiFileDesc& f = m.FILES[i];
         const core::ResolvedPath path = hostPath(f.PATHNAME);
         std::error_code ec;
-        if (!path.ok() || !std::filesystem::is_regular_file(path.path, ec))
+        if (!path.ok() || !std::filesystem::exists(path.path, ec))
             return fail(MapiCode::AttachmentNotFound, "no se encuentra el archivo " + f.PATHNAME);
-        std::ifstream in(path.path, std::ios::binary);
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(path.path, ec)) in.open(path.path, std::ios::binary);
         std::ostringstream data;
         if (in) data << in.rdbuf();
-        if (!in || in.bad())
+        if (!in.is_open() || in.bad())
             return fail(MapiCode::AttachmentOpenFailure, "no se puede leer el archivo " + f.PATHNAME);
         Attachment a;
         a.name = f.FILENAME.empty() ? baseName(f.PATHNAME) : f.FILENAME;

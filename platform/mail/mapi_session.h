@@ -119,7 +119,11 @@ public:
     int Logoff();
 
     // Sends MESSAGEGROUP through the open session: 0 sent; 1 after the "Error MAPI" box. The
-    // flags are accepted and ignored (no send dialog exists).
+    // message goes from the originator's name at the sender address of "[Mail]" (the
+    // originator's own address is not used) to the counted recipients; each counted file is
+    // attached under its FILENAME. A header value with a control character (17), an address
+    // that is not one plain address (25) or a file that is missing (11) or unreadable (12)
+    // sends nothing. The flags are accepted and ignored (no send dialog exists).
     std::uint8_t SendMail(bool logonDialog, bool newSession, bool sendDialog);
 
     // Finds the inbox's first message (first unread with `unreadOnly`) into MESSAGEID: 0

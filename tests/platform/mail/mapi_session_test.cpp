@@ -302,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SendCase{"RefusedRecipient", [](mail::MapiMessage& m) { m.RECIPS[0].ADDRESS = "refused@tarvo.example"; }, 14},
         SendCase{"MissingAttachment", [](mail::MapiMessage& m) { m.FILES[0].PATHNAME = "c:\\pdf\\parte999.pdf"; }, 11},
+        SendCase{"UnreadableAttachment", [](mail::MapiMessage& m) { m.FILES[0].PATHNAME = "c:\\pdf"; }, 12},
         SendCase{"SubjectWithCrLf", [](mail::MapiMessage& m) { m.SUBJECT = "Parte\r\nBcc: otro@x.example"; }, 17},
         SendCase{"SubjectWithLf", [](mail::MapiMessage& m) { m.SUBJECT = "Parte\nX: y"; }, 17},
         SendCase{"NameWithCr", [](mail::MapiMessage& m) { m.RECIPS[0].NAME = "Sector\rX"; }, 17},
