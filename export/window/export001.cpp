@@ -1,16 +1,38 @@
 #include "export/window/export001.h"
 
 #include "export/window/context.h"
+#include "export/window/export_window.h"
+#include "export/window/outputs.h"
 #include "export/window/request_reader.h"
+#include "platform/core/text.h"
 
 namespace listexport {
 
-// Temporary: the export window is not built yet. The request is read into the call's own
-// state and the carried-over options are kept for the next export; the parameter queue is
-// emptied, as the finished window does when it returns.
+namespace {
+
+// The direct output a request names (written exactly so), if its procedure is plugged in.
+OutputProcedure directOutput(const ExportContext& context) {
+    const std::string& d = context.salidaDirecta;
+    const std::string name(core::clip(d));
+    Output output;
+    if (name == "Excel") output = context.options.oo != 0 ? Output::Calc : Output::Excel;
+    else if (name == "Csv") output = Output::Ascii;
+    else if (name == "Html") output = Output::Html;
+    else if (name == "XML") output = Output::Xml;
+    else if (name == "Word") output = Output::Word;
+    else if (name == "Print") output = Output::Print;
+    else return {};
+    return outputProcedure(output);
+}
+
+}  // namespace
+
 void Export001(ExportRequest& request) {
     ExportContext context;
     startContext(request, context);
+    if (const OutputProcedure direct = directOutput(context)) direct(context);
+    else runExportWindow(context);
+    context.listed.clear();
     storeCarriedOptions(context.options);
     if (request.parameters) request.parameters->free();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/ui/detail/state.h"
@@ -221,12 +222,15 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
         c.v.modified = false;
     };
     if (c.source) {
-        std::vector<std::vector<std::string>> rows = unlocked([&c] {
+        const int iconField = c.v.iconField;
+        std::vector<int> icons;
+        std::vector<std::vector<std::string>> rows = unlocked([&c, &icons, iconField] {
             std::vector<std::vector<std::string>> out;
             c.source->refresh();
             const std::size_t n = c.source->rows();
             out.reserve(n);
             for (std::size_t r = 1; r <= n; ++r) {
+                if (iconField > 0) icons.push_back(static_cast<int>(core::textToInteger(toText(c.source->cell(r, iconField)))));
                 std::vector<std::string> row;
                 if (c.v.columns.empty()) {
                     row.push_back(toText(c.source->cell(r, 1)));
@@ -241,8 +245,9 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
             }
             return out;
         });
-        if (rows != c.v.rows) {
+        if (rows != c.v.rows || icons != c.v.rowIcons) {
             c.v.rows = std::move(rows);
+            c.v.rowIcons = std::move(icons);
             ++c.v.selectionVersion;
             changed = true;
         }

@@ -55,6 +55,11 @@ struct ControlView {
     int overColumn = 0;
     int selected = 0;     // 1-based row, 0 none
     std::vector<std::vector<std::string>> rows;
+    // Lists with icons per row: the icon files by number, the row field holding each row's
+    // icon number (0: no icons), and that number for every row (0 or out of range: none).
+    std::vector<std::string> iconList;
+    int iconField = 0;
+    std::vector<int> rowIcons;
     // Sheets (selected tab, 1-based), options (selected option button), spin boxes and
     // progress bars (range).
     int choice = 0;

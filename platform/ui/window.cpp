@@ -135,6 +135,10 @@ ControlRef& ControlRef::items(std::string_view list) {
     return from(std::make_shared<FixedRows>(FixedRows::parse(std::string(list))));
 }
 ControlRef& ControlRef::immediate(bool on) { CONTROL_SET(c->v.immediate = on) }
+ControlRef& ControlRef::rowIcons(std::vector<std::string> icons, int field) {
+    CONTROL_SET(c->v.iconList = std::move(icons); c->v.iconField = field; if (w.open) displayControl(w, *c, false))
+}
+std::vector<int> ControlRef::rowIcons() const { CONTROL_GET(std::vector<int>{}, c->v.rowIcons) }
 ControlRef& ControlRef::windowList(bool on) { CONTROL_SET(c->v.windowList = on) }
 ControlRef& ControlRef::selected(int row) {
     CONTROL_SET(c->v.selected = std::max(row, 0);

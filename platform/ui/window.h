@@ -112,6 +112,11 @@ public:
     ControlRef& from(std::shared_ptr<RowSource> source);
     ControlRef& items(std::string_view itemsSeparatedByBars);
     ControlRef& immediate(bool on = true);
+    // Icons per row: each row shows before its first cell the icon numbered by its field
+    // `field` (1-based into `icons`; 0 or a number past the list shows none).
+    ControlRef& rowIcons(std::vector<std::string> icons, int field);
+    // The icon number of each row as last displayed.
+    std::vector<int> rowIcons() const;
     // A menu that lists the frame's open windows.
     ControlRef& windowList(bool on = true);
     ControlRef& selected(int row);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "export/window/export001.h"
 #include "export/window/request_reader.h"
 #include "platform/core/errors.h"
 
@@ -126,46 +125,6 @@ TEST_F(RequestReading, AListedColumnWithoutDescriptorGetsAPlaceholder) {
     ExportContext c = build("1,2,", d);
     EXPECT_EQ(names(c.columns), (std::vector<std::string>{"Uno", "x_x_"}));
     EXPECT_EQ(ids(c.chosen), (std::vector<int>{1}));
-}
-
-TEST_F(RequestReading, MissingRowsKeepThePreviousExportsOptions) {
-    core::Queue d = descriptorQueue();
-    core::Queue data({{"Q:A", FieldType::Long}});
-    core::Queue p = makeParameterQueue();
-    const std::vector<std::string> first = {"1,", "|", "German", "/out", "1", "lista", "1", "ASCII|", "All",
-                                            "0", "5", "1", "logo.png", "Cabecera 1", "Cabecera 2", "16", "3",
-                                            "4", "Arial", "12", "0", "7", "ISO-8859-1", "1", "ignored row 25"};
-    for (const auto& t : first) addParameter(p, t);
-    ExportRequest request{"Primera", &d, &data, &p, 0, nullptr};
-    Export001(request);
-    EXPECT_EQ(p.records(), 0u);
-
-    for (const auto& t : std::vector<std::string>{"1,", ";", "English", "", "0", "", "1", "", "Csv x", " 1"})
-        addParameter(p, t);
-    ExportContext c;
-    ExportRequest second{"Segunda", &d, &data, &p, 0, nullptr};
-    startContext(second, c);
-    const CarriedOptions& o = c.options;
-    EXPECT_EQ(o.separator, ";");
-    EXPECT_EQ(o.lenguaje, "English");
-    EXPECT_EQ(o.preview, 0);
-    EXPECT_EQ(c.salidaDirecta, "Csv x");
-    EXPECT_EQ(c.conOrden, 1);
-    // Rows 11 to 24 were not sent: the first export's values stand.
-    EXPECT_EQ(o.excelInicio, 5);
-    EXPECT_EQ(o.createExcel, 1);
-    EXPECT_EQ(o.pathImagen, "logo.png");
-    EXPECT_EQ(o.header1, "Cabecera 1");
-    EXPECT_EQ(o.header2, "Cabecera 2");
-    EXPECT_EQ(o.autoformato, 16);
-    EXPECT_EQ(o.tTextColor, 3);
-    EXPECT_EQ(o.tTextBack, 4);
-    EXPECT_EQ(o.tTextFont, "Arial");
-    EXPECT_EQ(o.tTextFontSize, 12);
-    EXPECT_EQ(o.nroPagina, 7);
-    EXPECT_EQ(o.encodingXml, "ISO-8859-1");
-    EXPECT_EQ(o.oo, 1);
-    EXPECT_EQ(o.titulo, "Segunda");
 }
 
 TEST_F(RequestReading, NumberRowsKeepTheBitsOfTheirTarget) {

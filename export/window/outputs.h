@@ -1,0 +1,23 @@
+// The outputs the export window offers, and the procedure behind each.
+//
+// Delimited text, HTML and XML are built in. The spreadsheet and word-processor exporters and
+// list printing plug in here when their libraries are linked (at start-up, before any export):
+// until an output has its procedure, its button stays hidden and a direct request for it
+// opens the window instead.
+#pragma once
+
+#include <functional>
+
+#include "export/window/context.h"
+
+namespace listexport {
+
+enum class Output { Print, Excel, Calc, Ascii, Html, Xml, Word };
+
+using OutputProcedure = std::function<void(ExportContext&)>;
+
+void setOutputProcedure(Output output, OutputProcedure procedure);
+// The procedure of an output; empty when none is plugged in.
+OutputProcedure outputProcedure(Output output);
+
+}  // namespace listexport
