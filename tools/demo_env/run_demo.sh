@@ -21,14 +21,34 @@ trap 'bash "$fixture" stop "$state"' EXIT
 # shellcheck disable=SC1090
 . "$state"
 
-# The server's ports and password go into [Mail]; everything else in the file stays as it is.
-/usr/bin/python3 - "$demo/Tarvo.INI" "$MAIL_SMTP_PORT" "$MAIL_IMAP_PORT" "$MAIL_PASSWORD" <<'PY'
+# An installation made before it knew mail gets the switch.
+[ -e "$demo/c/windows/win.ini" ] || printf '[Mail]\r\nMAPI=1\r\n' > "$demo/c/windows/win.ini"
+
+# The server's ports and password go into [Mail], and what an older installation lacks of the
+# server's other entries; everything else in the file stays as it is.
+/usr/bin/python3 - "$demo/Tarvo.INI" "$MAIL_SMTP_PORT" "$MAIL_IMAP_PORT" "$MAIL_PASSWORD" "$MAIL_CA_FILE" <<'PY'
 import os, sys
-path, smtp, imap, password = sys.argv[1:5]
+path, smtp, imap, password, ca = sys.argv[1:6]
 wanted = {"smtpport": ("SmtpPort", smtp), "imapport": ("ImapPort", imap), "password": ("Password", password)}
+defaults = {"smtphost": ("SmtpHost", "127.0.0.1"), "smtpsecurity": ("SmtpSecurity", "starttls"),
+            "user": ("User", "oficina"), "sender": ("Sender", "personal@tarvo.example"),
+            "imaphost": ("ImapHost", "127.0.0.1"), "imapsecurity": ("ImapSecurity", "starttls"),
+            "cafile": ("CAFile", ca), "timeout": ("Timeout", "30")}
 with open(path, encoding="latin-1") as f:
     lines = f.read().splitlines()
 out, section, done = [], None, set()
+present = set()
+section = None
+for line in lines:
+    stripped = line.strip()
+    if stripped.startswith("[") and stripped.endswith("]"):
+        section = stripped[1:-1].strip().lower()
+    elif section == "mail" and "=" in stripped:
+        present.add(stripped.split("=", 1)[0].strip().lower())
+for key, entry in defaults.items():
+    if key not in present:
+        wanted[key] = entry
+section = None
 def add_missing():
     for key, (name, value) in wanted.items():
         if key not in done:
