@@ -6,6 +6,7 @@ namespace attendance {
 void registerMasterDataProcedures() {
     registerProcedure(proc::PersonalSedes, PersonalSedes);
     registerProcedure(proc::PersonalLugar, PersonalLugar);
+    registerProcedure(proc::PersonalUbicacionPersonal, PersonalUbicacionPersonal);
     registerProcedure(proc::PersonalTarjetas, PersonalTarjetas);
 }
 

@@ -1,0 +1,233 @@
+// Staff-to-place assignments: the browse of one site's assignments at a time, which hands its
+// whole list to the export library, and the form of one assignment, whose site, place and
+// employee are chosen from drop-down lists.
+#include <memory>
+#include <string>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/masterdata/export_assignments.h"
+#include "attendance/masterdata/masterdata.h"
+#include "attendance/masterdata/pattern.h"
+#include "platform/core/text.h"
+#include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/view_combo.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using masterdata::MasterBrowse;
+using ui::Align;
+using ui::Anchor;
+using ui::ControlType;
+
+constexpr ui::Rect kBrowseRect{0, 0, 300, 220};
+constexpr ui::Rect kFormRect{0, 0, 260, 90};
+
+// The employee number of the payroll file: four characters with leading zeros.
+data::Link employeeLink(int field) { return data::Link{field, EPD::RCOD1_SUE, data::digitsLink(4)}; }
+
+class AssignmentsBrowse : public MasterBrowse {
+public:
+    AssignmentsBrowse() : MasterBrowse(window_, dictionary().sedeRelojEmp.relate(), "PersonalUbicacionPersonal") {}
+
+protected:
+    void describe() override {
+        ui::Window& w = window_;
+        masterdata::describeWindow(w, kBrowseRect);
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 170}).number();
+        const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "Sede Reloj", sheet).number();
+        w.add(ControlType::Entry, "?NSEDE", {10, 20, 20, 10}, {}, tab).picture("@n_2").use(ui::use(nsede_));
+        w.add(ControlType::List, "?BROWSE:5", {10, 34, 280, 132})
+            .columns({{.header = "", .width = 17, .picture = "@n_3", .align = Align::Right},
+                      {.header = "", .width = 78, .picture = "@s20"},
+                      {.header = "", .width = 17, .picture = "@n_3", .align = Align::Right},
+                      {.header = "", .width = 122, .picture = "@s30"},
+                      // Blank when zero: an assignment whose employee is missing lists an empty "Leg".
+                      {.header = "Leg", .width = 19, .picture = "@n_4b", .align = Align::Right, .headerAlign = Align::Left},
+                      {.header = "Nombre", .width = 78, .picture = "@s30"}})
+            .groups({{.header = "Sede", .first = 1, .last = 2}, {.header = "Lugar", .first = 3, .last = 4}});
+        exportButton_ = w.add(ControlType::Button, "?QIVEXPORTAR", {4, 178, 80, 14}, "E&xportar / Imprimir")
+                            .icon(masterdata::kIconExport)
+                            .number();
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor(exportButton_, Anchor::Near, Anchor::Far);
+        buttonsAt = {46, 198, 0, 0};
+    }
+
+    void configure() override {
+        Dictionary& d = dictionary();
+        data::Record& srl = d.sedeRelojEmp.record();
+        data::Record& epd = d.emplea.record();
+        data::Record& lug = d.lugar.record();
+        data::Record& sed = d.sedeReloj.record();
+        // Outer joins: an assignment is listed even when its employee, place or site is gone.
+        view().addJoin(d.emplea.file(), EPD::KEY1_SUE, {employeeLink(SED2::SRL_Legajo)});
+        view().addJoin(d.lugar.file(), LUG::PK_LUGAR, {data::Link{SED2::SRL_Lugar, LUG::LUG_Codigo, {}}});
+        view().addJoin(d.sedeReloj.file(), SED::PK_SEDE_RELOJ, {data::Link{SED2::SRL_Sede, SED::SED_Codigo, {}}});
+        ui::BrowseManager& b = browse();
+        // The list shows fields 1 to 6; the whole queue is what the export receives.
+        b.addField(srl, SED2::SRL_Sede);
+        b.addField(sed, SED::SED_Descripcion);
+        b.addField(srl, SED2::SRL_Lugar);
+        b.addField(lug, LUG::LUG_Descripcion);
+        b.addField(epd, EPD::COD1_SUE);
+        b.addField(epd, EPD::NOMBRE_SUE);
+        b.addField(srl, SED2::SRL_Legajo);
+        b.addField(epd, EPD::RCOD1_SUE);
+        b.addField(lug, LUG::LUG_Codigo);
+        b.addField(sed, SED::SED_Codigo);
+        b.addSortOrder({.key = SED2::PK_SEDE_RELOJ_EMP,
+                        .range = [this] { return std::vector<core::Value>{core::Value{std::int64_t{nsede_}}}; },
+                        .resetFields = {ui::use(nsede_)}});
+        b.setUpdateForm(upPersonalUbicacionPersonal);
+        b.setHeaderSort(true, {2, 3, 4});
+    }
+
+    Level takeAccepted() override {
+        if (event().control == exportButton_) {
+            window_.update();
+            masterdata::exportAssignments(browse(), window_);
+            return Level::Benign;
+        }
+        return MasterBrowse::takeAccepted();
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, " Asignacion de Legajos - Lugares"};
+    std::int16_t nsede_ = 1;  // NSEDE: every new browse starts at site 1
+    int exportButton_ = 0;
+};
+
+class AssignmentForm : public ui::FormManager {
+public:
+    AssignmentForm()
+        : FormManager(window_, dictionary().sedeRelojEmp.relate(), "upPersonalUbicacionPersonal"),
+          sites_(dictionary().sedeReloj.file()), places_(dictionary().lugar.file()), employees_(dictionary().emplea.file()),
+          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+
+protected:
+    Level openFiles() override {
+        Dictionary& d = dictionary();
+        d.emplea.relate().open();
+        d.lugar.relate().open();
+        return d.sedeRelojEmp.relate().open();
+    }
+
+    void closeFiles() override {
+        Dictionary& d = dictionary();
+        d.sedeRelojEmp.relate().close();
+        d.emplea.relate().close();
+        d.lugar.relate().close();
+    }
+
+    void describe() override {
+        ui::Window& w = window_;
+        Dictionary& d = dictionary();
+        data::Record& srl = d.sedeRelojEmp.record();
+        data::Record& sed = d.sedeReloj.record();
+        data::Record& lug = d.lugar.record();
+        data::Record& epd = d.emplea.record();
+        masterdata::describeWindow(w, kFormRect);
+        auto entry = [&](const char* prompt, const char* id, int y, int field) {
+            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {6, y, 30, 10}, prompt);
+            return w.add(ControlType::Entry, id, {40, y, 30, 10}).picture("@n-7").use(ui::useField(srl, field)).number();
+        };
+        site_ = entry("Sede:", "?SED2:SRL_SEDE", 6, SED2::SRL_Sede);
+        addHistoryField(site_, SED2::SRL_Sede);
+        firstField = site_;
+        w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {74, 6, 180, 10})
+            .picture("@s30")
+            .use(ui::useField(sed, SED::SED_Descripcion))
+            .columns({{.header = "SED Descripcion", .width = 200, .picture = "@s50"}});
+        place_ = entry("Lugar:", "?SED2:SRL_LUGAR", 20, SED2::SRL_Lugar);
+        addHistoryField(place_, SED2::SRL_Lugar);
+        w.add(ControlType::DropCombo, "?LUG:LUG_DESCRIPCION", {74, 20, 180, 10})
+            .picture("@s30")
+            .use(ui::useField(lug, LUG::LUG_Descripcion))
+            .columns({{.header = "LUG Descripcion", .width = 200, .picture = "@s50"}});
+        // The assignment's own employee, shown only: it is chosen in the combo beside it.
+        w.add(ControlType::Prompt, "?EPD:RCOD1_SUE:PROMPT", {6, 34, 30, 10}, "Legajo:");
+        w.add(ControlType::String, "?EPD:RCOD1_SUE", {40, 34, 30, 10})
+            .picture("@n04b")
+            .use(ui::useField(srl, SED2::SRL_Legajo));
+        w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {74, 34, 180, 10})
+            .picture("@s30")
+            .use(ui::useField(epd, EPD::NOMBRE_SUE))
+            .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
+        masterdata::addFormButtons(*this, resizer_, kFormRect);
+
+        sites_.setOrder(SED::IX_Descripcion);
+        siteCombo_ = combo("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
+                           ui::useField(sed, SED::SED_Codigo), ui::useField(srl, SED2::SRL_Sede));
+        // The places of every site.
+        places_.setOrder(LUG::IX_Descripcion);
+        placeCombo_ = combo("?LUG:LUG_DESCRIPCION", places_, ui::useField(lug, LUG::LUG_Descripcion),
+                            ui::useField(lug, LUG::LUG_Codigo), ui::useField(srl, SED2::SRL_Lugar));
+        // Active employees only, in the payroll file's own order.
+        employees_.setOrder(-1);
+        employees_.setFilter([&epd] { return core::upper(core::clip(epd.text(EPD::ACTIVO_SUE))) == "S"; });
+        employeeCombo_ = combo("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
+                               ui::useField(epd, EPD::RCOD1_SUE), ui::useField(srl, SED2::SRL_Legajo));
+    }
+
+    void opened() override {
+        addItem(resizer_);
+        setAlerts();
+        navigator_.Init(false);
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        const Level level = FormManager::takeEvent();
+        if (event().kind == ui::EventKind::Accepted) {
+            if (event().control == site_) siteCombo_->reset();
+            if (event().control == place_) placeCombo_->reset();
+            window_.display("?EPD:RCOD1_SUE");
+        }
+        return level;
+    }
+
+    // The site and the place must exist (the table's checks of fields 1 and 2).
+    Level validateControl(int control) override {
+        data::FileManager& file = dictionary().sedeRelojEmp.file();
+        if (control == site_) return file.validateField(SED2::SRL_Sede, true);
+        if (control == place_) return file.validateField(SED2::SRL_Lugar, true);
+        return Level::Benign;
+    }
+
+private:
+    std::unique_ptr<ui::ViewCombo> combo(const char* control, data::View& view, ui::Use shown, ui::Use carried,
+                                         ui::Use target) {
+        auto c = std::make_unique<ui::ViewCombo>(window_, control, view);
+        c->addField(std::move(shown));
+        const int field = c->addField(std::move(carried));
+        c->addUpdate(field, std::move(target));
+        c->setFollowTarget(true);
+        addItem(*c);
+        return c;
+    }
+
+    ui::Window window_{ui::WindowKind::MdiChild, "Asignacion - Legajo-Lugar"};
+    data::View sites_;
+    data::View places_;
+    data::View employees_;
+    std::unique_ptr<ui::ViewCombo> siteCombo_;
+    std::unique_ptr<ui::ViewCombo> placeCombo_;
+    std::unique_ptr<ui::ViewCombo> employeeCombo_;
+    ui::Resizer resizer_;
+    KeyboardNavigator navigator_;
+    int site_ = 0;
+    int place_ = 0;
+};
+
+}  // namespace
+
+void PersonalUbicacionPersonal() { AssignmentsBrowse().run(); }
+
+void upPersonalUbicacionPersonal() { AssignmentForm().run(); }
+
+}  // namespace attendance
