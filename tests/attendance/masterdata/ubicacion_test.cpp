@@ -4,7 +4,6 @@
 
 #include "attendance/masterdata/export_assignments.h"
 #include "attendance/masterdata/masterdata.h"
-#include "export/window/context.h"
 #include "platform/ui/keys.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
@@ -88,6 +87,10 @@ TEST_F(Assignments, TheExportReceivesEveryRowOfTheSiteAndFourOfferedColumns) {
     ASSERT_LT(page, 61u);
     op->resizeColumn(w, "?BROWSE:5", 6, 120);  // "Nombre" widened from 78
     op->press(w, "?QIVEXPORTAR");
+    // The export window takes the request's title as its caption; leaving it returns here.
+    const ui::WindowId exportWindow = op->waitForWindow("LEGAJOS ASIGNADOS A LA SEDE RELOJ");
+    op->close(exportWindow);
+    op->waitForWindowClosed("LEGAJOS ASIGNADOS A LA SEDE RELOJ");
     op->waitIdle();
     masterdata::setAssignmentExportObserver({});
     {
@@ -104,7 +107,6 @@ TEST_F(Assignments, TheExportReceivesEveryRowOfTheSiteAndFourOfferedColumns) {
         EXPECT_EQ(parameters[15], "16");
         EXPECT_EQ(parameters[23], "0");
     }
-    EXPECT_EQ(listexport::loadCarriedOptions().titulo, "LEGAJOS ASIGNADOS A LA SEDE RELOJ") << "the export window got it";
     // Paging as before.
     EXPECT_EQ(op->control(w, "?BROWSE:5").rows.size(), page);
     op->select(w, "?BROWSE:5");

@@ -1,0 +1,133 @@
+// Places: the two tabs, a new place's hours, the site combo, and a place with staff that
+// cannot be deleted; the frame starts the four browses by their names.
+#include "attendance/common/procedures.h"
+#include "attendance/masterdata/masterdata.h"
+#include "platform/core/datetime.h"
+#include "tests/attendance/masterdata/masterdata_support.h"
+
+namespace attendance::testing {
+namespace {
+
+class Places : public MasterDataTest {
+protected:
+    void SetUp() override {
+        MasterDataTest::SetUp();
+        addSite(1, "Norte", 7);
+        addSite(2, "Central", 9);
+        // Codes, names and sites in different orders.
+        addPlace(3, "Cocina", 2);
+        addPlace(5, "Archivo", 1);
+        addPlace(9, "Bodega", 4);  // site 4 does not exist
+        addAssignment(1, 5, 12);
+    }
+
+    ui::WindowId openBrowse() {
+        ui::start(PersonalLugar);
+        return waitForBrowse("Lugar del Personal");
+    }
+
+    struct Place {
+        int code = 0, site = 0;
+        core::Date in = 0, out = 0;
+        core::Time inAt = 0, outAt = 0;
+    };
+    static std::vector<Place> places() {
+        std::vector<Place> out;
+        each(lugarDecl(), LUG::PK_LUGAR, [&out](const data::Record& r) {
+            out.push_back({static_cast<int>(r.integer(LUG::LUG_Codigo)), static_cast<int>(r.integer(LUG::LUG_SEDE)),
+                           static_cast<core::Date>(r.integer(LUG::LUG_HORA_ENTRADA_DATE)),
+                           static_cast<core::Date>(r.integer(LUG::LUG_HORA_SALIDA_DATE)),
+                           static_cast<core::Time>(r.integer(LUG::LUG_HORA_ENTRADA_TIME)),
+                           static_cast<core::Time>(r.integer(LUG::LUG_HORA_SALIDA_TIME))});
+        });
+        return out;
+    }
+};
+
+TEST_F(Places, TheSedeTabOrdersByPlaceCodeAndDescripcionByName) {
+    const ui::WindowId w = openBrowse();
+    EXPECT_EQ(column(w, 0), (std::vector<std::string>{"3", "5", "9"})) << "by the place's code, not its site";
+    op->pick(w, "?CURRENTTAB", 2);
+    EXPECT_EQ(column(w, 1), (std::vector<std::string>{"Archivo", "Bodega", "Cocina"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Places, ANewPlaceStoresTodayWithTheTypedTimesAndTheComboGivesItsSite) {
+    const ui::WindowId w = openBrowse();
+    op->press(w, "?INSERT:6");
+    const ui::WindowId f = waitForForm("Lugar del Personal");
+    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_CODIGO")), "10") << "the next code";
+    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME")), "00:00") << "no time until typed";
+    op->type(f, "?LUG:LUG_DESCRIPCION", "Taller");
+    op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", "07:30");
+    op->type(f, "?LUG:LUG_HORA_SALIDA_TIME", "16:15");
+    op->pick(f, "?SED:SED_DESCRIPCION", 1);  // by name: Central, site 2
+    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_SEDE")), "2");
+    // A site number typed beside the combo: the combo follows it, or shows nothing.
+    op->type(f, "?LUG:LUG_SEDE", "1");
+    EXPECT_EQ(clipped(op->text(f, "?SED:SED_DESCRIPCION")), "Norte");
+    op->type(f, "?LUG:LUG_SEDE", "2");
+    op->press(f, "?OK");
+    op->waitIdle();
+    const auto stored = places();
+    ASSERT_EQ(stored.size(), 4u);
+    const Place& p = stored.back();
+    EXPECT_EQ(p.code, 10);
+    EXPECT_EQ(p.site, 2);
+    EXPECT_EQ(p.in, core::today());
+    EXPECT_EQ(p.out, core::today());
+    EXPECT_EQ(p.inAt, core::makeTime(7, 30));
+    EXPECT_EQ(p.outAt, core::makeTime(16, 15));
+    bool listed = false;
+    for (const auto& r : rows(w)) listed = listed || (r[1] == "Taller" && r[2] == "07:30" && r[3] == "16:15");
+    EXPECT_TRUE(listed) << "the list shows the times only";
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Places, APlaceWhoseSiteIsMissingOpensWithAnEmptyCombo) {
+    const ui::WindowId w = openBrowse();
+    op->pick(w, "?BROWSE:5", 3);
+    op->press(w, "?CHANGE:6");
+    const ui::WindowId f = waitForForm("Lugar del Personal");
+    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_SEDE")), "4");
+    EXPECT_EQ(clipped(op->text(f, "?SED:SED_DESCRIPCION")), "");
+    op->press(f, "?CANCEL");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Places, APlaceWithStaffIsNotDeleted) {
+    const ui::WindowId w = openBrowse();
+    op->pick(w, "?BROWSE:5", 2);  // place 5, with an assignment
+    op->press(w, "?DELETE:6");
+    op->answer(box("Confirm Delete"), "Yes");
+    auto refused = box("Referential Integrity Delete Error");
+    EXPECT_NE(refused->text.find("SEDE_RELOJ_EMP"), std::string::npos) << refused->text;
+    op->answer(refused, "&OK");
+    op->waitIdle();
+    EXPECT_EQ(places().size(), 3u);
+    EXPECT_EQ(column(w, 0), (std::vector<std::string>{"3", "5", "9"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Places, TheFrameStartsEachBrowseByItsName) {
+    registerMasterDataProcedures();
+    const std::pair<std::string_view, const char*> browses[] = {
+        {proc::PersonalSedes, "Sedes de los Relojes"},
+        {proc::PersonalLugar, "Lugar del Personal"},
+        {proc::PersonalUbicacionPersonal, " Asignacion de Legajos - Lugares"},
+        {proc::PersonalTarjetas, "Asignaci\xF3n de Tarjetas a Legajos"},
+    };
+    for (const auto& [name, caption] : browses) {
+        EXPECT_NE(startProcedure(name), 0) << name;
+        const ui::WindowId w = waitForBrowse(caption);
+        op->press(w, "?CLOSE");
+        op->waitAllEnded();
+    }
+}
+
+}  // namespace
+}  // namespace attendance::testing
