@@ -679,6 +679,14 @@ void processInput(WindowState& w, const Input& in) {
             if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
             raise(w, EventKind::ScrollDrag, c->v.number, 0, std::clamp(in.row, 0, 100));
             break;
+        case InputKind::Scroll: {
+            if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
+            const EventKind kinds[] = {EventKind::PageUp, EventKind::ScrollUp, EventKind::None, EventKind::ScrollDown,
+                                       EventKind::PageDown};
+            if (in.row < -2 || in.row > 2 || in.row == 0) break;
+            raise(w, kinds[in.row + 2], c->v.number);
+            break;
+        }
         case InputKind::Move:
             if (in.rect.x == w.rect.x && in.rect.y == w.rect.y) break;
             w.rect.x = in.rect.x;

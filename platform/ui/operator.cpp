@@ -147,6 +147,12 @@ void Operator::dragThumb(WindowId window, const ControlKey& list, int position) 
     send(window, in);
 }
 
+void Operator::clickScrollBar(WindowId window, const ControlKey& list, int step) {
+    Input in{InputKind::Scroll, resolve(window, list)};
+    in.row = step;
+    send(window, in);
+}
+
 void Operator::close(WindowId window) { send(window, Input{InputKind::Close}); }
 
 void Operator::activate(WindowId window) {

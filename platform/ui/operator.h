@@ -58,6 +58,9 @@ public:
     void resizeColumn(WindowId window, const ControlKey& list, int column, int width);
     void rightClick(WindowId window, const ControlKey& list, int row);
     void dragThumb(WindowId window, const ControlKey& list, int position);
+    // A click on such a list's scroll bar: -1 the arrow up, 1 the arrow down, -2 above the
+    // thumb, 2 below it.
+    void clickScrollBar(WindowId window, const ControlKey& list, int step);
     void close(WindowId window);
     void activate(WindowId window);
     void resize(WindowId window, int width, int height);

@@ -115,6 +115,8 @@ enum class InputKind {
     ColumnResize, // column `row` of a list is now rect.width wide (dialog units)
     RightClick,   // right click on row `row` of a list (0: below the rows)
     Thumb,        // dragged the thumb of a list its program pages to `row` (0..100)
+    Scroll,       // clicked the scroll bar of such a list: `row` -1 a row up, 1 a row down,
+                  // -2 a page up, 2 a page down
 };
 
 struct Input {

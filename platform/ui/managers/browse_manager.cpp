@@ -758,10 +758,6 @@ void BrowseManager::scroll(EventKind kind) {
         case EventKind::PageDown: {
             if (m.page.empty()) return;
             const bool one = kind == EventKind::ScrollDown;
-            if (one && sel < rows) {
-                select(sel + 1);
-                return;
-            }
             cur.at(m.page.back());
             Impl::Row skip;
             if (!cur.read(true, skip)) return;
@@ -773,17 +769,16 @@ void BrowseManager::scroll(EventKind kind) {
             m.page.insert(m.page.end(), more.begin(), more.end());
             if (static_cast<int>(m.page.size()) > n)
                 m.page.erase(m.page.begin(), m.page.begin() + (static_cast<int>(m.page.size()) - n));
-            show(one ? static_cast<int>(m.page.size()) : std::clamp(sel, 1, static_cast<int>(m.page.size())));
+            // A row scrolled in: the selection stays with its row, or at the bottom when it was
+            // there (the Down key at the last row).
+            const int size = static_cast<int>(m.page.size());
+            show(one ? (sel >= rows ? size : std::clamp(sel - 1, 1, size)) : std::clamp(sel, 1, size));
             return;
         }
         case EventKind::ScrollUp:
         case EventKind::PageUp: {
             if (m.page.empty()) return;
             const bool one = kind == EventKind::ScrollUp;
-            if (one && sel > 1) {
-                select(sel - 1);
-                return;
-            }
             cur.at(m.page.front());
             std::vector<Impl::Row> more = cur.many(false, one ? 1 : n);
             if (more.empty()) {
@@ -792,7 +787,8 @@ void BrowseManager::scroll(EventKind kind) {
             }
             m.page.insert(m.page.begin(), more.rbegin(), more.rend());
             if (static_cast<int>(m.page.size()) > n) m.page.resize(static_cast<std::size_t>(n));
-            show(one ? 1 : std::clamp(sel, 1, static_cast<int>(m.page.size())));
+            const int size = static_cast<int>(m.page.size());
+            show(one ? (sel <= 1 ? 1 : std::clamp(sel + 1, 1, size)) : std::clamp(sel, 1, size));
             return;
         }
         default:
@@ -1105,8 +1101,18 @@ bool BrowseManager::takeToolbar(ToolbarButton button) {
         case ToolbarButton::Delete: return m.deleteButton && ask(request::Delete) >= 0;
         case ToolbarButton::First: scroll(EventKind::ScrollTop); return true;
         case ToolbarButton::PageUp: scroll(EventKind::PageUp); return true;
-        case ToolbarButton::Up: scroll(EventKind::ScrollUp); return true;
-        case ToolbarButton::Down: scroll(EventKind::ScrollDown); return true;
+        case ToolbarButton::Up: {
+            const int sel = selected();
+            if (sel > 1 && !fullyLoaded_) select(sel - 1);
+            else scroll(EventKind::ScrollUp);
+            return true;
+        }
+        case ToolbarButton::Down: {
+            const int sel = selected();
+            if (sel >= 1 && sel < static_cast<int>(records()) && !fullyLoaded_) select(sel + 1);
+            else scroll(EventKind::ScrollDown);
+            return true;
+        }
         case ToolbarButton::PageDown: scroll(EventKind::PageDown); return true;
         case ToolbarButton::Last: scroll(EventKind::ScrollBottom); return true;
         case ToolbarButton::Locate: {

@@ -208,7 +208,14 @@ TEST_F(BrowseManagerTest, PagesByKeyPositionReadingOnlyWhatItShows) {
     op.key(w, key::Home);
     EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(op.control(w, "?BROWSE").thumb, 0);
-    EXPECT_LT(setup.captures.load(), 60) << "every move read a page at most";
+    op.clickScrollBar(w, "?BROWSE", 1);
+    EXPECT_EQ(shown(w), (std::vector<int>{2, 3, 4, 5, 6})) << "the scroll bar's arrow scrolls a row";
+    op.clickScrollBar(w, "?BROWSE", 2);
+    EXPECT_EQ(shown(w), (std::vector<int>{7, 8, 9, 10, 11}));
+    op.clickScrollBar(w, "?BROWSE", -1);
+    EXPECT_EQ(shown(w), (std::vector<int>{6, 7, 8, 9, 10}));
+    op.key(w, key::Home);
+    EXPECT_LT(setup.captures.load(), 70) << "every move read a page at most";
 
     op.dragThumb(w, "?BROWSE", 50);
     EXPECT_NEAR(selectedId(w), 500, 2) << "the thumb's drag moves by the key's numbers";
