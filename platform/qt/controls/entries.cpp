@@ -19,9 +19,14 @@ QWidget* createLineEdit(const ui::ControlView& c, RenderHost& host) {
     return e;
 }
 
-void applyLineEdit(QWidget* w, const ui::ControlView& c, const ControlChange& change, RenderHost&) {
+void applyLineEdit(QWidget* w, const ui::ControlView& c, const ControlChange& change, RenderHost& host) {
     auto* e = qobject_cast<QLineEdit*>(w);
     if (!e) return;
+    // An entry over a list cell covers the cell, whatever its own place.
+    if (const auto cell = cellRect(c, host)) {
+        e->setGeometry(*cell);
+        e->raise();
+    }
     e->setReadOnly(c.readOnly);
     if (change.text && e->text() != toQt(c.text)) {
         QSignalBlocker b(e);

@@ -1,6 +1,10 @@
 // The renderers of each family of controls, for the table in control_table.cpp.
 #pragma once
 
+#include <QRect>
+
+#include <optional>
+
 #include "platform/qt/controls/control_renderer.h"
 
 namespace qtui::renderers {
@@ -17,6 +21,9 @@ extern const ControlRenderer radio;
 extern const ControlRenderer toolButton;  // a button on a frame's toolbar: icon only
 // lists.cpp
 extern const ControlRenderer list;
+// Where an entry shown over a list cell goes (the cell, in the list's parent); nothing for an
+// entry with a place of its own.
+std::optional<QRect> cellRect(const ui::ControlView& entry, RenderHost& host);
 // combos.cpp
 extern const ControlRenderer combo;  // drop list, combo and drop combo
 // containers.cpp

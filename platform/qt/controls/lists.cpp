@@ -1,9 +1,23 @@
 // Lists: a tree widget without a tree, one row per model row. A click or a double click names
-// the row to the model; the selection and the rows come back from the model.
-#include <QTreeWidget>
+// the row to the model; the selection and the rows come back from the model. Header clicks
+// (with Ctrl or Shift), column widths the operator drags and right clicks go to the model as
+// well. A list its program pages holds only the rows shown: its scroll bar is the program's,
+// with the thumb where the program puts it; arrows, trough and drags go to the model. Column
+// groups get a second header row above their columns.
+#include <QApplication>
+#include <QRect>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionHeader>
+#include <QTreeWidget>
+
+#include <optional>
+#include <vector>
 
 #include "platform/qt/controls/families.h"
+#include "platform/ui/keys.h"
 
 namespace qtui::renderers {
 
@@ -18,12 +32,126 @@ Qt::Alignment alignmentOf(ui::Align a) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// A header with a band above it for the column groups: a group's caption spans its columns;
+// columns outside any group use the whole height for their own caption.
+class GroupHeader : public QHeaderView {
+public:
+    explicit GroupHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    void setGroups(std::vector<ui::ColumnGroup> groups) {
+        if (groups == groups_) return;
+        groups_ = std::move(groups);
+        updateGeometry();
+        viewport()->update();
+    }
+
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        if (!groups_.empty()) s.setHeight(s.height() * 2);
+        return s;
+    }
+
+protected:
+    const ui::ColumnGroup* groupOf(int logical) const {
+        for (auto& g : groups_)
+            if (logical + 1 >= g.first && logical + 1 <= g.last) return &g;
+        return nullptr;
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+        if (groups_.empty() || !groupOf(logical)) {
+            QHeaderView::paintSection(painter, rect, logical);
+            return;
+        }
+        // The column's own caption in the lower half; the group's band is painted over the top.
+        QRect lower = rect;
+        lower.setTop(rect.top() + rect.height() / 2);
+        QHeaderView::paintSection(painter, lower, logical);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QHeaderView::paintEvent(e);
+        if (groups_.empty()) return;
+        QPainter p(viewport());
+        const int half = height() / 2;
+        for (auto& g : groups_) {
+            if (g.first < 1 || g.last < g.first || g.last > count()) continue;
+            const int left = sectionViewportPosition(g.first - 1);
+            const int right = sectionViewportPosition(g.last - 1) + sectionSize(g.last - 1);
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            opt.rect = QRect(left, 0, right - left, half);
+            opt.section = g.first - 1;
+            opt.text = toQt(g.header);
+            opt.textAlignment = alignmentOf(g.headerAlign.value_or(ui::Align::Center));
+            opt.position = QStyleOptionHeader::Middle;
+            style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+        }
+    }
+
+private:
+    std::vector<ui::ColumnGroup> groups_;
+};
+
+// The list; for a list its program pages, a scroll bar of the program's in a margin at the right.
+class ListWidget : public QTreeWidget {
+public:
+    explicit ListWidget(QWidget* parent) : QTreeWidget(parent), thumb_(new QScrollBar(Qt::Vertical, this)) {
+        thumb_->setObjectName(QStringLiteral("thumb"));
+        thumb_->setRange(0, 100);
+        thumb_->setPageStep(10);
+        thumb_->hide();
+    }
+
+    QScrollBar* thumb() const { return thumb_; }
+
+    void setPaged(bool on) {
+        if (on == paged_) return;
+        paged_ = on;
+        setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        thumb_->setVisible(on);
+        updateGeometries();
+    }
+
+protected:
+    void updateGeometries() override {
+        QTreeWidget::updateGeometries();
+        QMargins m = viewportMargins();
+        const int width = paged_ ? thumb_->sizeHint().width() : 0;
+        if (m.right() != width) {
+            m.setRight(width);
+            setViewportMargins(m);
+        }
+        if (paged_) {
+            const QRect r = viewport()->geometry();
+            thumb_->setGeometry(r.right() + 1, r.top(), width, r.height());
+        }
+    }
+
+private:
+    QScrollBar* thumb_;
+    bool paged_ = false;
+};
+
+int modifiersNow() {
+    const Qt::KeyboardModifiers m = QApplication::keyboardModifiers();
+    int code = 0;
+    if (m & Qt::ControlModifier) code |= ui::key::Ctrl;
+    if (m & Qt::ShiftModifier) code |= ui::key::Shift;
+    return code;
+}
+
 QWidget* createList(const ui::ControlView& c, RenderHost& host) {
-    auto* t = new QTreeWidget(host.content());
+    auto* t = new ListWidget(host.content());
+    auto* header = new GroupHeader(t);
+    t->setHeader(header);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setAllColumnsShowFocus(true);
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
     const int number = c.number;
     QObject::connect(t, &QTreeWidget::itemClicked, host.receiver(), [&host, number, t](QTreeWidgetItem* it, int) {
         host.picked(ui::InputKind::Pick, number, t->indexOfTopLevelItem(it) + 1);
@@ -31,17 +159,56 @@ QWidget* createList(const ui::ControlView& c, RenderHost& host) {
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, host.receiver(), [&host, number, t](QTreeWidgetItem* it, int) {
         host.picked(ui::InputKind::DoubleClick, number, t->indexOfTopLevelItem(it) + 1);
     });
+    QObject::connect(header, &QHeaderView::sectionClicked, host.receiver(), [&host, number](int logical) {
+        ui::Input in{ui::InputKind::HeaderClick, number};
+        in.row = logical + 1;
+        in.key = modifiersNow();
+        host.send(in);
+    });
+    QObject::connect(header, &QHeaderView::sectionResized, host.receiver(), [&host, number](int logical, int, int size) {
+        ui::Input in{ui::InputKind::ColumnResize, number};
+        in.row = logical + 1;
+        in.rect.width = host.units().dx(size);
+        host.send(in);
+    });
+    QObject::connect(t, &QWidget::customContextMenuRequested, host.receiver(), [&host, number, t](const QPoint& at) {
+        QTreeWidgetItem* it = t->itemAt(at);
+        host.picked(ui::InputKind::RightClick, number, it ? t->indexOfTopLevelItem(it) + 1 : 0);
+    });
+    QScrollBar* thumb = t->thumb();
+    QObject::connect(thumb, &QScrollBar::actionTriggered, host.receiver(), [&host, number, thumb](int action) {
+        int step = 0;
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: step = -1; break;
+            case QAbstractSlider::SliderSingleStepAdd: step = 1; break;
+            case QAbstractSlider::SliderPageStepSub: step = -2; break;
+            case QAbstractSlider::SliderPageStepAdd: step = 2; break;
+            default: return;
+        }
+        // The program moves the thumb; until then it stays where it was.
+        thumb->setSliderPosition(thumb->value());
+        host.picked(ui::InputKind::Scroll, number, step);
+    });
+    QObject::connect(thumb, &QScrollBar::sliderReleased, host.receiver(),
+                     [&host, number, thumb] { host.picked(ui::InputKind::Thumb, number, thumb->sliderPosition()); });
     return t;
 }
 
 void applyColumns(QTreeWidget* t, const ui::ControlView& c, const Units& units) {
+    // The program's widths are not the operator's drags.
+    QSignalBlocker headerBlocker(t->header());
     QStringList headers;
     for (auto& col : c.columns) headers << toQt(col.header);
     t->setColumnCount(std::max<int>(1, static_cast<int>(c.columns.size())));
-    t->setHeaderHidden(c.columns.empty());
+    t->setHeaderHidden(c.columns.empty() && c.groups.empty());
     if (!c.columns.empty()) t->setHeaderLabels(headers);
-    for (std::size_t i = 0; i < c.columns.size(); ++i)
-        if (c.columns[i].width > 0) t->setColumnWidth(static_cast<int>(i), units.px(c.columns[i].width));
+    for (std::size_t i = 0; i < c.columns.size(); ++i) {
+        const ui::ListColumn& col = c.columns[i];
+        if (col.width > 0) t->setColumnWidth(static_cast<int>(i), units.px(col.width));
+        t->headerItem()->setTextAlignment(static_cast<int>(i), alignmentOf(col.headerAlign.value_or(col.align)));
+        t->header()->setSectionResizeMode(static_cast<int>(i), col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    if (auto* g = dynamic_cast<GroupHeader*>(t->header())) g->setGroups(c.groups);
 }
 
 void applyRows(QTreeWidget* t, const ui::ControlView& c) {
@@ -59,10 +226,11 @@ void applyRows(QTreeWidget* t, const ui::ControlView& c) {
 }
 
 void applyList(QWidget* w, const ui::ControlView& c, const ControlChange& change, RenderHost& host) {
-    auto* t = qobject_cast<QTreeWidget*>(w);
+    auto* t = dynamic_cast<ListWidget*>(w);
     if (!t) return;
     QSignalBlocker blocker(t);
-    if (change.first || c.columns != change.old.columns) applyColumns(t, c, host.units());
+    if (change.first || c.columns != change.old.columns || c.groups != change.old.groups)
+        applyColumns(t, c, host.units());
     if (change.first || c.rows != change.old.rows) applyRows(t, c);
     if (change.selection) {
         QTreeWidgetItem* it = c.selected > 0 ? t->topLevelItem(c.selected - 1) : nullptr;
@@ -70,10 +238,33 @@ void applyList(QWidget* w, const ui::ControlView& c, const ControlChange& change
         if (it) t->scrollToItem(it);
         else t->clearSelection();
     }
+    const bool paged = c.immediate && c.thumb >= 0;
+    t->setPaged(paged);
+    if (paged && !t->thumb()->isSliderDown()) {
+        QSignalBlocker b(t->thumb());
+        t->thumb()->setValue(c.thumb);
+    }
 }
 
 }  // namespace
 
 const ControlRenderer list{createList, applyList};
+
+// Where an entry shown over a list cell goes: the cell's rectangle in the list's parent.
+std::optional<QRect> cellRect(const ui::ControlView& entry, RenderHost& host) {
+    if (!entry.overList) return std::nullopt;
+    const ui::ControlView* list = host.view().control(entry.overList);
+    if (!list) return std::nullopt;
+    auto* t = host.content()->findChild<QTreeWidget*>(toQt(list->id));
+    if (!t) return std::nullopt;
+    QTreeWidgetItem* it = t->topLevelItem(entry.overRow - 1);
+    const int column = entry.overColumn - 1;
+    if (!it || column < 0 || column >= t->columnCount()) return std::nullopt;
+    const QRect row = t->visualItemRect(it);
+    const QRect cell(t->header()->sectionViewportPosition(column), row.top(), t->header()->sectionSize(column),
+                     row.height());
+    const QPoint at = t->viewport()->mapTo(host.content(), cell.topLeft());
+    return QRect(at, cell.size());
+}
 
 }  // namespace qtui::renderers
