@@ -28,6 +28,11 @@
 #include "tests/support/xvfb.h"
 #include "tools/demo_env/demo_env.h"
 
+// Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
+// never frees, and the font configuration library drops caches at exit without freeing them.
+// Those are the libraries', not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
 namespace {
 
 namespace fs = std::filesystem;
