@@ -99,6 +99,16 @@ int ProgramMain(const std::vector<std::string>& args) {
             ui::halt("El programa no puede ejecutarse");
     }
 
+    // A settings file that exists but cannot be used (unreadable, or holding a NUL byte that
+    // would silently drop every entry after it) is refused with its cause, before anything
+    // reads it; a missing one is no error.
+    if (const core::ResolvedPath ini = core::resolvePath(kSettingsFile); ini.ok()) {
+        core::Settings probe;
+        probe.open(ini.path);
+        if (const std::string why = probe.problem(); !why.empty())
+            ui::halt("El archivo de configuraci\xF3n " + ini.path.string() + " no se puede usar: " + why);
+    }
+
     // The role. Only the low 16 bits of argument 1 are kept; the launch code is compared
     // with the whole number given.
     const std::int64_t first = core::textToInteger(commandArgument(1));

@@ -68,9 +68,18 @@ void DriveMap::map(char drive, const fs::path& folder) {
 void DriveMap::clear() {
     std::lock_guard lock(mutex_);
     drives_.clear();
+    source_ = "is not mapped: no settings file was read";
 }
 
 void DriveMap::load(const Settings& settings) {
+    {
+        const std::string file = settings.file().string();
+        std::string source = "has no entry in [Drives] of " + (file.empty() ? std::string("the settings") : file);
+        if (!file.empty() && !settings.exists()) source += ", which does not exist";
+        else if (const std::string why = settings.problem(); !why.empty()) source += ", which is refused: " + why;
+        std::lock_guard lock(mutex_);
+        source_ = std::move(source);
+    }
     for (char letter = 'C'; letter <= 'Z'; ++letter) {
         std::string folder = settings.fetch("Drives", std::string(1, letter));
         if (trimBlanks(folder).empty()) folder = settings.fetch("Drives", std::string{letter, ':'});
@@ -100,7 +109,7 @@ ResolvedPath DriveMap::resolve(std::string_view windowsPath) const {
             std::lock_guard lock(mutex_);
             auto it = drives_.find(letter);
             if (it == drives_.end()) {
-                return failure(std::string("drive ") + letter + ": is not mapped");
+                return failure(std::string("drive ") + letter + ": " + source_);
             }
             base = it->second;
         }

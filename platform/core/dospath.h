@@ -32,13 +32,17 @@ public:
     void map(char drive, const std::filesystem::path& folder);
     void clear();
     // Reads the "Drives" section of `settings`: entries "C" .. "Z" (a trailing ':' allowed).
-    // Drives the section names are mapped anew; the others keep their mapping.
+    // Drives the section names are mapped anew; the others keep their mapping. A drive
+    // without a mapping is then reported with the settings file it is missing from (and why
+    // that file gave nothing, when it is missing or refused).
     void load(const Settings& settings);
     ResolvedPath resolve(std::string_view windowsPath) const;
 
 private:
     mutable std::mutex mutex_;
     std::map<char, std::filesystem::path> drives_;
+    // Where the map came from, for the message about a drive it lacks.
+    std::string source_ = "is not mapped: no settings file was read";
 };
 
 // The process-wide drive map.

@@ -66,7 +66,11 @@ namespace {
 // driver's own words say more than the general "File System Error".
 std::string substitutedErrorText(const ErrorStatus& s) {
     if (s.code == errc::kFileSystemError && !s.fileText.empty()) return s.fileText;
-    return s.text.empty() ? errorCodeText(s.code) : s.text;
+    if (!s.text.empty()) return s.text;
+    // The driver's words say which path, drive or folder: "Path Not Found: drive Q: has no
+    // entry in [Drives] of ...".
+    if (!s.fileText.empty()) return errorCodeText(s.code) + ": " + s.fileText;
+    return errorCodeText(s.code);
 }
 
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view token) {

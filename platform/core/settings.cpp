@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -117,21 +118,29 @@ bool parse(Ini& ini, const std::string& content) {
 
 enum class ReadResult { Loaded, Missing, Failed };
 
-ReadResult readFile(const std::filesystem::path& file, std::string& content) {
+ReadResult readFile(const std::filesystem::path& file, std::string& content, std::string* why = nullptr) {
     content.clear();
+    auto failed = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return ReadResult::Failed;
+    };
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (ec || !std::filesystem::exists(status)) {
-        return (ec && ec != std::errc::no_such_file_or_directory) ? ReadResult::Failed
-                                                                  : ReadResult::Missing;
+        if (ec && ec != std::errc::no_such_file_or_directory) return failed("it cannot be read: " + ec.message());
+        return ReadResult::Missing;
     }
-    if (!std::filesystem::is_regular_file(status)) return ReadResult::Failed;
+    if (!std::filesystem::is_regular_file(status)) return failed("it is not a regular file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) return ReadResult::Failed;
+    if (!in) return failed(std::string("it cannot be read: ") + std::strerror(errno));
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) return ReadResult::Failed;
+    if (in.bad()) return failed("it cannot be read");
     content = std::move(buffer).str();
+    if (const auto nul = content.find('\0'); nul != std::string::npos) {
+        content.clear();
+        return failed("it holds a NUL byte (byte " + std::to_string(nul + 1) + ")");
+    }
     return ReadResult::Loaded;
 }
 
@@ -198,16 +207,23 @@ struct Settings::Impl {
     Ini ini;
     bool crlf = false;       // the file used CR LF line ends; writes keep them
     bool readable = true;    // false: the file exists but could not be read; never overwrite it
+    bool exists = false;
+    std::string problem;     // why it could not be read
     FileStamp stamp;
 
     Impl() { configure(ini); }
 
     void load() {
         std::string content;
-        const ReadResult result = readFile(file, content);
+        problem.clear();
+        const ReadResult result = readFile(file, content, &problem);
         readable = result != ReadResult::Failed;
+        exists = result != ReadResult::Missing;
         crlf = result == ReadResult::Loaded && content.find("\r\n") != std::string::npos;
-        if (!parse(ini, result == ReadResult::Loaded ? content : std::string())) readable = false;
+        if (!parse(ini, result == ReadResult::Loaded ? content : std::string())) {
+            readable = false;
+            problem = "it cannot be read as settings";
+        }
         stamp = stampOf(file);
     }
 
@@ -220,6 +236,17 @@ struct Settings::Impl {
     bool render(std::string& out) const {
         out.clear();
         if (ini.Save(out, true) < 0) return false;
+        // The parser keeps the blank line that stood before a section and the writer adds one
+        // of its own: a run of blank lines is written as the one blank line the file had.
+        std::string single;
+        single.reserve(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] == '\n' && single.size() >= 2 && single[single.size() - 1] == '\n' &&
+                single[single.size() - 2] == '\n')
+                continue;
+            single.push_back(out[i]);
+        }
+        out = std::move(single);
         if (crlf) {
             std::string converted;
             converted.reserve(out.size() + out.size() / 16);
@@ -237,6 +264,7 @@ struct Settings::Impl {
         std::string after;
         if (render(after) && replaceFileContents(file, after)) {
             stamp = stampOf(file);
+            exists = true;
             return true;
         }
         parse(ini, before);
@@ -273,6 +301,20 @@ bool Settings::isOpen() const {
 std::filesystem::path Settings::file() const {
     std::lock_guard lock(mutex_);
     return impl_ ? impl_->file : std::filesystem::path();
+}
+
+std::string Settings::problem() const {
+    std::lock_guard lock(mutex_);
+    if (!impl_) return {};
+    impl_->refresh();
+    return impl_->problem;
+}
+
+bool Settings::exists() const {
+    std::lock_guard lock(mutex_);
+    if (!impl_) return false;
+    impl_->refresh();
+    return impl_->exists;
 }
 
 std::string Settings::fetch(std::string_view section, std::string_view entry,

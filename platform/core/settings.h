@@ -29,6 +29,13 @@ public:
     void close();
     bool isOpen() const;
     std::filesystem::path file() const;
+    // Why the bound file gives no settings: empty when it was read (or is simply missing, see
+    // exists()); otherwise the cause, such as "it cannot be read: Permission denied" or "it
+    // holds a NUL byte (byte 57)". A file with a NUL byte is refused whole: a parser would
+    // silently drop every entry after it. A refused file is never overwritten.
+    std::string problem() const;
+    // Whether the bound file exists.
+    bool exists() const;
 
     std::string fetch(std::string_view section, std::string_view entry,
                       std::string_view defaultValue = {}) const;

@@ -236,8 +236,10 @@ Level FileManager::openTable() {
         rc = table_.open(mode_);
     }
     if (rc == 0) return Level::Benign;
-    if (rc == core::errc::kFileNotFound || rc == core::errc::kPathNotFound)
-        return failed(throwMessage(core::msg::kFileNotFound));
+    // A file missing where its path leads is "could not be found"; a path that leads nowhere
+    // (a drive without an entry in the settings, a folder or database folder that does not
+    // exist) is an open error that says why, so that the box blames the real cause.
+    if (rc == core::errc::kFileNotFound) return failed(throwMessage(core::msg::kFileNotFound));
     return failed(throwMessage(core::msg::kOpenError));
 }
 
@@ -388,6 +390,7 @@ Level FileManager::insertRecord(bool show) {
         const int rc = table_.add();
         if (rc == 0) {
             primed_ = false;
+            if (inTransaction_) transactionWrites_ |= kAdded;
             if (numbered && inTransaction_) {
                 cachedNext_ = record().integer(autoField) + 1;
                 cacheValid_ = true;
@@ -428,7 +431,10 @@ Level FileManager::updateRecord(bool show) {
     int failedField = 0;
     if (Level l = validateRecord(&failedField, show); l != Level::Benign) return l;
     const int rc = table_.put();
-    if (rc == 0) return Level::Benign;
+    if (rc == 0) {
+        if (inTransaction_) transactionWrites_ |= kChanged;
+        return Level::Benign;
+    }
     if (rc == core::errc::kDuplicateKey) {
         if (!show) return Level::Notify;
         return failed(throwMessage(core::msg::kDuplicateKey,
@@ -443,7 +449,10 @@ Level FileManager::tryUpdate() { return updateRecord(false); }
 Level FileManager::deleteRow(bool show) {
     ensureSetup();
     if (Level l = useFile(); l != Level::Benign) return l;
-    if (table_.remove() == 0) return Level::Benign;
+    if (table_.remove() == 0) {
+        if (inTransaction_) transactionWrites_ |= kDeleted;
+        return Level::Benign;
+    }
     return reportFailure(core::msg::kDeleteError, show);
 }
 
@@ -502,6 +511,7 @@ Level FileManager::begin() {
     if (inTransaction_) return Level::Benign;
     if (table_.begin() != 0) return reportFailure(core::msg::kPutError, true);
     inTransaction_ = true;
+    transactionWrites_ = 0;
     cacheValid_ = false;
     return Level::Benign;
 }
@@ -510,7 +520,14 @@ Level FileManager::commit() {
     if (!inTransaction_) return Level::Benign;
     inTransaction_ = false;
     cacheValid_ = false;
-    if (table_.commit() != 0) return reportFailure(core::msg::kPutError, true);
+    if (table_.commit() != 0) {
+        // The message names what the transaction did: a batch of new rows that cannot be
+        // committed (a full disk) is a failure to add, not to change.
+        int id = core::msg::kPutError;
+        if (transactionWrites_ == kAdded) id = core::msg::kAddError;
+        else if (transactionWrites_ == kDeleted) id = core::msg::kDeleteError;
+        return reportFailure(id, true);
+    }
     return Level::Benign;
 }
 

@@ -192,6 +192,9 @@ private:
     bool primed_ = false;
     std::int64_t primedNumber_ = 0;
     bool inTransaction_ = false;
+    // What the open transaction wrote, for the message of a commit that fails.
+    static constexpr int kAdded = 1, kChanged = 2, kDeleted = 4;
+    int transactionWrites_ = 0;
     bool cacheValid_ = false;
     std::int64_t cachedNext_ = 0;
 };

@@ -13,6 +13,8 @@
 
 #include "attendance/dictionary/clock_file.h"
 #include "platform/core/codepage.h"
+#include "platform/core/dospath.h"
+#include "platform/core/runtime_settings.h"
 #include "tests/attendance/punches/punch_fixture.h"
 
 namespace attendance {
@@ -250,21 +252,28 @@ TEST_F(PunchImportTest, LineEndingsAndTheEndOfTheFile) {
 }
 
 TEST_F(PunchImportTest, MissingClockFileIsAnOpenErrorNamingIt) {
+    // The box blames the real cause: a file missing where its path leads, a folder that does
+    // not exist, a drive that the settings do not map.
     struct Case {
         const char* name;
-        const char* error;
+        int id;
+        std::string error;
     };
     const std::vector<Case> cases = {
-        {"C:\\RELOJ\\NOESTA.TXT", "The file C:\\RELOJ\\NOESTA.TXT could not be found."},
-        {"C:\\NOEXISTE\\MARCAS.TXT", "The file C:\\NOEXISTE\\MARCAS.TXT could not be found."},
-        {"Q:\\MARCAS.TXT", "The file Q:\\MARCAS.TXT could not be found."},
+        {"C:\\RELOJ\\NOESTA.TXT", core::msg::kFileNotFound, "The file C:\\RELOJ\\NOESTA.TXT could not be found."},
+        {"C:\\NOEXISTE\\MARCAS.TXT", core::msg::kOpenError,
+         "Error: (Path Not Found: the folder of " + (dir_ / "c" / "NOEXISTE" / "MARCAS.TXT").string() +
+             " does not exist) attempting to open the file C:\\NOEXISTE\\MARCAS.TXT."},
+        {"Q:\\MARCAS.TXT", core::msg::kOpenError,
+         "Error: (Path Not Found: drive Q: has no entry in [Drives] of " + (dir_ / "Tarvo.INI").string() +
+             ") attempting to open the file Q:\\MARCAS.TXT."},
     };
     for (const Case& c : cases) {
         clearShown();
         EXPECT_EQ(import(c.name, 2), ImportOutcome::OpenFailed) << c.name;
         const auto messages = shown();
         ASSERT_EQ(messages.size(), 1u) << c.name;
-        EXPECT_EQ(messages[0].id, core::msg::kFileNotFound);
+        EXPECT_EQ(messages[0].id, c.id);
         EXPECT_EQ(messages[0].text, c.error);
         EXPECT_FALSE(lastLogged_);
     }
@@ -272,6 +281,38 @@ TEST_F(PunchImportTest, MissingClockFileIsAnOpenErrorNamingIt) {
     EXPECT_FALSE(fs::exists(dir_ / "c" / "NOEXISTE"));
     EXPECT_TRUE(logRows().empty());
     EXPECT_TRUE(storedPunches().empty());
+}
+
+// Without its settings file the program knows no drive and no database: the boxes say so,
+// rather than that some file could not be found.
+TEST_F(PunchImportTest, WithoutTheSettingsFileTheBoxesNameIt) {
+    const fs::path ini = dir_ / "Tarvo.INI";
+    fs::rename(ini, dir_ / "Tarvo.INI.away");
+    core::appIni().close();
+    core::appIni().open(ini);
+    core::driveMap().clear();
+    core::applyRuntimeSettings(core::appIni());
+    EXPECT_EQ(import("C:\\RELOJ\\MARCAS2.TXT", 2), ImportOutcome::OpenFailed);
+    const auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Error: (Path Not Found: drive C: has no entry in [Drives] of " + ini.string() +
+                                    ", which does not exist) attempting to open the file C:\\RELOJ\\MARCAS2.TXT.");
+}
+
+// A database folder that does not exist is named as such, not as a missing table.
+TEST_F(PunchImportTest, AWrongDatabaseFolderIsNamed) {
+    core::appIni().update("Database", "Folder", (dir_ / "nodb").string());
+    core::applyRuntimeSettings(core::appIni());
+    DataDictionaryKill();
+    DataDictionaryInit();
+    DataDictionaryOpen();
+    EXPECT_EQ(import(writeClockFile("MARCAS2.TXT", {clockLine(1, 5, 3, 2011, 7, 58)}), 2), ImportOutcome::OpenFailed);
+    const auto messages = shown();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].text.find("could not be found"), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].text.find((dir_ / "nodb").string()), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].text.find("HISRELOJ"), std::string::npos) << messages[0].text;
+    EXPECT_FALSE(fs::exists(dir_ / "nodb"));
 }
 
 TEST_F(PunchImportTest, AClockFileThatIsNoRegularFileIsRefusedWithoutWaiting) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ TEST(Startup, SecondCopyIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(third.waitExit(), 0);
     EXPECT_NE(third.output().find(kAlreadyRunning), std::string::npos) << third.output();
     EXPECT_TRUE(first.running());
+}
+
+// A settings file with a NUL byte would lose every entry after it without a word: the program
+// refuses it and says why, before it reads anything from it.
+TEST(Startup, ASettingsFileWithANulByteIsRefused) {
+    DemoInstallation inst;
+    const fs::path ini = inst.path() / "Tarvo.INI";
+    { std::ofstream(ini, std::ios::binary | std::ios::app) << '\0' << "\r\n[Debug]\r\n"; }
+    TarvoProcess p(inst.path(), {std::to_string(inst.launchCode())});
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_NE(p.output().find("tarvo: message: Halt: " + utf8("El archivo de configuraci\xF3n ") +
+                              fs::canonical(ini).string() + " no se puede usar: it holds a NUL byte"),
+              std::string::npos)
+        << p.output();
+    EXPECT_EQ(p.output().find("window opened"), std::string::npos) << p.output();
 }
 
 TEST(Startup, CopyWhosePredecessorDiedStartsNormally) {

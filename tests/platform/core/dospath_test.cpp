@@ -159,5 +159,32 @@ TEST_F(DosPathTest, DrivesComeFromTheSettings) {
     EXPECT_FALSE(resolvePath("g:\\pers\\emplea.dat").ok());
 }
 
+// A drive the map lacks is reported with the settings file it is missing from, and with the
+// reason that file gave nothing when it is missing or refused.
+TEST_F(DosPathTest, ADriveWithoutAnEntryNamesTheSettingsFile) {
+    const fs::path ini = root() / "Tarvo.INI";
+    DriveMap map;
+    EXPECT_EQ(map.resolve("c:\\reloj\\m.txt").error, "drive C: is not mapped: no settings file was read");
+
+    std::ofstream(ini) << "[Drives]\nG=" << (root() / "g").string() << "\n";
+    Settings settings;
+    settings.open(ini);
+    map.load(settings);
+    EXPECT_EQ(map.resolve("c:\\reloj\\m.txt").error, "drive C: has no entry in [Drives] of " + ini.string());
+
+    Settings missing;
+    missing.open(root() / "NONE.INI");
+    map.load(missing);
+    EXPECT_EQ(map.resolve("c:\\reloj\\m.txt").error,
+              "drive C: has no entry in [Drives] of " + (root() / "NONE.INI").string() + ", which does not exist");
+
+    std::ofstream(ini, std::ios::binary) << "[Drives]" << '\0' << "\nC=" << root().string() << "\n";
+    Settings refused;
+    refused.open(ini);
+    map.load(refused);
+    EXPECT_EQ(map.resolve("c:\\reloj\\m.txt").error,
+              "drive C: has no entry in [Drives] of " + ini.string() + ", which is refused: it holds a NUL byte (byte 9)");
+}
+
 }  // namespace
 }  // namespace core

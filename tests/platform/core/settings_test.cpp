@@ -97,11 +97,11 @@ TEST(Settings, NamesMatchWithoutRegardToCaseAndUnknownContentSurvivesAnUpdate) {
     ASSERT_TRUE(ini.update("MAIN", "xpos", "15"));
     ASSERT_TRUE(ini.update("New", "Entry", "x"));
     // Everything is still there, in its order, with its comments and CR LF line ends; the
-    // writer only puts blank lines before comments and between sections.
+    // blank lines between sections stay single, and the writer adds one only before a comment
+    // inside a section and before a new section.
     const std::string written = readAll(file);
     EXPECT_EQ(written,
               "; Tarvo settings\r\n"
-              "\r\n"
               "\r\n"
               "; window positions\r\n"
               "[Main]\r\n"
@@ -110,20 +110,16 @@ TEST(Settings, NamesMatchWithoutRegardToCaseAndUnknownContentSurvivesAnUpdate) {
               "; kept by the operator\r\n"
               "YPos=20\r\n"
               "\r\n"
-              "\r\n"
               "[Custom]\r\n"
               "Color=red\r\n"
               "Color=blue\r\n"
               "JustAWord\r\n"
               "\r\n"
-              "\r\n"
               "[A\xD1O]\r\n"
               "Mes=3\r\n"
               "\r\n"
-              "\r\n"
               "[New]\r\n"
               "Entry=x\r\n");
-    EXPECT_EQ(ini.fetch("Custom", "JustAWord", "absent"), "");
 
     // The layout is stable from then on: a further update changes only its own line.
     ASSERT_TRUE(ini.update("Main", "XPos", "16"));
@@ -138,6 +134,51 @@ TEST(Settings, NamesMatchWithoutRegardToCaseAndUnknownContentSurvivesAnUpdate) {
     EXPECT_EQ(other.fetch("custom", "justaword", "absent"), "");
     EXPECT_EQ(other.fetch("Custom", "Color"), "red");
     EXPECT_EQ(readIniEntry(file, "new", "ENTRY"), "x");
+}
+
+// The program's own settings file, as an operator keeps it: one blank line between sections.
+// Updates, also by programs that reread it between them, leave that layout as it is.
+TEST(Settings, UpdatesKeepTheLayoutOfTheFile) {
+    TempFolder tmp;
+    const fs::path file = tmp.path() / "Tarvo.INI";
+    const auto layout = [](const std::string& folder) {
+        return "[Drives]\r\nC=/srv/c\r\nG=/srv/g\r\n\r\n[Database]\r\nDriver=sqlite\r\nFolder=" + folder +
+               "\r\n\r\n[Program]\r\nLaunchCode=4711\r\n";
+    };
+    writeAll(file, layout("/srv/db"));
+    for (int round = 0; round < 3; ++round) {
+        Settings ini;
+        ini.open(file);
+        const std::string folder = "/srv/db" + std::to_string(round);
+        ASSERT_TRUE(ini.update("Database", "Folder", folder));
+        EXPECT_EQ(readAll(file), layout(folder)) << round;
+    }
+}
+
+// A NUL byte would end the parser's reading there and drop every entry after it: the file is
+// refused whole, said so, and never overwritten.
+TEST(Settings, AFileWithANulByteIsRefused) {
+    TempFolder tmp;
+    const fs::path file = tmp.path() / "Tarvo.INI";
+    const std::string original = std::string("[Drives]\r\nC=/srv/c\r\n") + '\0' + "\r\n[Database]\r\nFolder=/srv/db\r\n";
+    writeAll(file, original);
+    Settings ini;
+    ini.open(file);
+    EXPECT_TRUE(ini.exists());
+    EXPECT_EQ(ini.problem(), "it holds a NUL byte (byte 21)");
+    EXPECT_EQ(ini.fetch("Drives", "C"), "");
+    EXPECT_EQ(ini.fetch("Database", "Folder", "none"), "none");
+    EXPECT_FALSE(ini.update("Window", "X", "1"));
+    EXPECT_EQ(readAll(file), original);
+
+    // A good file says nothing; a missing one neither, but does not exist.
+    writeAll(file, "[Drives]\r\nC=/srv/c\r\n");
+    EXPECT_EQ(ini.problem(), "");
+    EXPECT_EQ(ini.fetch("Drives", "C"), "/srv/c");
+    Settings missing;
+    missing.open(tmp.path() / "NONE.INI");
+    EXPECT_EQ(missing.problem(), "");
+    EXPECT_FALSE(missing.exists());
 }
 
 TEST(Settings, RemoveDeletesOneEntryAndWritesAtOnce) {

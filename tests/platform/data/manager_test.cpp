@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +315,51 @@ TEST_F(Managers, ADatabaseFolderThatCannotBeWrittenIsReadOnly) {
     std::sort(after.begin(), after.end());
     EXPECT_TRUE(before == after) << "the database folder was changed";
     fs::permissions(db, fs::perms::owner_all);
+}
+
+// A commit that the disk refuses (here a file-size limit of 0, as on a full disk) is reported
+// as a failure of what the transaction did: adding rows, changing them or deleting them.
+TEST_F(Managers, AFailedCommitNamesWhatTheTransactionDid) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        int id;
+    };
+    for (const Case c : {Case{"add", core::msg::kAddError}, Case{"change", core::msg::kPutError},
+                         Case{"delete", core::msg::kDeleteError}}) {
+        EXPECT_EXIT(
+            {
+                // The child's standard error cannot be written once no file may grow: it tells
+                // through its exit code, the id of the one message shown (100 and up: a step
+                // before the commit failed).
+                const auto stop = [](int step) { std::exit(100 + step); };
+                Table t(parentDecl());
+                FileManager fm(t, "PARENT");
+                if (fm.open() != Level::Benign) stop(0);
+                t.record().clear();
+                t.record().setText(par::Name, "Uno");
+                if (fm.insert() != Level::Benign) stop(1);
+                const std::string what = c.what;
+                if (fm.begin() != Level::Benign) stop(2);
+                t.record().clear();
+                t.record().setText(par::Name, "Dos");
+                if (what == "add" && fm.insert() != Level::Benign) stop(3);
+                t.record().setInteger(par::Code, 1);
+                if (what != "add" && fm.fetch(par::PK) != Level::Benign) stop(4);
+                t.record().setText(par::Name, "Uno bis");
+                if (what == "change" && fm.update() != Level::Benign) stop(5);
+                if (what == "delete" && fm.deleteRecord() != Level::Benign) stop(6);
+                // No file may grow from here on.
+                std::signal(SIGXFSZ, SIG_IGN);
+                const struct rlimit none{};
+                ::setrlimit(RLIMIT_FSIZE, &none);
+                shown_.clear();
+                if (fm.commit() == Level::Benign) stop(7);
+                std::exit(shown_.size() == 1 ? shown_[0].id : 99);
+            },
+            ::testing::ExitedWithCode(c.id), "")
+            << c.what;
+    }
 }
 
 TEST_F(Managers, RefusedAccessEvenReadOnlyIsReportedNotHidden) {
