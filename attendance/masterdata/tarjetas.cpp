@@ -200,13 +200,15 @@ protected:
             addHistoryField(n, field);
             return n;
         };
-        legajo_ = entry("Legajo:", "?TAR:TAR_LEGAJO", 6, 30, "@n4", ui::useField(tar, TAR::TAR_Legajo), TAR::TAR_Legajo);
+        // Four digits without a thousands comma: "@n4" would need five places for 4001 and
+        // show "####" for every employee from 1000 on.
+        legajo_ = entry("Legajo:", "?TAR:TAR_LEGAJO", 6, 30, "@n_4", ui::useField(tar, TAR::TAR_Legajo), TAR::TAR_Legajo);
         firstField = legajo_;
         w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {94, 6, 180, 10})
             .picture("@s30")
             .use(ui::useField(epd, EPD::NOMBRE_SUE))
             .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
-        reloj_ = entry("Reloj:", "?TAR:TAR_RELOJ", 20, 30, "@n4", ui::useField(tar, TAR::TAR_Reloj), TAR::TAR_Reloj);
+        reloj_ = entry("Reloj:", "?TAR:TAR_RELOJ", 20, 30, "@n_4", ui::useField(tar, TAR::TAR_Reloj), TAR::TAR_Reloj);
         w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {94, 20, 180, 10})
             .picture("@s20")
             .use(ui::useField(sed, SED::SED_Descripcion))
