@@ -22,8 +22,15 @@ deps:
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# Configures only a build folder that has not been configured, or was configured for another
+# CONFIG or SANITIZE; the build itself reruns CMake when a CMakeLists.txt changes.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DTARVO_SANITIZE=$(SANITIZE)
+	@cache="$(BUILD)/CMakeCache.txt"; \
+	if [ ! -f "$$cache" ] || \
+	   ! grep -qx 'CMAKE_BUILD_TYPE:STRING=$(CONFIG)' "$$cache" || \
+	   ! grep -qE '^TARVO_SANITIZE:[A-Z]+=$(SANITIZE)$$' "$$cache"; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CONFIG) -DTARVO_SANITIZE=$(SANITIZE); \
+	fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,9 +47,13 @@ run:
 	  echo "    xvfb-run -a make run"; \
 	  exit 1; \
 	fi
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory deps
+	@mkdir -p "$(BUILD)"; \
+	if ! $(MAKE) --no-print-directory build > "$(BUILD)/make-run.log" 2>&1; then \
+	  cat "$(BUILD)/make-run.log"; echo "make run: the build failed (log: $(BUILD)/make-run.log)"; exit 1; \
+	fi
 	@[ -e "$(DEMO)/Tarvo.INI" ] || ./$(BUILD)/tools/demo_env/demo_env "$(DEMO)"
-	bash tools/demo_env/run_demo.sh "$(DEMO)" "$(abspath $(BUILD))/app/tarvo"
+	@bash tools/demo_env/run_demo.sh "$(DEMO)" "$(abspath $(BUILD))/app/tarvo"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

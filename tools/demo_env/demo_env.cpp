@@ -456,7 +456,9 @@ bool build(const Options& options, Summary& summary, std::string& error) {
             return false;
         }
     }
-    for (const fs::path& dir : {folder / "c" / "windows", folder / "c" / "RELOJ", folder / "g" / "pers", folder / "db"}) {
+    // "c:\pdf" holds the daily sheets written as PDF (the program never creates it).
+    for (const fs::path& dir :
+         {folder / "c" / "windows", folder / "c" / "RELOJ", folder / "c" / "pdf", folder / "g" / "pers", folder / "db"}) {
         fs::create_directories(dir, ec);
         if (ec) {
             error = "cannot create " + dir.string() + ": " + ec.message();

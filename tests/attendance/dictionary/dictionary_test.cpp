@@ -786,6 +786,7 @@ TEST(DemoEnvironment, BuildsAnInstallationTheTablesRead) {
     ASSERT_TRUE(demo::build(options, summary, error)) << error;
 
     EXPECT_TRUE(fs::exists(dir / "Tarvo.app"));
+    EXPECT_TRUE(fs::is_directory(dir / "c" / "pdf")) << "the daily sheets' PDF folder";
     EXPECT_EQ(core::readIniEntry(dir / "c" / "windows" / "Reloj.ini", "General", "Sede"), "2");
     EXPECT_EQ(summary.sites, 3);
     EXPECT_EQ(summary.employees, 12);
