@@ -32,7 +32,10 @@ public:
         : WindowManager(window_),
           lugar_(dictionary().lugar),
           places_(lugar_.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true),
+          // The form's rows keep their places (spreading them while the place combo and the
+          // e-mail, which stretch across, stay put would slide rows onto each other); the
+          // combo and the e-mail grow across, the buttons and the note follow the bottom.
+          resizer_(window_, ui::ResizeStrategy::Fixed, true),
           navigator_(window_) {}
 
     Level init() override {
@@ -120,7 +123,9 @@ private:
         w.add(ControlType::String, "?STRING1", {8, 6, 76, 10}, core::utf8ToCp1252("Ultima Actualización:"));
         w.add(ControlType::Prompt, "?LOC:FECHA:PROMPT", {8, 22, 30, 10}, "Fecha:");
         w.add(ControlType::Entry, "?LOC:FECHA", {44, 22, 56, 10}).picture("@d17").use(ui::use(fecha_));
-        w.add(ControlType::Button, "?CALENDAR", {102, 21, 14, 12}, "...").icon("Calendar.ico").tip("Calendario").skip();
+        // The calendar button is a tab stop like the date before it; its text shows only where
+        // the icon is missing.
+        w.add(ControlType::Button, "?CALENDAR", {102, 21, 14, 12}, "...").icon("calendar.png").tip("Calendario");
         w.add(ControlType::String, "?LOC:UFECHA", {88, 6, 80, 10}).picture("@s16").use(ui::use(ufecha_));
         w.add(ControlType::Prompt, "?LOC:SECTOR:PROMPT", {8, 38, 30, 10}, "Sector:");
         w.add(ControlType::Entry, "?LOC:SECTOR", {44, 38, 20, 10}).picture("@n_3").use(ui::use(sector_));

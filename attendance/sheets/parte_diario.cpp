@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/sheets/pairing.h"
 #include "platform/core/codepage.h"
@@ -60,7 +61,8 @@ public:
           lugar_(dictionary().lugar),
           sede_(dictionary().sedeReloj),
           tum_(dictionary().tmpUsosMultiples),
-          view_(lugar_.file()) {}
+          view_(lugar_.file()),
+          navigator_(progress_) {}
 
     Level init() override {
         core::appErrors().pushProcedure(variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT");
@@ -93,8 +95,14 @@ public:
         print.info = info;
         previewSection = variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT";
         if (variant_ == Variant::Pdf) setPdfTarget(parteFileName(place_), info);
-        return ReportManager::init();
+        const Level level = ReportManager::init();
+        // The progress window is a window of the program like any other: Enter and the arrows
+        // move about it.
+        if (level != Level::Fatal) navigator_.Init(false);
+        return level;
     }
+
+    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ReportManager::takeEvent(); }
 
     Level kill() override {
         const Level level = ReportManager::kill();
@@ -228,6 +236,7 @@ private:
     ui::Window progress_{ui::WindowKind::Dialog, "Imprimiendo..."};
     data::View view_;
     report::Report report_;
+    KeyboardNavigator navigator_;
 
     // What a line shows.
     std::int16_t legajo_ = 0;

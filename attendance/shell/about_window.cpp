@@ -39,7 +39,7 @@ public:
         w.add(ControlType::String, "?String5", {12, 72, 196, 10},
               "Prohibida su copia o distribuci\xF3n sin autorizaci\xF3n.", panel)
             .font({"MS Sans Serif", 7});
-        close_ = w.add(ControlType::Button, "?Close", {160, 96, 50, 14}, "&Close").icon("wizCncl.ico").number();
+        close_ = w.add(ControlType::Button, "?Close", {160, 96, 50, 14}, "&Close").number();
         w.open();
         setAlerts();
         navigator_.Init(false);

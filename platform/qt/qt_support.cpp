@@ -9,6 +9,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
+#include "platform/report/fonts.h"
 #include "platform/ui/keys.h"
 
 namespace qtui {
@@ -87,19 +88,15 @@ QKeySequence keySequence(int code) {
 QFont mapFont(const ui::Font& font, const QFont& fallback) {
     QFont f = fallback;
     const std::string name = core::upper(font.name);
-    if (name.empty() || name == "MS SANS SERIF" || name == "MICROSOFT SANS SERIF" || name == "TAHOMA" ||
-        name == "ARIAL" || name == "SYSTEM") {
-        f.setStyleHint(QFont::SansSerif);
-        f.setFamily(QStringLiteral("Sans Serif"));
-    } else if (name == "COURIER NEW" || name == "COURIER") {
-        f.setStyleHint(QFont::Monospace);
-        f.setFamily(QStringLiteral("Monospace"));
-    } else if (name == "TIMES NEW ROMAN") {
-        f.setStyleHint(QFont::Serif);
-        f.setFamily(QStringLiteral("Serif"));
-    } else {
-        f.setFamily(toQt(font.name));
-    }
+    // The windows were laid out for these faces: the free faces with the same letter widths
+    // (the ones the report engine prints with) keep every label inside its control. The
+    // classic dialog font and an unnamed font are the sans-serif one.
+    const bool dialogFont = name.empty() || name == "SYSTEM" || name == "MS SHELL DLG" || name == "MS SHELL DLG 2";
+    const std::string family = report::freeFontFamily(dialogFont ? std::string_view("MS Sans Serif") : font.name);
+    f.setFamily(toQt(family));
+    if (family == "Liberation Mono") f.setStyleHint(QFont::Monospace);
+    else if (family == "Liberation Serif") f.setStyleHint(QFont::Serif);
+    else if (family == "Liberation Sans") f.setStyleHint(QFont::SansSerif);
     if (font.size > 0) f.setPointSize(font.size);
     f.setBold(font.bold);
     f.setItalic(font.italic);

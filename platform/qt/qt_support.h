@@ -27,7 +27,8 @@ int keyCode(const QKeyEvent& event);
 // The key sequence for a menu item's key code.
 QKeySequence keySequence(int code);
 
-// "MS Sans Serif" and the other Windows fonts map to a sans font of the machine.
+// The fonts the windows name ("MS Sans Serif", Arial, Courier New...) as the metric-compatible
+// free faces (Liberation Sans, Mono, Serif); other names are asked for as they are.
 QFont mapFont(const ui::Font& font, const QFont& fallback);
 
 // The folder of the program's pictures, handed over once when the front end starts; empty for

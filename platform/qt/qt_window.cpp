@@ -318,9 +318,12 @@ void QtWindow::applyGeometry(const ui::WindowView& v) {
     // A maximised window takes the room the frame (or the screen) gives it.
     if (v.maximized && top()->isMaximized()) return;
     const bool sizeChanged = first_ || view_.rect.width != v.rect.width || view_.rect.height != v.rect.height;
-    if (sizeChanged && content_->size() != size) {
-        content_->resize(size);
-        if (sub_) sub_->adjustSize();
+    if (sizeChanged) {
+        // setFixedSize has already given a fixed window's content its size, but the MDI child
+        // around it still has to take it: without this, a fixed-size child opens as a bare
+        // title bar.
+        if (content_->size() != size) content_->resize(size);
+        if (sub_) sub_->resize(sub_->sizeHint().expandedTo(sub_->minimumSizeHint()));
         else if (dialog_) dialog_->adjustSize();
     }
     if (first_ || view_.rect.x != v.rect.x || view_.rect.y != v.rect.y) {

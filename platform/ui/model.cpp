@@ -196,12 +196,34 @@ WindowView makeView(const WindowState& w) {
     return v;
 }
 
+namespace {
+
+// Whether a spin box's value lies in its range: typing may not give what its arrows cannot.
+bool inSpinRange(const ControlState& c, const core::Value& value) {
+    if (c.v.type != ControlType::Spin) return true;
+    const std::int64_t v = toInteger(value);
+    return v >= c.v.rangeLow && v <= c.v.rangeHigh;
+}
+
+// Refused input leaves the variable as it was; the control shows it again, so that the
+// operator never sees one value while the program acts on another.
+bool refuse(WindowState& w, ControlState& c) {
+    c.v.text = c.use ? entryText(c.v.type, readUse(c), c.v.picture) : std::string();
+    c.v.modified = false;
+    ++c.v.textVersion;
+    markChanged(w);
+    return false;
+}
+
+}  // namespace
+
 bool acceptText(WindowState& w, ControlState& c) {
-    if (!readsAs(c.v.text, c.v.picture)) return false;
+    if (!readsAs(c.v.text, c.v.picture)) return refuse(w, c);
+    const core::Value value = c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture);
+    if (!inSpinRange(c, value)) return refuse(w, c);
     if (c.use) {
-        const core::Value value = c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture);
         // A number the variable cannot hold is refused like text the picture cannot read.
-        if (!c.use.accepts(value)) return false;
+        if (!c.use.accepts(value)) return refuse(w, c);
         writeUse(c, value);
         c.v.text = entryText(c.v.type, readUse(c), c.v.picture);
     }
@@ -577,7 +599,7 @@ void processKey(WindowState& w, int code) {
     if (showsRows(type) && listKey(w, *c, code)) return;
     if (type == ControlType::Spin && (code == key::Up || code == key::Down)) {
         std::int64_t v = toInteger(c->v.picture.empty() ? core::Value{c->v.text} : core::deformat(c->v.text, c->v.picture));
-        v += code == key::Up ? c->spinStep : -c->spinStep;
+        v += code == key::Up ? c->v.step : -c->v.step;
         v = std::clamp<std::int64_t>(v, c->v.rangeLow, c->v.rangeHigh);
         c->v.text = c->v.picture.empty() ? std::to_string(v) : core::format(core::Value{v}, c->v.picture);
         c->v.modified = true;

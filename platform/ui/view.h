@@ -65,6 +65,7 @@ struct ControlView {
     int choice = 0;
     int rangeLow = 0;
     int rangeHigh = 100;
+    int step = 1;         // spin boxes: what an arrow adds or takes
     int progress = 0;
     std::optional<Colour> barColour;  // progress bar: the bar's colour, else the system's
     std::string value;    // option button: the value it gives its option

@@ -171,7 +171,9 @@ ControlRef& ControlRef::values(std::string_view t, std::string_view f) {
     CONTROL_SET(c->trueValue = std::string(t); c->falseValue = std::string(f))
 }
 ControlRef& ControlRef::value(std::string_view v) { CONTROL_SET(c->v.value = std::string(v)) }
-ControlRef& ControlRef::range(int low, int high) { CONTROL_SET(c->v.rangeLow = low; c->v.rangeHigh = high) }
+ControlRef& ControlRef::range(int low, int high, int step) {
+    CONTROL_SET(c->v.rangeLow = low; c->v.rangeHigh = high; c->v.step = step > 0 ? step : 1)
+}
 ControlRef& ControlRef::progress(int value) { CONTROL_SET(c->v.progress = value) }
 int ControlRef::progress() const { CONTROL_GET(0, c->v.progress) }
 ControlRef& ControlRef::barColour(const Colour& colour) { CONTROL_SET(c->v.barColour = colour) }

@@ -130,7 +130,8 @@ public:
     bool checked() const;
     ControlRef& values(std::string_view trueValue, std::string_view falseValue);
     ControlRef& value(std::string_view optionValue);
-    ControlRef& range(int low, int high);
+    // Spin boxes: typed values outside the range are refused; the arrows move by `step`.
+    ControlRef& range(int low, int high, int step = 1);
     ControlRef& progress(int value);
     int progress() const;
     ControlRef& barColour(const Colour& colour);

@@ -2,7 +2,13 @@
 // model's rows. An editable one sends its typing like an entry.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QStyle>
+
+#include <algorithm>
+
+#include "platform/core/text.h"
 
 #include "platform/qt/controls/families.h"
 
@@ -31,7 +37,15 @@ void applyCombo(QWidget* w, const ui::ControlView& c, const ControlChange& chang
     QSignalBlocker blocker(b);
     if (change.first || c.rows != change.old.rows) {
         b->clear();
-        for (auto& r : c.rows) b->addItem(r.empty() ? QString() : toQt(r[0]));
+        // Descriptions come padded to their field's width: the list shows the text, not the
+        // blanks, and is as wide as its longest row (never cut with "...").
+        for (auto& r : c.rows) b->addItem(r.empty() ? QString() : toQt(core::clip(r[0])));
+        b->view()->setTextElideMode(Qt::ElideNone);
+        int widest = 0;
+        for (int i = 0; i < b->count(); ++i) widest = std::max(widest, b->fontMetrics().horizontalAdvance(b->itemText(i)));
+        const int margins = 2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                            b->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+        b->view()->setMinimumWidth(widest + margins);
     }
     if (change.selection) b->setCurrentIndex(c.selected - 1);
     if (b->isEditable() && change.text) b->setEditText(toQt(c.text));

@@ -45,7 +45,6 @@ struct ControlState {
     std::shared_ptr<RowSource> source;  // owner thread only
     std::string trueValue = "1";
     std::string falseValue = "0";
-    int spinStep = 1;
 };
 
 struct ThreadContext;

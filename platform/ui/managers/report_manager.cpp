@@ -22,6 +22,8 @@ core::Level ReportManager::takeCloseEvent() {
     closed_ = true;
     document_ = report_.close();
     if (preview) {
+        // The progress window has done its work: closed now, it cannot stand over the pages.
+        window().close();
         ReportPreviewer previewer(document_, previewSection);
         const int answer = previewer.run();
         if (answer != response::Completed) {

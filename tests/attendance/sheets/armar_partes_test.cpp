@@ -1,12 +1,16 @@
 // The daily-sheet dialog on the demo installation, with the headless front end as the
 // operator; and the program started for one place.
 #include "attendance/sheets/armar_partes.h"
+#include "attendance/sheets/parte_diario.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "attendance/common/procedures.h"
 #include "attendance/shell/program.h"
 #include "platform/core/picture.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/managers/process_manager.h"
 #include "tests/attendance/sheets/sheets_support.h"
 
 namespace {
@@ -131,11 +135,72 @@ TEST_F(SheetDialog, NoCopiesPreviewsOnceAndCloses) {
     op.press(w, "?OK");
     const ui::WindowId preview = op.waitForWindow("Vista Previa");
     EXPECT_FALSE(op.view(w).enabled) << "the dialog waits under the previewer";
+    EXPECT_FALSE(op.findWindow("Imprimiendo...")) << "the progress window is gone before the pages show";
     EXPECT_EQ(op.text(preview, "?PREVIEW:PAGE"), "P\xE1gina 1 de 1");
     op.press(preview, "?PREVIEW:EXIT");
     op.waitAllEnded();
     EXPECT_FALSE(op.findWindow("Vista Previa"));
     EXPECT_FALSE(op.findWindow(kCaption));
+}
+
+// Growing the dialog (maximised, tiled) keeps every row where it was: the place combo and the
+// e-mail stretch across, the buttons and the note follow the bottom, nothing slides onto
+// another control.
+TEST_F(SheetDialog, GrowingTheDialogKeepsItsRowsApart) {
+    ui::start(RelojArmarPartes);
+    const ui::WindowId w = op.waitForWindow(kCaption);
+    const ui::WindowView design = op.view(w);
+    auto overlaps = [](const ui::Rect& a, const ui::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const ui::Rect size : {ui::Rect{0, 0, 640, 400}, ui::Rect{0, 0, 700, 130}, ui::Rect{0, 0, 240, 380}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        op.resize(w, size.width, size.height);
+        const ui::WindowView grown = op.view(w);
+        ASSERT_EQ(grown.rect.width, size.width);
+        for (std::size_t i = 0; i < grown.controls.size(); ++i)
+            for (std::size_t j = i + 1; j < grown.controls.size(); ++j) {
+                const ui::ControlView& a = grown.controls[i];
+                const ui::ControlView& b = grown.controls[j];
+                if (overlaps(design.controls[i].rect, design.controls[j].rect)) continue;
+                EXPECT_FALSE(overlaps(a.rect, b.rect)) << a.id << " runs into " << b.id;
+            }
+        const ui::ControlView combo = op.control(w, "?LUG:LUG_DESCRIPCION");
+        EXPECT_GT(combo.rect.y, op.control(w, "?LOC:SECTOR").rect.y) << "the combo stays under the place's code";
+        EXPECT_LT(combo.rect.y, op.control(w, "?LOC:NCOPIAS").rect.y) << "and above the copies";
+        EXPECT_GE(combo.rect.width, 150);
+    }
+    op.close(w);
+    op.waitAllEnded();
+}
+
+// The calendar button shows a picture the program ships and is a tab stop after the date.
+TEST_F(SheetDialog, TheCalendarButtonHasItsIconAndATabStop) {
+    ui::start(RelojArmarPartes);
+    const ui::WindowId w = op.waitForWindow(kCaption);
+    const ui::ControlView button = op.control(w, "?CALENDAR");
+    EXPECT_TRUE(fs::is_regular_file(fs::path(TARVO_ICON_DIR) / button.icon)) << button.icon;
+    EXPECT_FALSE(button.skip);
+    op.select(w, "?LOC:FECHA");
+    op.key(w, ui::key::Tab);
+    EXPECT_EQ(op.focus(w), button.number) << "Tab goes from the date to the calendar";
+    op.close(w);
+    op.waitAllEnded();
+}
+
+// The progress window of a sheet has its keyboard navigator, as every window of the program:
+// its Cancel button moves the focus with the arrows. A place without a row keeps the window
+// open under the "No Records" box long enough to look at it.
+TEST_F(SheetDialog, TheSheetsProgressWindowHasItsNavigator) {
+    ui::start([] { RelojArmarPartesPRT(kSheetDate, 555, 1, 0); });
+    const auto box = op.waitForDialog();
+    const auto progress = op.findWindow("Imprimiendo...");
+    ASSERT_TRUE(progress);
+    const ui::ControlView cancel = op.control(*progress, ui::kProgressCancel);
+    EXPECT_TRUE(std::any_of(cancel.alerts.begin(), cancel.alerts.end(), [](auto& a) { return a.second == ui::key::Down; }))
+        << "the arrows are the navigator's on a button";
+    op.answer(box, 1);
+    op.waitAllEnded();
 }
 
 // A place left by an earlier dialog, or given on the command line, is preset and locked.

@@ -430,7 +430,13 @@ TEST_F(Frame, AboutBoxRunsOnTheFramesThread) {
     EXPECT_EQ(v.kind, ui::WindowKind::Dialog);
     EXPECT_FALSE(run.op.view(frame).enabled) << "the frame waits for its about box";
     EXPECT_EQ(v.control("?Close")->text, "&Close");
-    EXPECT_EQ(v.control("?Close")->icon, "wizCncl.ico");
+    // Every picture the about box names is one the program ships (none for its button).
+    for (const ui::ControlView& c : v.controls) {
+        if (!c.icon.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::path(TARVO_ICON_DIR) / c.icon)) << c.id << " " << c.icon;
+        }
+    }
+    EXPECT_EQ(v.control("?Close")->icon, "");
     // Its navigator: Down on the button (the only one) comes back to it.
     EXPECT_EQ(v.control("?Close")->alerts.at(253), ui::key::Down);
     run.op.press(about, "?Close");

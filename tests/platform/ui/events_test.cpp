@@ -4,6 +4,7 @@
 
 #include "platform/core/picture.h"
 #include "platform/core/queue.h"
+#include "platform/ui/keys.h"
 #include "ui_test_support.h"
 
 namespace uitest {
@@ -114,7 +115,7 @@ TEST_F(UiTest, TextThatDoesNotReadThroughThePictureIsRejected) {
     const ui::WindowId win = op.waitForWindow("Rechazo");
     op.type(win, "?N", "12x");
     EXPECT_EQ(op.focus(win), op.control(win, "?N").number) << "the focus stays in the rejected entry";
-    EXPECT_EQ(op.text(win, "?N"), "12x") << "the operator's text is kept for correcting";
+    EXPECT_EQ(op.text(win, "?N"), "") << "the entry shows its (blank) value again, not the refused text";
     EXPECT_TRUE(log.contains("Rejected ?N"));
     EXPECT_FALSE(log.contains("Accepted ?N"));
     op.type(win, "?N", "12");
@@ -155,6 +156,90 @@ TEST_F(UiTest, NumberOutsideItsVariableIsRejectedAndNothingStored) {
         const int stored = c.control[1] == 'S' ? shortValue : byteValue;
         EXPECT_EQ(stored, c.stored) << c.control << " " << c.typed;
     }
+}
+
+// Refused input never stays on screen: the control shows its variable again, so that what the
+// operator sees is what the program acts on ("Copias" showing 0 while two copies print).
+TEST_F(UiTest, RefusedInputShowsTheVariableAgain) {
+    std::int16_t code = 12;
+    std::uint8_t copies = 2;
+    startWindow(log, WindowKind::Dialog, "Refused", [&](ui::Window& w) {
+        w.add(ControlType::Entry, "?CODE", {0, 0, 40, 10}).picture("@n_3").use(ui::use(code));
+        w.add(ControlType::Spin, "?COPIES", {0, 12, 40, 10}).picture("@n1").range(0, 3).use(ui::use(copies));
+        w.add(ControlType::Entry, "?M", {0, 24, 40, 10});
+    });
+    const ui::WindowId win = op.waitForWindow("Refused");
+    struct Case {
+        const char* control;
+        const char* typed;
+        const char* why;
+        const char* shown;  // the variable's value, shown again
+    };
+    const Case cases[] = {
+        {"?CODE", "1x2", "not a number", " 12"},
+        {"?CODE", "40000", "more than the variable holds", " 12"},
+        {"?COPIES", "9", "above the spin box's range", "2"},
+        {"?COPIES", "-1", "below the spin box's range", "2"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        op.type(win, c.control, c.typed);
+        EXPECT_TRUE(log.contains(std::string("Rejected ") + c.control)) << c.typed << ": " << c.why;
+        EXPECT_EQ(code, 12) << c.why;
+        EXPECT_EQ(copies, 2) << c.why;
+        EXPECT_EQ(op.text(win, c.control), c.shown) << c.typed << ": " << c.why;
+        EXPECT_FALSE(op.control(win, c.control).modified);
+    }
+    // In range, the spin box takes what is typed.
+    op.type(win, "?COPIES", "3");
+    EXPECT_EQ(copies, 3);
+    EXPECT_EQ(op.text(win, "?COPIES"), "3");
+}
+
+// A program that takes the values itself (update) is refused the same way: the variable keeps
+// its value and the screen shows it. The button takes no focus, so the typed text is still
+// there when the handler takes it, as with a toolbar button or an accelerator.
+TEST_F(UiTest, TakingARefusedValueLeavesTheVariableAndShowsIt) {
+    std::uint8_t copies = 2;
+    std::atomic<int> taken{-1};
+    startWindow(
+        log, WindowKind::Dialog, "Take",
+        [&](ui::Window& w) {
+            w.add(ControlType::Spin, "?COPIES", {0, 0, 40, 10}).picture("@n1").range(0, 3).use(ui::use(copies));
+            w.add(ControlType::Button, "?PRINT", {0, 12, 40, 10}, "Print").skip();
+        },
+        [&](ui::Window& w, const ui::Event& e) {
+            if (e.kind == EventKind::Accepted && e.control == w.number("?PRINT")) {
+                w.update();
+                taken = copies;
+            }
+        });
+    const ui::WindowId win = op.waitForWindow("Take");
+    op.type(win, "?COPIES", "9", false);
+    EXPECT_EQ(op.text(win, "?COPIES"), "9") << "still being typed";
+    op.press(win, "?PRINT");
+    EXPECT_EQ(taken, 2) << "nine copies were never asked for";
+    EXPECT_EQ(op.text(win, "?COPIES"), "2");
+}
+
+// The arrows move by the model's step and stay inside the range.
+TEST_F(UiTest, SpinArrowsMoveByTheStepInsideTheRange) {
+    std::int32_t value = 10;
+    startWindow(log, WindowKind::Dialog, "Spin", [&](ui::Window& w) {
+        w.add(ControlType::Spin, "?S", {0, 0, 40, 10}).range(0, 15, 5).use(ui::use(value));
+    });
+    const ui::WindowId win = op.waitForWindow("Spin");
+    EXPECT_EQ(op.control(win, "?S").step, 5);
+    op.select(win, "?S");
+    op.key(win, ui::key::Up);
+    EXPECT_EQ(op.text(win, "?S"), "15");
+    op.key(win, ui::key::Up);
+    EXPECT_EQ(op.text(win, "?S"), "15") << "not past the top";
+    op.key(win, ui::key::Down);
+    op.key(win, ui::key::Down);
+    op.key(win, ui::key::Down);
+    op.key(win, ui::key::Down);
+    EXPECT_EQ(op.text(win, "?S"), "0") << "not below the bottom";
 }
 
 TEST_F(UiTest, CycledCloseKeepsTheWindowOpen) {
