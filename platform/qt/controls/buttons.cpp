@@ -32,11 +32,14 @@ QWidget* createButton(const ui::ControlView& c, RenderHost& host) {
     return b;
 }
 
+// A button with a picture shows the picture alone (a small button has no room for both); its
+// text stands in only where the picture is missing.
 void applyButton(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost&) {
     auto* b = qobject_cast<QPushButton*>(w);
     if (!b) return;
-    b->setText(toQt(c.text));
-    if (!c.icon.empty()) b->setIcon(icon(c.icon));
+    const QIcon i = icon(c.icon);
+    b->setIcon(i);
+    b->setText(i.isNull() ? toQt(c.text) : QString());
 }
 
 QWidget* createCheck(const ui::ControlView& c, RenderHost& host) {
