@@ -8,6 +8,7 @@
 #include "export/writers/frame.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/row_source.h"
 #include "platform/ui/window.h"
@@ -104,12 +105,6 @@ const char* inLanguage(Language language, const char* holland, const char* germa
     return "";
 }
 
-ui::ListColumn oneColumn() {
-    ui::ListColumn c;
-    c.width = 100;
-    return c;
-}
-
 std::vector<ui::ListColumn> orderColumns() {
     ui::ListColumn sign;
     sign.width = 6;
@@ -167,6 +162,14 @@ public:
     }
 
     core::Level takeFieldEvent() override {
+        // The right button on the chosen list: totals and leaving out, in Spanish whatever the
+        // language, each acting as its button does.
+        if (event().kind == ui::EventKind::ContextMenu && event().control == selected_) {
+            const int choice = ui::popupMenu({"Totalizar ", "Omitir"});
+            if (choice == 1) window_.post(ui::Event{ui::EventKind::Accepted, total_});
+            if (choice == 2) window_.post(ui::Event{ui::EventKind::Accepted, deselectSome_});
+            return core::Level::Notify;
+        }
         // Enter in the heading editor completes it, as Tab does.
         if (event().kind == ui::EventKind::AlertKey && event().key == ui::key::Enter && window_.focus() == entry_) {
             window_.pressKey(ui::key::Tab);
@@ -184,7 +187,6 @@ private:
         group_ = w.add(ControlType::Group, "?GSELECCION", {3, 3, 277, 180}).number();
         w.add(ControlType::Group, "?GCOLDISP", {8, 10, 110, 150}, "Columnas &Disponibles");
         available_ = w.add(ControlType::List, "?AVAILABLE", {12, 22, 102, 134})
-                         .columns({oneColumn()})
                          .from(std::make_shared<ColumnRows>(offered_))
                          .number();
         selectSome_ = w.add(ControlType::Button, "?SELECTSOME", {122, 40, 20, 18}).icon("forward.png").number();
@@ -193,7 +195,6 @@ private:
         deselectAll_ = w.add(ControlType::Button, "?DESELECTALL", {122, 106, 20, 18}).icon("Izq_todos.png").number();
         w.add(ControlType::Group, "?GCOLSEL", {146, 10, 110, 150}, "Columnas &Seleccionadas");
         selected_ = w.add(ControlType::List, "?SELECTED", {150, 22, 102, 134})
-                        .columns({oneColumn()})
                         .from(std::make_shared<ColumnRows>(context_.chosen))
                         .rowIcons({"~no.png", "~total.png"}, 2)
                         .number();
@@ -240,11 +241,11 @@ private:
         ascDesc_ = w.add(ControlType::Button, "?ASC_DESC", {290, 8, 124, 16}, "Ascendente / Descendente")
                        .icon("order.png")
                        .number();
-        gorder_ = w.add(ControlType::Group, "?GORDER", {286, 26, 130, 156}).hide().number();
+        gorder_ = w.add(ControlType::Group, "?GORDER", {286, 26, 130, 134}).hide().number();
         addOrder_ = w.add(ControlType::Button, "?ADDORDER", {290, 40, 20, 18}, {}, gorder_).icon("forward.png").number();
         delOrder_ = w.add(ControlType::Button, "?DELORDER", {290, 62, 20, 18}, {}, gorder_).icon("garbage_full.png").number();
-        w.add(ControlType::Group, "?GCOLORDER", {314, 30, 100, 150}, "Ordenamiento", gorder_);
-        listOrder_ = w.add(ControlType::List, "?LIST_ORDER", {318, 42, 92, 134}, {}, gorder_)
+        w.add(ControlType::Group, "?GCOLORDER", {314, 28, 100, 130}, "Ordenamiento", gorder_);
+        listOrder_ = w.add(ControlType::List, "?LIST_ORDER", {318, 40, 92, 114}, {}, gorder_)
                          .columns(orderColumns())
                          .from(std::make_shared<OrderRows>(context_.order))
                          .number();
@@ -356,11 +357,7 @@ private:
         if (!row) return;
         editing_ = row;
         editText_ = context_.chosen[static_cast<std::size_t>(row) - 1].heading.substr(0, 50);
-        // Over the selected row of the chosen list.
-        const ui::Rect list = window_[selected_].rect();
-        const int line = 10;
-        const int y = std::min(list.y + (row - 1) * line, list.y + list.height - line);
-        window_[entry_].at({list.x, y, list.width, line}).unhide();
+        window_[entry_].overCell(selected_, row, 1).unhide();
         window_.display(entry_);
         window_.select(entry_);
     }
@@ -369,7 +366,7 @@ private:
         if (editing_ >= 1 && editing_ <= static_cast<int>(context_.chosen.size()))
             context_.chosen[static_cast<std::size_t>(editing_) - 1].heading = std::string(core::clip(editText_));
         editing_ = 0;
-        window_[entry_].hide();
+        window_[entry_].overCell(0, 0, 0).hide();
         window_.display();
         window_.select(selected_);
     }

@@ -13,7 +13,7 @@ ExporterLook csvLook() {
     look.barColour = {128, 128, 128};
     look.caption = "Exportacion a ASCII....";
     look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xpASCII.ico";
+    look.icon = "xpASCII.png";
     look.strExp = "Exportacion a ASCII";
     look.captionAndExp = {"Exportando a TEXTO....", "Exporteren naar ASCII .....", "", "Export To TEXT.....",
                           "Exportando para TEXTO...."};

@@ -18,7 +18,7 @@ ExporterLook htmlLook() {
     look.barColour = {0, 128, 255};
     look.caption = "Exportacion a HTML....";
     look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xpexplorer.ico";
+    look.icon = "xpexplorer.png";
     look.strExp = "Exportacion a Html";
     look.captionAndExp = {"Exportando a Html....", "Exporteren naar HTML....", "", "Export To Html.....",
                           "Exportando para Html...."};

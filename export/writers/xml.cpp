@@ -27,7 +27,7 @@ ExporterLook xmlLook() {
     look.barColour = {0, 128, 255};
     look.caption = "Exportacion Xml....";
     look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xml.ico";
+    look.icon = "xml.png";
     look.strExp = "Exportacion a xml";
     look.captionAndExp = {"Exportando a XML....", "Exporteren naar XML...", "", "Export To XML.....",
                           "Exportando para XML...."};

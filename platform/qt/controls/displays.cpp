@@ -60,6 +60,13 @@ void applyProgress(QWidget* w, const ui::ControlView& c, const ControlChange&, R
     if (auto* p = qobject_cast<QProgressBar*>(w)) {
         p->setRange(c.rangeLow, c.rangeHigh);
         p->setValue(c.progress);
+        // A bar colour of its own, else the style's.
+        const QString sheet = c.barColour ? QString("QProgressBar::chunk { background-color: rgb(%1, %2, %3); }")
+                                                .arg(c.barColour->red)
+                                                .arg(c.barColour->green)
+                                                .arg(c.barColour->blue)
+                                          : QString();
+        if (p->styleSheet() != sheet) p->setStyleSheet(sheet);
     }
 }
 

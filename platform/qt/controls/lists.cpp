@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/controls/families.h"
+#include "platform/qt/qt_support.h"
 #include "platform/ui/keys.h"
 
 namespace qtui::renderers {
@@ -214,11 +215,18 @@ void applyColumns(QTreeWidget* t, const ui::ControlView& c, const Units& units) 
 void applyRows(QTreeWidget* t, const ui::ControlView& c) {
     t->clear();
     QList<QTreeWidgetItem*> rows;
-    for (auto& r : c.rows) {
+    for (std::size_t n = 0; n < c.rows.size(); ++n) {
+        const auto& r = c.rows[n];
         auto* it = new QTreeWidgetItem;
         for (std::size_t i = 0; i < r.size(); ++i) {
             it->setText(static_cast<int>(i), toQt(r[i]));
             if (i < c.columns.size()) it->setTextAlignment(static_cast<int>(i), alignmentOf(c.columns[i].align));
+        }
+        // The row's icon, by the number its row field holds.
+        if (n < c.rowIcons.size()) {
+            const int number = c.rowIcons[n];
+            if (number >= 1 && number <= static_cast<int>(c.iconList.size()))
+                it->setIcon(0, icon(c.iconList[static_cast<std::size_t>(number) - 1]));
         }
         rows << it;
     }
@@ -231,7 +239,7 @@ void applyList(QWidget* w, const ui::ControlView& c, const ControlChange& change
     QSignalBlocker blocker(t);
     if (change.first || c.columns != change.old.columns || c.groups != change.old.groups)
         applyColumns(t, c, host.units());
-    if (change.first || c.rows != change.old.rows) applyRows(t, c);
+    if (change.first || c.rows != change.old.rows || c.rowIcons != change.old.rowIcons) applyRows(t, c);
     if (change.selection) {
         QTreeWidgetItem* it = c.selected > 0 ? t->topLevelItem(c.selected - 1) : nullptr;
         t->setCurrentItem(it);

@@ -209,6 +209,8 @@ TEST_F(Export001Test, MovesTotalsAndHeadingsReachEveryWriter) {
     EXPECT_EQ(op.control(w, "?SELECTED").selected, 2);
     op.press(w, "?MODIFICAR");
     EXPECT_TRUE(op.control(w, "?LOC:ENTRY").visible);
+    // Over the selected cell of the chosen list.
+    EXPECT_EQ(op.control(w, "?LOC:ENTRY").rect.x, op.control(w, "?SELECTED").rect.x);
     EXPECT_EQ(op.focus(w), op.control(w, "?LOC:ENTRY").number);
     op.type(w, "?LOC:ENTRY", "Apellido y Nombre", false);
     op.key(w, ui::key::Enter);
@@ -222,6 +224,26 @@ TEST_F(Export001Test, MovesTotalsAndHeadingsReachEveryWriter) {
     EXPECT_NE(readFile(folder.path() / "datos.xml").find("<Apellido_y_Nombre>GOMEZ ANA</Apellido_y_Nombre>"),
               std::string::npos);
     EXPECT_EQ(lines(readFile(folder.path() / "texto.txt"))[0], "dos;GOMEZ ANA;7;00345");
+    leave(w);
+}
+
+TEST_F(Export001Test, TheRightButtonTotalsOrLeavesOutTheColumnUnderTheMouse) {
+    const auto w = open({{3, "English"}});
+    op.rightClick(w, "?SELECTED", 2);
+    auto menu = op.waitForDialog();
+    ASSERT_EQ(menu->kind, ui::DialogKind::Popup);
+    EXPECT_EQ(menu->items, (std::vector<std::string>{"Totalizar ", "Omitir"}));  // Spanish in every language
+    op.answerChoice(menu, 1);
+    op.waitIdle();
+    EXPECT_EQ(op.control(w, "?SELECTED").rowIcons, (std::vector<int>{1, 2, 2, 1}));
+    op.rightClick(w, "?SELECTED", 4);
+    op.answerChoice(op.waitForDialog(), 2);
+    op.waitIdle();
+    EXPECT_EQ(rowsOf(w, "?AVAILABLE"), (std::vector<std::string>{"Nota"}));
+    op.rightClick(w, "?SELECTED", 1);
+    op.answerChoice(op.waitForDialog(), std::nullopt);
+    op.waitIdle();
+    EXPECT_EQ(rowsOf(w, "?SELECTED").size(), 3u);
     leave(w);
 }
 

@@ -1,0 +1,142 @@
+// The export window drawn by the Qt front end on an X server of the test's own (Xvfb): in
+// Spanish, in German with the order panel open, and with the Calc product. The screenshots stay
+// in the build folder (screenshots/export_*.png).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QProgressBar>
+#include <QSet>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "export/window/export001.h"
+#include "export/window/outputs.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/qt/qt_support.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tests/export/export_support.h"
+#include "tests/support/xvfb.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+namespace exporttest {
+namespace {
+
+using namespace listexport;
+
+struct Shot {
+    std::string file;
+    std::string lenguaje;
+    std::string oo;
+    bool orderPanel;
+};
+
+TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
+    testsupport::Xvfb x;
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "export_screen_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    qtui::setIconFolder(EXPORT_ICONS_DIR);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    resetCarriedOptions();
+    // The spreadsheet button shows only with a spreadsheet exporter behind it.
+    setOutputProcedure(Output::Calc, [](ExportContext&) {});
+    const std::vector<Shot> shots = {{"export_spanish.png", "Spanish", "0", false},
+                                     {"export_german_order.png", "German", "0", true},
+                                     {"export_calc.png", "Spanish", "1", false}};
+    const char* title = "LEGAJOS ASIGNADOS A LA SEDE RELOJ";
+
+    std::thread operatorThread([&] {
+        ui::WindowId last = 0;
+        for (const Shot& shot : shots) {
+            ui::WindowId w = 0;
+            try {
+                // The next call's window, not the one closing.
+                for (int i = 0; i < 3000 && (w == 0 || w == last); ++i) {
+                    w = op.waitForWindow(title);
+                    if (w == last) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                last = w;
+                if (shot.orderPanel) {
+                    op.press(w, "?L:YES_ORDER");
+                    op.pick(w, "?SELECTED", 2);
+                    op.press(w, "?ADDORDER");
+                    op.pick(w, "?SELECTED", 1);
+                    op.press(w, "?ADDORDER");
+                    op.press(w, "?ASC_DESC");
+                }
+                op.pick(w, "?SELECTED", 3);
+                op.waitIdle();
+                fe.onGui([] {}, true);
+                fe.onGui(
+                    [&] {
+                        QWidget* window = fe.windowWidget(w);
+                        ASSERT_NE(window, nullptr);
+                        QApplication::processEvents();
+                        const auto lists = window->findChildren<QTreeWidget*>();
+                        int rows = 0;
+                        int icons = 0;
+                        for (QTreeWidget* t : lists)
+                            for (int i = 0; i < t->topLevelItemCount(); ++i) {
+                                ++rows;
+                                if (!t->topLevelItem(i)->icon(0).isNull()) ++icons;
+                            }
+                        EXPECT_GE(rows, 4);
+                        EXPECT_EQ(icons, 4) << "every chosen column shows its icon";
+                        const QImage image = window->grab().toImage();
+                        const std::filesystem::path folder = TARVO_SCREENSHOT_DIR;
+                        std::filesystem::create_directories(folder);
+                        EXPECT_TRUE(image.save(QString::fromStdString((folder / shot.file).string()), "PNG"));
+                        if (shot.orderPanel) {
+                            EXPECT_GT(image.width(), 500) << "the order panel widens the window";
+                        }
+                        QSet<QRgb> colours;
+                        for (int y = 0; y < image.height(); y += 2)
+                            for (int x2 = 0; x2 < image.width(); x2 += 2) colours.insert(image.pixel(x2, y));
+                        EXPECT_GT(colours.size(), 20) << "texts, icons and controls, not an empty window";
+                    },
+                    true);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            if (w) op.press(w, "?SALIR");
+        }
+    });
+    const int result = fe.exec([&] {
+        for (const Shot& shot : shots) {
+            core::Queue data = staffQueue();
+            addStaff(data, {345, "GOMEZ ANA", 7, "dos"});
+            addStaff(data, {12, "PEREZ JUAN", 10, "uno"});
+            core::Queue descriptors = staffDescriptors();
+            core::Queue parameters = makeParameterQueue();
+            for (const std::string& p :
+                 {std::string("1,2,3,4,"), std::string(";"), shot.lenguaje, std::string(), std::string("1"), std::string(),
+                  std::string("1"), std::string("HTML|EXCEL|WORD|ASCII|XML|PRT|"), std::string("All"), std::string(" 1"),
+                  std::string("0"), std::string("1"), std::string(), std::string(), std::string(), std::string("16"),
+                  std::string("1"), std::string("2"), std::string("2"), std::string("12"), std::string("0"),
+                  std::string("0"), std::string(), shot.oo})
+                addParameter(parameters, p);
+            ExportRequest request{title, &descriptors, &data, &parameters, 0, nullptr};
+            Export001(request);
+        }
+    });
+    EXPECT_EQ(result, 0);
+    operatorThread.join();
+    setOutputProcedure(Output::Calc, {});
+}
+
+}  // namespace
+}  // namespace exporttest
