@@ -48,6 +48,8 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
     char name[] = "export_screen_test";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // Three windows one after another: the program goes on between them.
+    app.setQuitOnLastWindowClosed(false);
     qtui::setIconFolder(EXPORT_ICONS_DIR);
     qtui::QtFrontEnd fe;
     ui::Operator op;
