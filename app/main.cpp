@@ -13,6 +13,7 @@
 
 #include "app/console_front_end.h"
 #include "attendance/masterdata/masterdata.h"
+#include "attendance/payroll/payroll.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     attendance::registerSheetProcedures();
     attendance::registerPunchProcedures();
     attendance::registerMasterDataProcedures();
+    attendance::registerPayrollProcedures();
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

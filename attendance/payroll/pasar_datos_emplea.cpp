@@ -1,0 +1,196 @@
+#include <string>
+#include <vector>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/payroll/payroll.h"
+#include "platform/core/codepage.h"
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
+#include "platform/data/view.h"
+#include "platform/ui/managers/process_manager.h"
+#include "platform/ui/message_box.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The walk of the payroll's employee file, each record inserted into or updated in EMPLEADOS.
+// Every write commits on its own, so nothing stays open while the box about a new employee
+// waits for the operator.
+class PasarDatosEmplea : public ui::ProcessManager {
+public:
+    PasarDatosEmplea()
+        : ProcessManager(window_, view_), dict_(dictionary()), view_(dict_.emplea.file()), navigator_(window_) {}
+
+    Level init() override {
+        core::appErrors().pushProcedure("Pasar_Datos_Emplea");
+        named_ = true;
+        takeRequest();
+        if (dict_.empleados.relate().open() != Level::Benign) {
+            WindowManager::init();
+            return Level::Fatal;
+        }
+        empleadosOpen_ = true;
+        if (dict_.emplea.relate().open() != Level::Benign) {
+            WindowManager::init();
+            return Level::Fatal;
+        }
+        empleaOpen_ = true;
+        ui::addProgressControls(window_, "Cancelar", "Cancel Process");
+        window_.control(ui::kProgressCancel).icon("WACANCEL.ICO");
+        view_.setOrder(EPD::KEY1_SUE);
+        setTimer(10);
+        window_.open();
+        window_.setCaption("Processing Records");
+        window_.control(ui::kProgressUserString).text("");
+        const Level level = ProcessManager::init();
+        if (level == Level::Fatal) return level;
+        dict_.emplea.table().send("QUICKSCAN=on");
+        navigator_.Init(false);
+        return level;
+    }
+
+    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ProcessManager::takeEvent(); }
+
+    Level takeRecord() override {
+        copyEmployee();
+        return ProcessManager::takeRecord();
+    }
+
+    Level kill() override {
+        const Level level = ProcessManager::kill();
+        if (empleaOpen_) dict_.emplea.relate().close();
+        if (empleadosOpen_) dict_.empleados.relate().close();
+        empleaOpen_ = empleadosOpen_ = false;
+        if (refused_ > 0) {
+            std::string numbers;
+            for (const std::string& n : firstRefused_) numbers += (numbers.empty() ? "" : ", ") + n;
+            ui::message("No se grabaron " + std::to_string(refused_) + " empleados; legajos: " + numbers +
+                            (refused_ > static_cast<int>(firstRefused_.size()) ? ", ..." : ""),
+                        " ERROR GRABANDO DATOS", ui::Icon::Stop);
+        }
+        if (named_) core::appErrors().popProcedure();
+        named_ = false;
+        return level;
+    }
+
+private:
+    static constexpr std::size_t kRefusedListed = 10;
+
+    // Reads the employee's row (found: update) and writes the payroll's values into it; a row
+    // that is not there is inserted from a cleared buffer, so nothing of the previous employee
+    // is carried into it.
+    void copyEmployee() {
+        const data::Record& p = dict_.emplea.record();
+        data::FileManager& emp = dict_.empleados.file();
+        data::Record& e = emp.record();
+        const auto legajo = payroll::numberFromText(p.text(EPD::LEGAJO_SUE));
+        const auto servicio = payroll::numberFromText(p.text(EPD::SERVIC_SUE));
+        e.setInteger(EMP::EMP_Legajo, legajo);
+        e.setInteger(EMP::EMP_Servicio, servicio);
+        if (emp.tryFetch(EMP::PK_EMPLEADOS) == Level::Benign) {
+            assign(p, e);
+            if (emp.tryUpdate() != Level::Benign) refuse(p);
+            return;
+        }
+        emp.primeRecord();
+        e.setInteger(EMP::EMP_Legajo, legajo);
+        e.setInteger(EMP::EMP_Servicio, servicio);
+        assign(p, e);
+        if (emp.tryInsert() != Level::Benign) {
+            // Another copy running at the same time added the employee first: ours is an update.
+            if (core::errorCode() == core::errc::kDuplicateKey && emp.tryFetch(EMP::PK_EMPLEADOS) == Level::Benign) {
+                assign(p, e);
+                if (emp.tryUpdate() != Level::Benign) refuse(p);
+            } else {
+                refuse(p);
+            }
+            return;
+        }
+        ui::message("Nuevo Registro: " + e.text(EMP::EMP_Nombre));
+    }
+
+    void refuse(const data::Record& p) {
+        ++refused_;
+        if (firstRefused_.size() < kRefusedListed) firstRefused_.push_back(p.text(EPD::COD1_SUE));
+    }
+
+    static void setDate(data::Record& e, int dateHalf, const data::Record& p, int field) {
+        e.setInteger(dateHalf, payroll::dateFromPayroll(p.text(field), core::yearOf(core::today())));
+    }
+
+    // The payroll's fields into the employee's row, in the copy's order.
+    static void assign(const data::Record& p, data::Record& e) {
+        using payroll::numberFromText;
+        e.setInteger(EMP::EMP_Legajo, numberFromText(p.text(EPD::LEGAJO_SUE)));
+        e.setInteger(EMP::EMP_Servicio, numberFromText(p.text(EPD::SERVIC_SUE)));
+        e.setInteger(EMP::EMP_Sector, numberFromText(p.text(EPD::SECTOR_SUE)));
+        e.setInteger(EMP::EMP_Seccion, numberFromText(p.text(EPD::SECCION_SUE)));
+        e.setText(EMP::EMP_Nombre, core::cp850ToCp1252(p.text(EPD::NOMBRE_SUE)));
+        e.setText(EMP::EMP_Calle, p.text(EPD::DOMICI_SUE).substr(0, 20));
+        e.setInteger(EMP::EMP_Numero, 0);
+        e.setText(EMP::EMP_Piso, "0");
+        e.setText(EMP::EMP_Dpto, "");
+        e.setText(EMP::EMP_Telefono, "");
+        e.setText(EMP::EMP_Celular, "");
+        e.setText(EMP::EMP_Sexo, p.text(EPD::SEXO_SUE));
+        e.setText(EMP::EMP_Cuil, p.text(EPD::CUIL_SUE));
+        e.setText(EMP::EMP_Nacionalidad, p.text(EPD::NACION_SUE));
+        const std::string tipo = upper(core::clip(p.text(EPD::TIPODOC_SUE)));
+        if (tipo == "LE") e.setInteger(EMP::EMP_Tipo_Documento, 4);
+        else if (tipo == "LC") e.setInteger(EMP::EMP_Tipo_Documento, 5);
+        else if (tipo == "DN") e.setInteger(EMP::EMP_Tipo_Documento, 1);
+        e.setText(EMP::EMP_NDocumento, p.text(EPD::CUIL_SUE).substr(0, 10));
+        setDate(e, EMP::EMP_FECHA_INGRESO_DATE, p, EPD::FEING1_SUE);
+        setDate(e, EMP::EMP_FECHA_NACIMIENTO_DATE, p, EPD::FENACI_SUE);
+        setDate(e, EMP::EMP_FECHA_BASE_DATE, p, EPD::FEING2_SUE);
+        setDate(e, EMP::EMP_FECHA_BASE_LICENCIA_DATE, p, EPD::FEING3_SUE);
+        setDate(e, EMP::EMP_FECHA_PARA_ASCENSO_DATE, p, EPD::FEING4_SUE);
+        setDate(e, EMP::EMP_FECHA_BAJA_DATE, p, EPD::FEBAJA_SUE);
+        e.setInteger(EMP::EMP_Convenio, numberFromText(p.text(EPD::CONVEN_SUE)));
+        e.setInteger(EMP::EMP_Categoria, numberFromText(p.text(EPD::CCATEG_SUE)));
+        e.setInteger(EMP::EMP_Cargo, 0);
+        e.setInteger(EMP::EMP_Banco, 0);
+        e.setInteger(EMP::EMP_Tipo_Cuenta, 0);
+        e.setText(EMP::EMP_Numero_Cuenta, "");
+        e.setText(EMP::EMP_TipoSemana, p.text(EPD::TIPSEM_SUE));
+        e.setInteger(EMP::EMP_HExtras, numberFromText(p.text(EPD::AUTOEX_SUE)));
+        setDate(e, EMP::EMP_FECHA_CAMBIO_CATEGORIA_DATE, p, EPD::ANTCAT_SUE);
+        const std::string reten = p.text(EPD::RETEN_SUE);
+        e.setInteger(EMP::EMP_Jubilacion, numberFromText(reten.substr(0, 1)));
+        e.setInteger(EMP::EMP_Reparto, 0);
+        e.setInteger(EMP::EMP_ObraSocial, numberFromText(reten.substr(1, 1)));
+        e.setInteger(EMP::EMP_Lugar, 0);
+        e.setText(EMP::EMP_Activo, payroll::activeFlag(p.text(EPD::ACTIVO_SUE)));
+        e.setInteger(EMP::EMP_TARJETA, numberFromText(p.text(EPD::NROTAR1_SUE)));
+    }
+
+    ui::Window window_{ui::WindowKind::Dialog, " Pasar datos EMPLEA"};
+    Dictionary& dict_;
+    data::View view_;
+    KeyboardNavigator navigator_;
+    bool named_ = false;
+    bool empleadosOpen_ = false;
+    bool empleaOpen_ = false;
+    int refused_ = 0;
+    std::vector<std::string> firstRefused_;
+};
+
+}  // namespace
+
+void Pasar_Datos_Emplea() {
+    PasarDatosEmplea process;
+    process.run();
+}
+
+}  // namespace attendance
