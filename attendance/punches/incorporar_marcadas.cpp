@@ -128,6 +128,7 @@ void RelojIncorporarMarcadas() {
 void registerPunchProcedures() {
     registerProcedure(proc::RelojIncorporarMarcadas, RelojIncorporarMarcadas);
     registerProcedure(proc::SeleccionarReloj, SeleccionarReloj);
+    registerProcedure(proc::VerMarcadas, VerMarcadas);
 }
 
 }  // namespace attendance

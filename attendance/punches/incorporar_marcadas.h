@@ -31,7 +31,11 @@ ImportWindowRun importWithProgressWindow(const ImportSettings& settings);
 // The dialog " Seleccionar Reloj a Procesar". Runs on the calling thread until it is closed.
 void SeleccionarReloj();
 
-// Registers both procedures under the frame's procedure names.
+// The read-only list "Marcadas Solo Vista" of the payroll's punch file, sortable by its column
+// headers. Runs on the calling thread until it is closed.
+void VerMarcadas();
+
+// Registers the three procedures under the frame's procedure names.
 void registerPunchProcedures();
 
 }  // namespace attendance

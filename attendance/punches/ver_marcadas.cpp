@@ -1,0 +1,134 @@
+// The punch viewer: a read-only list of the payroll's punch file, in the file's own order or
+// sorted by a column header.
+#include <memory>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/punches/incorporar_marcadas.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
+#include "platform/data/view.h"
+#include "platform/ui/managers/browse_manager.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_manager.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using ui::Align;
+using ui::ControlType;
+
+int twoDigits(const std::string& text, std::size_t at) {
+    if (text.size() < at + 2) return -1;
+    const char a = text[at], b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// The punch's yymmdd as a date, the two-digit year placed in the calendar's window; 0 when the
+// text is no date.
+core::Date punchDate(const std::string& yymmdd) {
+    const int y = twoDigits(yymmdd, 0), m = twoDigits(yymmdd, 2), d = twoDigits(yymmdd, 4);
+    if (y < 0 || m < 1 || m > 12 || d < 1) return 0;
+    return core::makeDate(m, d, y);
+}
+
+// The punch's hhmm as a time of day; 0 when the text is no time.
+core::Time punchTime(const std::string& hhmm) {
+    const int h = twoDigits(hhmm, 0), m = twoDigits(hhmm, 2);
+    if (h < 0 || h > 23 || m < 0 || m > 59) return 0;
+    return core::makeTime(h, m);
+}
+
+class VerMarcadasWindow : public ui::WindowManager {
+public:
+    VerMarcadasWindow() : WindowManager(window_), reloj_(dictionary().reloj), view_(reloj_.file()), navigator_(window_) {}
+
+    Level init() override {
+        core::appErrors().pushProcedure("VerMarcadas");
+        named_ = true;
+        takeRequest();
+        WindowManager::init();
+        addItem(toolbar_);
+        if (reloj_.relate().open() != Level::Benign) return Level::Fatal;
+        open_ = true;
+
+        ui::Window& w = window_;
+        w.at({0, 0, 190, 220}).resizable(true);
+        w.add(ControlType::List, "?LIST", {4, 4, 182, 196})
+            .columns({{.header = "Fecha", .width = 52, .picture = "@d6"},
+                      {.header = "Hora", .width = 32, .picture = "@t1"},
+                      {.header = "R", .width = 16, .picture = "@s1", .align = Align::Center},
+                      {.header = "Nro Tarjeta", .width = 48, .picture = "@s4"}});
+        // Nothing is attached to them and nothing shows them: the window is the list alone.
+        w.add(ControlType::Button, "?INSERT", {4, 204, 36, 12}, "&Insertar").hide();
+        w.add(ControlType::Button, "?CHANGE", {42, 204, 36, 12}, "&Cambiar").hide();
+        w.add(ControlType::Button, "?DELETE", {80, 204, 36, 12}, "&Borrar").hide();
+        w.add(ControlType::Button, "?SELECT", {118, 204, 36, 12}, "&Seleccionar").hide();
+        close_ = w.add(ControlType::Button, "?CLOSE", {156, 204, 30, 12}, "Cerrar").hide().number();
+
+        data::Record& rel = reloj_.record();
+        browse_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", view_);
+        browse_->addField({"REL:FECHA", core::FieldType::Date},
+                          ui::Use([&rel] { return core::Value{std::int64_t{punchDate(rel.text(REL::FECHA))}}; }, {}));
+        browse_->addField({"REL:HORA", core::FieldType::Time},
+                          ui::Use([&rel] { return core::Value{std::int64_t{punchTime(rel.text(REL::HORA))}}; }, {}));
+        browse_->addField(rel, REL::NRO_RELOJ);
+        browse_->addField(rel, REL::NRO_TARJETA);
+        browse_->addField(rel, REL::HORA_GROUP);
+        browse_->addSortOrder({.key = -1});
+        browse_->setButtons("?INSERT", "?CHANGE", "?DELETE", "?SELECT");
+        browse_->setRequest(ui::request::View);
+        browse_->setHeaderSort(true);
+        toolbar_.addTarget(*browse_);
+
+        window_.open();
+        browse_->open();
+        setAlerts();
+        navigator_.Init(false);
+        return Level::Benign;
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        return WindowManager::takeEvent();
+    }
+
+    Level takeAccepted() override {
+        if (event().control == close_) {
+            setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
+            return Level::Benign;
+        }
+        return WindowManager::takeAccepted();
+    }
+
+    Level kill() override {
+        const Level level = WindowManager::kill();
+        browse_.reset();
+        if (open_) reloj_.relate().close();
+        open_ = false;
+        if (named_) core::appErrors().popProcedure();
+        named_ = false;
+        return level;
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::MdiChild, "Marcadas Solo Vista"};
+    DictionaryTable& reloj_;
+    data::View view_;
+    ui::ToolbarManager toolbar_;
+    std::unique_ptr<ui::BrowseManager> browse_;
+    KeyboardNavigator navigator_;
+    int close_ = 0;
+    bool named_ = false;
+    bool open_ = false;
+};
+
+}  // namespace
+
+void VerMarcadas() { VerMarcadasWindow().run(); }
+
+}  // namespace attendance
