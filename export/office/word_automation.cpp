@@ -75,7 +75,7 @@ void WordAutomation::MoveDown(std::int16_t lines) {
     Call("Application.Selection.MoveDown(5," + std::to_string(lines) + ")");
 }
 
-void WordAutomation::MakeTable(std::int16_t lines, std::int16_t format, std::uint8_t autofit) {
+void WordAutomation::MakeTable(std::int32_t lines, std::int16_t format, std::uint8_t autofit) {
     Call("Application.Selection.MoveUp(5," + std::to_string(lines) + ",1)");
     Call("Application.Selection.MoveDown(5,3,1)");
     Call("Application.Selection.ConvertToTable(1,,,," + std::to_string(format) + ")");

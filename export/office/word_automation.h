@@ -33,7 +33,8 @@ public:
     void SetWindowState();
     void TypeText(std::string_view text);
     void MoveDown(std::int16_t lines);
-    void MakeTable(std::int16_t lines, std::int16_t format, std::uint8_t autofit);
+    // `lines` is wider than the 16 bits a line count had: a list of 100,000 rows still becomes one table.
+    void MakeTable(std::int32_t lines, std::int16_t format, std::uint8_t autofit);
     void AddPicture(std::string_view file);
     void SaveAs(std::string_view file);
 

@@ -1,14 +1,11 @@
 #include "platform/automation/files.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
 
@@ -16,6 +13,11 @@ namespace automation {
 namespace fs = std::filesystem;
 
 bool resolveFile(std::string_view windowsName, fs::path& out, std::string& error) {
+    // A name the operator chose in the save dialog is already this machine's own.
+    if (!windowsName.empty() && windowsName.front() == '/') {
+        out = core::cp1252ToUtf8(windowsName);
+        return true;
+    }
     core::ResolvedPath r = core::resolvePath(windowsName);
     if (!r.ok()) {
         error = r.error;
@@ -25,48 +27,24 @@ bool resolveFile(std::string_view windowsName, fs::path& out, std::string& error
     return true;
 }
 
-namespace {
-bool syncPath(const fs::path& p, int flags) {
-    const int fd = ::open(p.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-}  // namespace
-
 bool saveReplacing(const fs::path& target,
                    const std::function<bool(const fs::path& temporary, std::string& error)>& write,
                    std::string& error) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "no se puede crear un archivo en " + folder.string() + ": " + std::strerror(errno);
+    // The writer fills the temporary file by its name; the atomic file then flushes it to disk
+    // and renames it over the target.
+    core::AtomicFile file(target);
+    if (!file.ok()) {
+        error = file.error();
         return false;
     }
-    ::close(fd);
-    const fs::path temporary = pattern;
-    std::error_code ec;
-    if (!write(temporary, error)) {
-        fs::remove(temporary, ec);
+    if (!write(file.temporary(), error)) {
+        file.discard();
         return false;
     }
-    if (!syncPath(temporary, O_RDONLY)) {
-        error = "no se puede asegurar " + temporary.string() + ": " + std::strerror(errno);
-        fs::remove(temporary, ec);
+    if (!file.commit()) {
+        error = file.error();
         return false;
     }
-    // The file keeps the permissions of the one it replaces; a new one is readable by all, not
-    // private as a temporary file is.
-    struct stat old {};
-    ::chmod(temporary.c_str(), ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = "no se puede reemplazar " + target.string() + ": " + std::strerror(errno);
-        fs::remove(temporary, ec);
-        return false;
-    }
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
     return true;
 }
 

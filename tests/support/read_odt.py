@@ -49,7 +49,20 @@ def background(name):
 
 
 def text_of(el):
-    return "".join(el.itertext())
+    """The text as it reads: runs of blanks (text:s), tabs and line breaks expanded."""
+    out = [el.text or ""]
+    for child in el:
+        if child.tag == q("text:s"):
+            out.append(" " * int(child.get(q("text:c"), "1")))
+        elif child.tag == q("text:tab"):
+            out.append("\t")
+        elif child.tag == q("text:line-break"):
+            out.append("\n")
+        else:
+            out.append(text_of(child))
+        out.append(child.tail or "")
+    # LibreOffice's RTF import keeps a run of blanks as blanks with six-per-em spaces between.
+    return "".join(out).replace("\u2006", "")
 
 
 body = root.find(q("office:body")).find(q("office:text"))

@@ -1,0 +1,298 @@
+// Queue_Excel: the list as a workbook. From the top: the logo, up to two heading lines, the
+// title merged across the columns, extra heading lines, the column headings, one row per list
+// row, the totals and the footer lines; the used range fitted and, unless 16, auto-formatted.
+//
+// Every text the list itself did not type as a number goes to a cell formatted "@" first, so a
+// code 0012 or a text "1-2" stays as it is. Dates go month first with the whole year. A sheet
+// takes rows up to 60000; the list goes on in row 4 of the next sheet (added when missing), and
+// each total sums its column over every sheet.
+#include <cmath>
+
+#include "export/office/excel_automation.h"
+#include "export/office/office.h"
+#include "export/window/trace.h"
+#include "platform/automation/container.h"
+#include "platform/core/text.h"
+#include "platform/ui/message_box.h"
+
+namespace listexport {
+
+namespace {
+
+constexpr int kContainer = 1020;
+constexpr int kLastSheetRow = 60000;
+constexpr int kNextSheetRow = 4;
+constexpr int kMaxColumns = 16384;
+
+std::string cell(const std::string& letters, long row) { return letters + std::to_string(row); }
+
+bool isTextValue(const core::Value& v) { return std::holds_alternative<std::string>(v); }
+
+// The rows one sheet holds of the data, for the totals.
+struct SheetRows {
+    std::string name;
+    long first = 0;
+    long last = 0;
+};
+
+}  // namespace
+
+ExporterLook excelLook() {
+    ExporterLook look;
+    look.name = "Excel";
+    look.extension = ".xls";
+    look.barColour = {0, 255, 0};
+    look.waitCursor = true;
+    look.caption = "Exportacion de Datos a EXCEL";
+    look.strWait = "Espere mientras se procesa la exportacion de datos";
+    look.icon = "ec_Excel.ico";
+    look.strExp = "Exportando Datos";
+    look.captionAndExp = {"Exportando a Excel....", "Exporteren naar Excel .....", "", "Export To Excel.....",
+                          "Exportando para Excel...."};
+    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
+                 "Wait while the export of data is processed"};
+    look.filters = {"Archivos de Xls|*.xls|Archivos XLS|*.XLS|Todos los Archivos|*.*",
+                    "Xls bestand|*.xls|XLS|*.XLS|Alles|*.*",
+                    "XLS-Dateien|*.xls|Excel-Dokument|*.XLS|Alle Dateien|*.*",
+                    "Files Xls|*.xls|File XLS|*.XLS|All Files|*.*",
+                    "Archivos de Xls|*.xls|Archivos XLS|*.XLS|Todos los Archivos|*.*"};
+    look.extensionOnGivenName = false;
+    return look;
+}
+
+void Queue_Excel(ExportContext& context) {
+    ExportFrame frame(context, excelLook());
+    if (!frame.chooseFile()) return;
+    CarriedOptions& o = context.options;
+    const std::string file(core::clip(o.archivo));
+    frame.openProgress();
+    ui::Window& progress = *frame.progressWindow();
+    if (frame.language() == Language::Holland) progress["?STREXP"].text("Exporteren naar Excel ....");
+    automation::createContainer(progress, kContainer);
+
+    ExcelAutomation xl;
+    xl.Construct();
+    xl.WOLE = kContainer;
+    xl.DONDE = nullptr;
+    xl.Start();
+    if (o.preview != 0) xl.SetVisible(1);
+    if (o.createExcel != 0) xl.AddWorkbook();
+    else xl.Call("Workbooks.Open(\"" + file + "\")");
+    if (o.preview != 0) xl.SetWindowState();
+    if (o.excelInicio == 0) o.excelInicio = 2;
+
+    // The logo, over A1:B1 merged.
+    if (!core::clip(o.pathImagen).empty()) {
+        xl.Write("Range(\"A1:B1\").Select", "1");
+        xl.Call("ActiveSheet.Pictures.Insert(\"" + std::string(core::clip(o.pathImagen)) + "\")");
+        xl.Call("Selection.Merge");
+    }
+
+    // Heading lines and the title; the row is the carried start row itself.
+    int& row = o.excelInicio;
+    if (!core::clip(o.header1).empty()) {
+        xl.SelectRange(cell("A", row));
+        xl.SetBold(1);
+        xl.SetFontSize(14);
+        xl.SetNumberFormat("@");
+        xl.SetFormula(o.header1);
+        row += 1;
+    }
+    if (!core::clip(o.header2).empty()) {
+        xl.SelectRange(cell("A", row));
+        xl.SetBold(1);
+        xl.SetFontSize(12);
+        xl.SetNumberFormat("@");
+        xl.SetFormula(o.header2);
+        row += 2;
+    }
+    row += 2;
+    const int titleRow = row;
+    xl.SelectRange(cell("A", titleRow));
+    xl.SetBold(1);
+    if (o.tTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(o.tTextColor));
+    if (o.tTextBack != 0) xl.SetInteriorColorIndex(o.tTextBack);
+    if (!core::clip(o.tTextFont).empty()) xl.SetFontName(o.tTextFont);
+    if (o.tTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(o.tTextFontSize));
+    xl.SetNumberFormat("@");
+    xl.SetFormula(o.titulo);
+    const std::string mergeLetter = titleMergeLetter(context.chosen.size());
+    xl.Write("Range(\"A" + std::to_string(titleRow) + ":" + mergeLetter + std::to_string(titleRow) + "\").Select", "1");
+    xl.Call("Selection.Merge");
+
+    // Extra heading lines and the column headings.
+    long nr = titleRow + 2;
+    for (const std::string& line : context.headerLines) {
+        xl.SelectRange(cell("A", nr));
+        xl.SetFormula("");
+        ++nr;
+        xl.SelectRange(cell("A", nr));
+        xl.SetBold(1);
+        xl.SetItalic(1);
+        xl.SetNumberFormat("@");
+        xl.SetFormula(line);
+        ++nr;
+    }
+    if (!context.headerLines.empty()) ++nr;
+    const long headingRow = nr;
+    int headings = 0;
+    for (const ChosenColumn& c : context.chosen) {
+        if (headings == kMaxColumns) break;
+        ++headings;
+        xl.SelectRange(cell(columnLetters(headings), nr));
+        xl.SetBold(1);
+        xl.SetItalic(1);
+        xl.SetNumberFormat("@");
+        xl.SetFormula(c.heading);
+        if (c.hTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(c.hTextColor));
+        if (c.hTextBack != 0) xl.SetInteriorColorIndex(c.hTextBack);
+        if (!core::clip(c.hTextFont).empty()) xl.SetFontName(c.hTextFont);
+        if (c.hTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(c.hTextFontSize));
+    }
+
+    // The data rows.
+    const std::size_t rows = context.data ? context.data->records() : 0;
+    const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
+    std::vector<SheetRows> sheets;
+    int sheet = 1;
+    std::string lastLetters;
+    const bool spanish = core::clip(o.lenguaje) == "Spanish";
+    core::Queue* data = context.data;
+    for (std::size_t i = 1; frame.nextRow(i); ++i) {
+        ++nr;
+        if (i == 1) sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
+        if (spanish)
+            progress["?STREXP"].text("Exportando a Excel...." + std::to_string(i) + " de " + std::to_string(rows) + " lineas");
+        int k = 0;
+        for (std::size_t j = 1; j <= positions && k < headings; ++j) {
+            if (j > context.chosen.size()) continue;
+            const ChosenColumn& chosen = context.chosen[j - 1];
+            const int field = context.columnPosition(chosen.id);
+            ++k;
+            const std::string letters = columnLetters(k);
+            if (nr > kLastSheetRow) {
+                // On to row 4 of the next sheet, added when the workbook has none.
+                nr = kNextSheetRow;
+                ++sheet;
+                const long count = std::strtol(xl.Read("Sheets.Count").result.c_str(), nullptr, 10);
+                if (count < sheet) xl.Call("Sheets.Add");
+                xl.Call("Sheets(" + std::to_string(sheet) + ").Select");
+                sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
+            }
+            xl.SelectRange(cell(letters, nr));
+            sheets.back().last = nr;
+            if (field > 0) {
+                const std::string pict = core::upper(core::clip(context.columns[static_cast<std::size_t>(field) - 1].pict));
+                const core::Value value = data->value(field);
+                if (pict.find("@D") != std::string::npos) {
+                    xl.Call("Selection.NumberFormat = \"dd/mm/yyyy;@\"");
+                    double day = 0;
+                    if (const auto* n = std::get_if<std::int64_t>(&value)) day = static_cast<double>(*n);
+                    else if (const auto* d = std::get_if<double>(&value)) day = *d;
+                    else day = std::strtod(std::get<std::string>(value).c_str(), nullptr);
+                    xl.SetFormula(excelDateText(day));
+                } else {
+                    bool asText = false;
+                    if (pict.find("@P") != std::string::npos) asText = true;
+                    std::string text;
+                    if (pict == "@S255") {
+                        text = core::plainText(value);
+                        asText = asText || isTextValue(value);
+                    } else if (pict.find("@N") != std::string::npos) {
+                        text = core::plainText(value);
+                    } else {
+                        text = std::string(core::trimLeft(core::format(value, core::clip(context.columns[static_cast<std::size_t>(field) - 1].pict))));
+                        asText = asText || pict.find("@S") != std::string::npos;
+                    }
+                    if (asText) xl.SetNumberFormat("@");
+                    xl.SetFormula(text);
+                }
+                // A background colour from the field two places on, when its name says so.
+                const int bgField = field + 2;
+                if (bgField <= static_cast<int>(data->fields().size()) &&
+                    core::upper(data->fields()[static_cast<std::size_t>(bgField) - 1].name).find("_NORMALBG") != std::string::npos) {
+                    const core::Value bg = data->value(bgField);
+                    double c = 0;
+                    if (const auto* n = std::get_if<std::int64_t>(&bg)) c = static_cast<double>(*n);
+                    else if (const auto* d = std::get_if<double>(&bg)) c = *d;
+                    else c = std::strtod(std::get<std::string>(bg).c_str(), nullptr);
+                    const auto colour = static_cast<std::int64_t>(std::trunc(c));
+                    if (colour != -1) xl.Write("Selection.Interior.Color", std::to_string(SystemColorToRgb(colour)));
+                }
+            }
+            if (chosen.fTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(chosen.fTextColor));
+            if (chosen.fTextBack != 0) xl.SetInteriorColorIndex(chosen.fTextBack);
+            if (!core::clip(chosen.fTextFont).empty()) xl.SetFontName(chosen.fTextFont);
+            if (chosen.fTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(chosen.fTextFontSize));
+            if (i == 1) lastLetters = letters;
+        }
+    }
+
+    // Totals: each totalled column summed over every sheet. An empty list has a totals row
+    // without formulas.
+    ++nr;
+    const long totalsRow = nr;
+    if (!sheets.empty()) {
+        int k = 0;
+        for (const ChosenColumn& c : context.chosen) {
+            if (++k > headings) break;
+            if (!c.totalled()) continue;
+            const std::string letters = columnLetters(k);
+            xl.SelectRange(cell(letters, totalsRow));
+            xl.Write("Selection.Interior.ColorIndex", "28");
+            std::string sum = "@SUM(";
+            for (std::size_t s = 0; s < sheets.size(); ++s) {
+                const bool here = s + 1 == sheets.size();
+                if (s) sum += ",";
+                if (!here) sum += "'" + sheets[s].name + "'!";
+                sum += letters + std::to_string(sheets[s].first) + ":" + letters + std::to_string(here ? totalsRow - 1 : sheets[s].last);
+            }
+            xl.PasteText(sum + ")");
+        }
+    }
+
+    // Fit each sheet's part of the list and give it the chosen look.
+    if (lastLetters.empty()) lastLetters = columnLetters(std::max(headings, 1));
+    const int formatNumber = static_cast<std::uint8_t>(o.autoformato & 0xFF);
+    for (std::size_t s = 0; s < std::max<std::size_t>(sheets.size(), 1); ++s) {
+        const bool last = s + 1 >= sheets.size();
+        if (sheets.size() > 1) xl.Call("Sheets(" + std::to_string(s + 1) + ").Select");
+        const long top = s == 0 ? headingRow : kNextSheetRow;
+        const long bottom = last ? totalsRow : sheets[s].last;
+        const std::string range = "A" + std::to_string(top) + ":" + lastLetters + std::to_string(bottom);
+        xl.SelectRange(range);
+        xl.Call("Selection.Columns.AutoFit");
+        if (o.autoformato != 16) {
+            xl.SelectRange(range);
+            xl.AutoFormat(static_cast<std::uint8_t>(formatNumber));
+        }
+    }
+
+    // Footer lines.
+    ++nr;
+    for (const std::string& line : context.footerLines) {
+        xl.SelectRange(cell("A", nr));
+        xl.SetFormula("");
+        ++nr;
+        xl.SelectRange(cell("A", nr));
+        xl.SetNumberFormat("@");
+        xl.SetFormula(line);
+        ++nr;
+    }
+
+    if (o.createExcel != 0) xl.Call("ActiveWorkbook.SaveAs(\"" + file + "\")");
+    else xl.Call("ActiveWorkbook.SaveAs(\"" + file + "\", 0, 0, \"\", 1, \"\", 0, 1)");
+    if (o.preview == 0) xl.Call("ActiveWindow.Close(" + std::to_string(1) + ")");
+
+    if (const auto& failed = xl.firstFailure()) {
+        DebugTrace("Excel: " + failed->status.text + " (" + failed->member + ")");
+        frame.abandon();
+        ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
+                    " MENSAJE AL OPERADOR", ui::Icon::Warning);
+    } else {
+        frame.finish();
+    }
+    xl.Destruct();
+}
+
+}  // namespace listexport

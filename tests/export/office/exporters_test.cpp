@@ -1,0 +1,336 @@
+// Queue_Excel and Queue_Word on the exporter frame, their files read by openpyxl and
+// LibreOffice: the sheet layout, typed values kept as the list has them, dates, totals over
+// sheets, wide lists, formats, failures, three exports at once, and the Word table.
+#include <algorithm>
+#include <thread>
+
+#include "export/office/office.h"
+#include "platform/automation/container.h"
+#include "platform/core/datetime.h"
+#include "tests/export/export_support.h"
+#include "tests/support/office_readers.h"
+
+namespace exporttest {
+namespace {
+
+using namespace listexport;
+using testsupport::cellStyle;
+using testsupport::cellValue;
+
+// Legajo "@n05", codigo "@s10" (texts a spreadsheet would change), fecha "@d6", lugar "@n_4"
+// totalled, nota "@S255".
+core::Queue officeQueue() {
+    return core::Queue({{"SED2:SRL_Legajo", FieldType::Long},
+                        {"LOC:Codigo", FieldType::String, 10},
+                        {"LOC:Fecha", FieldType::Long},
+                        {"SED2:SRL_Lugar", FieldType::Long},
+                        {"LOC:Nota", FieldType::String, 40}});
+}
+
+void addRow(core::Queue& q, std::int64_t legajo, const std::string& codigo, std::int64_t fecha, std::int64_t lugar,
+            const std::string& nota) {
+    q.clearBuffer();
+    q.set(1, legajo);
+    q.set(2, codigo);
+    q.set(3, fecha);
+    q.set(4, lugar);
+    q.set(5, nota);
+    q.add();
+}
+
+core::Queue officeDescriptors() {
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Legajo", 10, "@n05");
+    addDescriptor(d, 2, "C\xF3" "digo", 20, "@s10");
+    addDescriptor(d, 3, "Fecha", 20, "@d6");
+    addDescriptor(d, 4, "Lugar", 8, "@n_4", 1);
+    addDescriptor(d, 5, "Nota", 40, "@S255");
+    return d;
+}
+
+class OfficeExport : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        addRow(data, 12, "0012", core::makeDate(12, 31, 1925), 10, "uno\tdos");
+        addRow(data, 345, "1-2", 0, 7, "l\xEDnea\r\notra");
+        addRow(data, 6789, "=A1", core::makeDate(2, 29, 2024), 2024, "tres");
+    }
+    ExportContext givenName(const std::string& name) {
+        ExportContext c = contextFor(data, descriptors, "1,2,3,4,5,");
+        c.options.pathOutput = "c:\\";
+        c.options.fileName = name;
+        c.options.createExcel = 1;
+        c.options.autoformato = 16;
+        c.options.titulo = "Personal por lugar";
+        return c;
+    }
+    std::map<std::string, std::string> xlsx(const std::string& name) {
+        auto f = testsupport::readXlsx(folder.path() / name);
+        if (f.count("error")) ADD_FAILURE() << f["error"];
+        return f;
+    }
+    void picture(const fs::path& document, const std::string& png) {
+        const fs::path work = folder.path() / ("pdf-" + png);
+        fs::create_directories(work);
+        run("cd '" + work.string() + "' && HOME='" + work.string() + "' soffice --headless --norestore -env:UserInstallation=file://" +
+            (work / "profile").string() + " --convert-to pdf --outdir '" + work.string() + "' '" + document.string() +
+            "' >/dev/null 2>&1");
+        const fs::path pdf = work / (document.stem().string() + ".pdf");
+        run("pdftoppm -png -r 60 -singlefile '" + pdf.string() + "' '" + (fs::path(OFFICE_OUTPUT_DIR) / png).string() + "'");
+        EXPECT_TRUE(fs::exists(fs::path(OFFICE_OUTPUT_DIR) / (png + ".png"))) << png;
+    }
+    core::Queue data = officeQueue();
+    core::Queue descriptors = officeDescriptors();
+};
+
+TEST_F(OfficeExport, ExcelLaysTheListOutAndKeepsItsTexts) {
+    ExportContext context = givenName("lista");
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    // Folder and name given: no ".xls" is added.
+    ASSERT_TRUE(fs::exists(folder.path() / "lista"));
+    EXPECT_EQ(context.options.excelInicio, 4);  // the title row
+    EXPECT_EQ(context.options.archivo, "");
+    const auto f = xlsx("lista");
+    EXPECT_EQ(cellValue(f, "Sheet1!A4"), "s Personal por lugar");
+    EXPECT_EQ(f.at("merges"), "Sheet1 A4:E4");
+    const char* headings[] = {"Legajo", "C\xC3\xB3" "digo", "Fecha", "Lugar", "Nota"};
+    for (int k = 0; k < 5; ++k) {
+        const std::string at = "Sheet1!" + columnLetters(k + 1) + "6";
+        EXPECT_EQ(cellValue(f, at), std::string("s ") + headings[k]);
+        EXPECT_NE(cellStyle(f, at).find("fmt=@ b=1 i=1"), std::string::npos) << cellStyle(f, at);
+    }
+    // "@N" columns stay numbers; text pictures keep their text as the list has it.
+    EXPECT_EQ(cellValue(f, "Sheet1!A7"), "n 12");
+    EXPECT_EQ(cellValue(f, "Sheet1!B7"), "s 0012");
+    EXPECT_EQ(cellValue(f, "Sheet1!B8"), "s 1-2");
+    EXPECT_EQ(cellValue(f, "Sheet1!B9"), "s =A1");
+    EXPECT_EQ(cellValue(f, "Sheet1!C7"), "d 1925-12-31 00:00:00");
+    EXPECT_NE(cellStyle(f, "Sheet1!C7").find("fmt=dd/mm/yyyy;@ "), std::string::npos);
+    EXPECT_EQ(cellValue(f, "Sheet1!C8"), "n ");  // date 0: the format and no value
+    EXPECT_NE(cellStyle(f, "Sheet1!C8").find("fmt=dd/mm/yyyy;@ "), std::string::npos);
+    EXPECT_EQ(cellValue(f, "Sheet1!C9"), "d 2024-02-29 00:00:00");
+    EXPECT_EQ(cellValue(f, "Sheet1!D9"), "n 2024");
+    EXPECT_EQ(cellValue(f, "Sheet1!E7"), "s uno\tdos");
+    EXPECT_NE(cellStyle(f, "Sheet1!E7").find("fmt=@ "), std::string::npos);
+    // The totals row right below the data.
+    EXPECT_EQ(cellValue(f, "Sheet1!D10"), "f =SUM(D7:D9)");
+    EXPECT_NE(cellStyle(f, "Sheet1!D10").find("fill=FF00FFFF"), std::string::npos);
+    EXPECT_EQ(cellValue(f, "Sheet1!A10"), "(none)");
+    // Columns fitted: the long heading "Personal por lugar" is merged and widens nothing.
+    EXPECT_GT(std::stod(f.at("width Sheet1 C")), 9.0);
+    EXPECT_LT(std::stod(f.at("width Sheet1 A")), 9.0);
+    picture(folder.path() / "lista", "excel-demo");
+}
+
+TEST_F(OfficeExport, ExcelHeadingLinesAndStartRow) {
+    ExportContext context = givenName("h.xls");
+    context.options.excelInicio = 3;
+    context.options.header1 = "Empresa 0012";
+    context.options.header2 = "1-2 de enero";
+    onProgramThread([&] { Queue_Excel(context); });
+    const auto f = xlsx("h.xls");
+    EXPECT_EQ(cellValue(f, "Sheet1!A3"), "s Empresa 0012");
+    EXPECT_NE(cellStyle(f, "Sheet1!A3").find("font=Calibri/14.0"), std::string::npos);
+    EXPECT_EQ(cellValue(f, "Sheet1!A4"), "s 1-2 de enero");
+    EXPECT_EQ(cellValue(f, "Sheet1!A8"), "s Personal por lugar");
+    EXPECT_EQ(cellValue(f, "Sheet1!A10"), "s Legajo");
+    EXPECT_EQ(context.options.excelInicio, 8);
+}
+
+TEST_F(OfficeExport, ExcelWideListsGoOnPastZAndPastDZ) {
+    for (int columns : {26, 27, 131}) {
+        std::vector<core::QueueField> fields;
+        core::Queue d = descriptorQueue();
+        for (int k = 1; k <= columns; ++k) {
+            fields.push_back({"C" + std::to_string(k), FieldType::Long});
+            addDescriptor(d, k, "H" + std::to_string(k), 6, "@n_6");
+        }
+        core::Queue q(fields);
+        q.clearBuffer();
+        for (int k = 1; k <= columns; ++k) q.set(k, std::int64_t{k * 10});
+        q.add();
+        std::string campos;
+        for (int k = 1; k <= columns; ++k) campos += std::to_string(k) + ",";
+        ExportContext context = contextFor(q, d, campos);
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = "ancho" + std::to_string(columns) + ".xls";
+        context.options.createExcel = 1;
+        context.options.autoformato = 16;
+        onProgramThread([&] { Queue_Excel(context); });
+        const auto f = xlsx("ancho" + std::to_string(columns) + ".xls");
+        EXPECT_EQ(f.at("merges"), columns == 26 ? "Sheet1 A4:Z4" : "Sheet1 A4:Z4");
+        const std::string last = columnLetters(columns);
+        EXPECT_EQ(cellValue(f, "Sheet1!" + last + "6"), "s H" + std::to_string(columns)) << columns;
+        EXPECT_EQ(cellValue(f, "Sheet1!" + last + "7"), "n " + std::to_string(columns * 10)) << columns;
+    }
+    EXPECT_EQ(columnLetters(131), "EA");
+    EXPECT_EQ(columnLetters(16384), "XFD");
+}
+
+TEST_F(OfficeExport, ExcelGoesOnToTheNextSheetsAndTotalsThemAll) {
+    core::Queue q({{"N", FieldType::Long}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Horas", 6, "@n_6", 1);
+    const int rows = 60001;
+    for (int i = 1; i <= rows; ++i) {
+        q.clearBuffer();
+        q.set(1, std::int64_t{i % 7});
+        q.add();
+    }
+    ExportContext context = contextFor(q, d, "1,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "largo.xls";
+    context.options.createExcel = 1;
+    context.options.autoformato = 16;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    const auto f = xlsx("largo.xls");
+    // Rows 7 to 60000 on the first sheet, the rest from row 4 of the second.
+    EXPECT_EQ(cellValue(f, "Sheet1!A60000"), "n " + std::to_string(59994 % 7));
+    EXPECT_EQ(cellValue(f, "Sheet1!A60001"), "(none)");
+    EXPECT_EQ(cellValue(f, "Sheet2!A4"), "n " + std::to_string(59995 % 7));
+    EXPECT_EQ(cellValue(f, "Sheet2!A10"), "n " + std::to_string(60001 % 7));
+    EXPECT_EQ(cellValue(f, "Sheet2!A11"), "f =SUM('Sheet1'!A7:A60000,A4:A10)");
+}
+
+TEST_F(OfficeExport, ExcelAutoFormatSendsTheLowByteUnless16) {
+    for (int format : {16, 272, 1}) {
+        std::vector<std::string> calls;
+        {
+            automation::RequestHook hook([&](const automation::RecordedRequest& r) {
+                if (r.member.rfind("Selection.AutoFormat", 0) == 0) calls.push_back(r.member);
+            });
+            ExportContext context = givenName("f" + std::to_string(format) + ".xls");
+            context.options.autoformato = format;
+            onProgramThread([&] { Queue_Excel(context); });
+        }
+        if (format == 16) EXPECT_TRUE(calls.empty());
+        else EXPECT_EQ(calls, std::vector<std::string>{"Selection.AutoFormat(" + std::to_string(format & 0xFF) + ",1,1,1,1,1,1)"});
+    }
+    // Format 1 gives banded rows.
+    const auto f = xlsx("f1.xls");
+    EXPECT_NE(cellStyle(f, "Sheet1!B7").find("fill=FFDDEBF7"), std::string::npos) << cellStyle(f, "Sheet1!B7");
+}
+
+TEST_F(OfficeExport, ExcelReplacesAnOldFileAndAFailedSaveSaysSoOnce) {
+    fs::create_directories(folder.path() / "out");
+    std::ofstream(folder.path() / "out" / "lista.xls") << "viejo";
+    ExportContext context = givenName("lista.xls");
+    context.options.pathOutput = "c:\\out";
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_EQ(cellValue(xlsx("out/lista.xls"), "Sheet1!A4"), "s Personal por lugar");
+
+    // A folder under the target's name cannot be replaced: one box names the failed request.
+    fs::create_directories(folder.path() / "dir.xls" / "dentro");
+    ExportContext failing = givenName("dir.xls");
+    failing.options.preview = 1;
+    ui::start([&] { Queue_Excel(failing); });
+    auto box = op.waitForDialog();
+    EXPECT_EQ(box->caption, " MENSAJE AL OPERADOR");
+    EXPECT_EQ(box->text.rfind("La exportaci\xF3n no se complet\xF3: ", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("(ActiveWorkbook.SaveAs(\"c:\\\\dir.xls\"))"), std::string::npos) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_TRUE(fs::is_directory(folder.path() / "dir.xls" / "dentro"));
+    EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
+}
+
+TEST_F(OfficeExport, ExcelOpeningAWorkbookIsTheOnePathNotServed) {
+    std::ofstream(folder.path() / "abierto.xls") << "de otro programa";
+    ExportContext context = givenName("abierto.xls");
+    context.options.createExcel = 0;
+    ui::start([&] { Queue_Excel(context); });
+    auto box = op.waitForDialog();
+    EXPECT_NE(box->text.find("Workbooks.Open(\"c:\\\\abierto.xls\")"), std::string::npos) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(readFile(folder.path() / "abierto.xls"), "de otro programa");
+}
+
+TEST_F(OfficeExport, PreviewOpensTheSavedFileWithTheDesktopsProgram) {
+    ExportContext context = givenName("ver.xls");
+    context.options.preview = 1;
+    onProgramThread([&] { Queue_Excel(context); });
+    const auto opened = session.frontEnd().openedDocuments();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("ver.xls"), std::string::npos);
+}
+
+TEST_F(OfficeExport, ThreeExportsOnThreeThreads) {
+    core::Queue data2 = officeQueue();
+    for (int i = 0; i < 500; ++i) addRow(data2, i, "c" + std::to_string(i), core::makeDate(1, 1 + i % 28, 2020), i, "n");
+    ExportContext a = givenName("a.xls"), b = contextFor(data2, descriptors, "1,2,3,4,5,"), w = givenName("w.doc");
+    b.options = a.options;
+    b.options.fileName = "b.xls";
+    ui::start([&] { Queue_Excel(a); });
+    ui::start([&] { Queue_Excel(b); });
+    ui::start([&] { Queue_Word(w); });
+    op.waitAllEnded();
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_EQ(cellValue(xlsx("a.xls"), "Sheet1!B8"), "s 1-2");
+    const auto fb = xlsx("b.xls");
+    EXPECT_EQ(cellValue(fb, "Sheet1!B506"), "s c499");
+    EXPECT_EQ(cellValue(fb, "Sheet1!D507"), "f =SUM(D7:D506)");
+    const auto lines = testsupport::readWithLibreOffice(folder.path() / "w.doc", folder.path());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "table 0 rows 4 columns 5"), lines.end());
+}
+
+TEST_F(OfficeExport, WordMakesOneTableUnderTheShadedTitle) {
+    // 3 rows, 4 chosen columns.
+    core::Queue four = descriptorQueue();
+    addDescriptor(four, 1, "Legajo", 10, "@n05");
+    addDescriptor(four, 2, "C\xF3" "digo", 20, "@s10");
+    addDescriptor(four, 4, "Lugar", 8, "@n_4", 1);
+    addDescriptor(four, 5, "Nota", 40, "@S255");
+    ExportContext context = contextFor(data, four, "1,2,4,5,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "lista.doc";
+    context.options.titulo = "Personal\tpor lugar";
+    std::vector<std::string> stream;
+    {
+        automation::RequestHook hook([&](const automation::RecordedRequest& r) {
+            if (r.container == 1023) stream.push_back(r.member);
+        });
+        onProgramThread([&] { Queue_Word(context); });
+    }
+    EXPECT_TRUE(shownMessages().empty());
+    ASSERT_GE(stream.size(), 7u);
+    EXPECT_EQ(stream[stream.size() - 7], "Application.Selection.MoveUp(5,7,1)");
+    EXPECT_EQ(stream[stream.size() - 3], "Application.Selection.MoveDown(5,1)");
+    EXPECT_EQ(stream[stream.size() - 2], "Application.ActiveDocument.SaveAs(\"c:\\\\lista.doc\", 0, 0, \"\", 1, \"\", 0, 1)");
+    EXPECT_EQ(stream.back(), "Quit");  // a caller-given name without preview
+    const auto lines = testsupport::readWithLibreOffice(folder.path() / "lista.doc", folder.path());
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("tables 1")) << all;
+    EXPECT_TRUE(has("table 0 rows 4 columns 4")) << all;
+    EXPECT_TRUE(has("row 0 Legajo|C\xC3\xB3" "digo|Lugar|Nota")) << all;
+    EXPECT_TRUE(has("row 0 00012|0012|  10|uno dos")) << all;
+    EXPECT_TRUE(has("row 0 00345|1-2|   7|l\xC3\xAD" "nea  otra")) << all;
+    EXPECT_TRUE(has("para Personal por lugar shaded #999999")) << all;
+    picture(folder.path() / "lista.doc", "word-demo");
+}
+
+TEST_F(OfficeExport, WordWithoutRowsGivesTheTitleAndTheHeadingTable) {
+    core::Queue empty = officeQueue();
+    ExportContext context = contextFor(empty, descriptors, "1,2,");
+    std::vector<std::string> stream;
+    automation::RequestHook hook([&](const automation::RecordedRequest& r) {
+        if (r.container == 1023) stream.push_back(r.member);
+    });
+    ui::start([&] { Queue_Word(context); });
+    auto dialog = op.waitForDialog();
+    EXPECT_EQ(dialog->filters.at(0).description, "Archivos de Word");
+    op.answerFile(dialog, folder.path() / "vacio");
+    op.waitAllEnded();
+    EXPECT_NE(std::find(stream.begin(), stream.end(), "Application.Selection.MoveUp(5,4,1)"), stream.end());
+    EXPECT_EQ(std::find(stream.begin(), stream.end(), "Quit"), stream.end());  // the name came from the dialog
+    const auto lines = testsupport::readWithLibreOffice(folder.path() / "vacio.doc", folder.path());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "table 0 rows 1 columns 2"), lines.end());
+}
+
+}  // namespace
+}  // namespace exporttest
