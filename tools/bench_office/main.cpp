@@ -1,0 +1,160 @@
+// bench_office: 100,000 rows x 10 columns (numbers, names, a date) through Queue_Excel and
+// Queue_Word by direct output under the headless front end, each against a bare C program
+// writing the same cells with libxlsxwriter or the same RTF table with buffered writes, in
+// the same run. Every job runs in a child process of its own, so that its peak memory is its
+// own. Prints the times, the ratios and the peak memory.
+//
+//     bench_office [FOLDER] [--rows N] [--word-small N]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "export/office/office.h"
+#include "export/window/request_reader.h"
+#include "platform/core/dospath.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/runtime.h"
+#include "tools/bench_support/command_line.h"
+#include "tools/bench_support/measure.h"
+
+extern "C" {
+#include "tools/bench_office/bench_data.h"
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::FieldType;
+
+struct Result {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs `job` in a child; its time comes back through a pipe, its peak memory from the system.
+Result inChild(const std::function<double()>& job) {
+    int fds[2];
+    if (pipe(fds) != 0) bench::die("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) bench::die("fork");
+    if (pid == 0) {
+        close(fds[0]);
+        const double s = job();
+        if (write(fds[1], &s, sizeof s) != sizeof s) _exit(3);
+        _exit(s < 0 ? 1 : 0);
+    }
+    close(fds[1]);
+    Result r;
+    if (read(fds[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::die("a benchmark job failed");
+    r.peakKb = usage.ru_maxrss;
+    return r;
+}
+
+double bare(const fs::path& program, const fs::path& file, int rows) {
+    const auto start = bench::Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), file.c_str(), std::to_string(rows).c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return bench::seconds(bench::Clock::now() - start);
+}
+
+void addDescriptor(core::Queue& d, int id, const char* title, const char* pict, int tot = 0) {
+    d.clearBuffer();
+    d.set(1, std::int64_t{id});
+    d.set(2, std::string(title));
+    d.set(3, std::int64_t{20});
+    d.set(4, std::string(pict));
+    d.set(5, std::int64_t{tot});
+    d.add();
+}
+
+// The list through an exporter by direct output, timed from the call to its return.
+double program(const fs::path& folder, const std::string& file, int rows, bool word) {
+    core::driveMap().map('B', folder);
+    ui::HeadlessSession session;
+    core::Queue data({{"Legajo", FieldType::Long}, {"Apellido", FieldType::String, 30}, {"Nombre", FieldType::String, 30},
+                      {"Ingreso", FieldType::Long}, {"Lugar", FieldType::Long}, {"Sector", FieldType::String, 20},
+                      {"Horas", FieldType::Long}, {"Categoria", FieldType::Long}, {"Documento", FieldType::String, 12},
+                      {"Sueldo", FieldType::Long}});
+    core::Queue descriptors({{"QHL2:ID", FieldType::Short}, {"QHL2:NOMBRE", FieldType::String, 100},
+                             {"QHL2:LONGITUD", FieldType::Short}, {"QHL2:PICT", FieldType::String, 50},
+                             {"QHL2:TOT", FieldType::Byte}});
+    const char* pictures[BENCH_COLUMNS] = {"@n06", "@s30", "@s30", "@d6", "@n_4", "@s20", "@n_6", "@n_3", "@s12", "@n_8"};
+    for (int c = 0; c < BENCH_COLUMNS; ++c) addDescriptor(descriptors, c + 1, bench_headings[c], pictures[c], c == 6 ? 1 : 0);
+    char buf[64];
+    for (int i = 1; i <= rows; ++i) {
+        data.clearBuffer();
+        for (int c = 0; c < BENCH_COLUMNS; ++c) {
+            if (bench_kinds[c] == 'n') data.set(c + 1, std::int64_t{bench_number(i, c)});
+            else if (bench_kinds[c] == 'd') data.set(c + 1, std::int64_t{bench_day(i)});
+            else {
+                bench_text(i, c, buf, sizeof buf);
+                data.set(c + 1, std::string(buf));
+            }
+        }
+        data.add();
+    }
+    listexport::ExportContext context;
+    context.data = &data;
+    context.descriptors = &descriptors;
+    context.campos = "1,2,3,4,5,6,7,8,9,10,";
+    listexport::buildColumns(context);
+    context.options.titulo = "Personal por lugar";
+    context.options.pathOutput = "b:\\";
+    context.options.fileName = file;
+    context.options.createExcel = 1;
+    context.options.autoformato = 16;
+    const auto start = bench::Clock::now();
+    ui::start([&] {
+        if (word) listexport::Queue_Word(context);
+        else listexport::Queue_Excel(context);
+    });
+    if (!ui::waitAllEnded(std::chrono::minutes(30))) return -1;
+    const double s = bench::seconds(bench::Clock::now() - start);
+    return fs::exists(folder / file) ? s : -1;
+}
+
+void compare(const char* what, const Result& ours, const Result& theirs, double limit) {
+    const double ratio = ours.seconds / theirs.seconds;
+    std::printf("%-28s program %7.3f s  %7ld KB peak | bare %7.3f s  %7ld KB peak | ratio %.2f (limit %.1f)%s\n", what,
+                ours.seconds, ours.peakKb, theirs.seconds, theirs.peakKb, ratio, limit, ratio <= limit ? "" : "  OVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rows = 100000;
+    int smallRows = 10000;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_office", {{"--rows", &rows}, {"--word-small", &smallRows}});
+    fs::create_directories(folder);
+    const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path bareXlsx = here / "bench_office_bare_xlsx";
+    const fs::path bareRtf = here / "bench_office_bare_rtf";
+    std::printf("bench_office: %d rows x %d columns in %s\n", rows, BENCH_COLUMNS, folder.c_str());
+
+    const Result excel = inChild([&] { return program(folder, "lista.xls", rows, false); });
+    const Result excelBare = inChild([&] { return bare(bareXlsx, folder / "bare.xlsx", rows); });
+    compare("Queue_Excel", excel, excelBare, 1.5);
+
+    for (int n : {rows, smallRows}) {
+        const Result word = inChild([&] { return program(folder, "lista" + std::to_string(n) + ".doc", n, true); });
+        const Result wordBare = inChild([&] { return bare(bareRtf, folder / ("bare" + std::to_string(n) + ".rtf"), n); });
+        compare(("Queue_Word " + std::to_string(n) + " rows").c_str(), word, wordBare, 3.0);
+    }
+    return 0;
+}
