@@ -24,6 +24,7 @@ namespace key = ui::key;
 struct BrowseSetup {
     int request = 0;
     bool byGroup = false;  // one order over IX_Group with the range Group = ?GROUP
+    bool step = false;     // the "Id" tab's locator is a step locator
     std::atomic<bool> refuse{false};
     std::atomic<int> formCalls{0};
     std::atomic<int> captures{0};  // rows the browse read into its fields
@@ -79,10 +80,13 @@ public:
                                    .range = [this] { return std::vector<core::Value>{core::Value{std::int64_t{group_}}}; },
                                    .resetFields = {ui::use(group_)}});
         } else {
-            browse_->addSortOrder({.key = itm::PK,
-                                   .locator = ui::LocatorKind::Entry,
-                                   .locatorControl = "?LOC:ID",
-                                   .locatorValue = ui::use(locId_)});
+            if (setup_.step)
+                browse_->addSortOrder({.key = itm::PK, .locator = ui::LocatorKind::Step, .locatorControl = "?LOC:ID"});
+            else
+                browse_->addSortOrder({.key = itm::PK,
+                                       .locator = ui::LocatorKind::Entry,
+                                       .locatorControl = "?LOC:ID",
+                                       .locatorValue = ui::use(locId_)});
             browse_->addSortOrder({.key = itm::IX_Name,
                                    .step = ui::StepKind::Text,
                                    .locator = ui::LocatorKind::Incremental,
@@ -108,6 +112,16 @@ public:
         if (event().control == window_.number("?CLOSE"))
             setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
         return WindowManager::takeAccepted();
+    }
+
+    // Posted by the test: 1 loads the list fully, 2 pages it again.
+    Level takeWindowEvent() override {
+        if (event().kind == ui::EventKind::User) {
+            browse_->setFullyLoaded(event().code == 1);
+            browse_->refresh();
+            log_.add("rows " + std::to_string(browse_->queue().records()));
+        }
+        return WindowManager::takeWindowEvent();
     }
 
     Level kill() override {
@@ -313,6 +327,38 @@ TEST_F(BrowseManagerTest, CtrlAddsAColumnToTheHeaderOrder) {
     op.clickHeader(w, "?BROWSE", 2, key::Shift);
     // Name taken off: only Id remains.
     EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(BrowseManagerTest, AStepLocatorMovesByOneCharacter) {
+    setup.step = true;
+    const ui::WindowId w = openBrowse(30);
+    op.select(w, "?BROWSE");
+    op.key(w, key::letter('7'));
+    EXPECT_EQ(selectedId(w), 7);
+    op.key(w, key::letter('2'));
+    EXPECT_EQ(selectedId(w), 2) << "the new character replaces the old";
+    EXPECT_EQ(op.text(w, "?LOC:ID"), "   2");
+}
+
+TEST_F(BrowseManagerTest, FullyLoadedTheQueueHoldsTheWholeRange) {
+    const ui::WindowId w = openBrowse(30);
+    op.select(w, "?BROWSE");
+    op.key(w, key::PgDn);
+    ASSERT_EQ(selectedId(w), 6);
+    const int thread = op.view(w).thread;
+    ASSERT_TRUE(ui::post(ui::Event{ui::EventKind::User, 0, 0, 1}, thread));
+    op.waitIdle();
+    EXPECT_TRUE(log.contains("rows 30"));
+    EXPECT_EQ(shown(w).size(), 30u);
+    EXPECT_EQ(selectedId(w), 6) << "the selected row stays selected";
+    EXPECT_FALSE(op.control(w, "?BROWSE").immediate);
+    op.key(w, key::End);
+    EXPECT_EQ(selectedId(w), 30);
+    ASSERT_TRUE(ui::post(ui::Event{ui::EventKind::User, 0, 0, 2}, thread));
+    op.waitIdle();
+    EXPECT_TRUE(log.contains("rows 5"));
+    EXPECT_EQ(shown(w), (std::vector<int>{26, 27, 28, 29, 30}));
+    EXPECT_TRUE(op.control(w, "?BROWSE").immediate);
 }
 
 TEST_F(BrowseManagerTest, TheRangeFollowsItsResetField) {
