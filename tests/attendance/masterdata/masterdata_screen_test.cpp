@@ -107,6 +107,8 @@ TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
     char name[] = "masterdata_screen_test";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // Eight windows one after another: the program goes on between them.
+    app.setQuitOnLastWindowClosed(false);
     qtui::setIconFolder(TARVO_MASTERDATA_ICONS);
     qtui::QtFrontEnd fe;
     ui::Operator op;
