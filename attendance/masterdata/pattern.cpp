@@ -41,15 +41,13 @@ Level MasterBrowse::openFiles() { return primary_.open(); }
 void MasterBrowse::closeFiles() { primary_.close(); }
 
 Level MasterBrowse::init() {
-    core::appErrors().pushProcedure(name_);
-    named_ = true;
+    procedureName_.emplace(name_);
     takeRequest();
     WindowManager::init();
     addItem(toolbar_);
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
     navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
-    if (openFiles() != Level::Benign) return Level::Fatal;
-    filesOpen_ = true;
+    if (opened_.open([this] { return openFiles(); }, [this] { closeFiles(); }) != Level::Benign) return Level::Fatal;
 
     describe();
     addButtons();
@@ -97,10 +95,8 @@ void MasterBrowse::addButtons() {
 Level MasterBrowse::kill() {
     const Level level = WindowManager::kill();
     browse_.reset();
-    if (filesOpen_) closeFiles();
-    filesOpen_ = false;
-    if (named_) core::appErrors().popProcedure();
-    named_ = false;
+    opened_.closeAll();
+    procedureName_.reset();
     return level;
 }
 

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "attendance/common/keyboard_navigator.h"
 #include "platform/core/errors.h"
+#include "platform/data/opened.h"
 #include "platform/data/relation_manager.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
@@ -86,8 +88,8 @@ private:
     std::unique_ptr<ui::Resizer> resizer_;
     std::unique_ptr<attendance::KeyboardNavigator> navigator_;
     int close_ = 0;
-    bool named_ = false;
-    bool filesOpen_ = false;
+    data::OpenedTables opened_;
+    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace attendance::masterdata

@@ -1,6 +1,7 @@
 #include "attendance/punches/incorporar_marcadas.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "attendance/common/globals.h"
 #include "attendance/common/keyboard_navigator.h"
@@ -28,8 +29,7 @@ public:
     Clock::duration longestEvent() const { return longestEvent_; }
 
     Level init() override {
-        core::appErrors().pushProcedure("RelojIncorporarMarcadas");
-        named_ = true;
+        name_.emplace("RelojIncorporarMarcadas");
         takeRequest();
         // The targets and the clock file; a file that cannot be opened ends the run before
         // the window shows.
@@ -90,8 +90,7 @@ public:
         if (outcome != ImportOutcome::Completed) response_ = ui::response::Cancelled;
         const std::string refused = import_.refusalText();
         if (!refused.empty()) ui::message(refused, "Incorporar Marcadas", ui::Icon::Warning);
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        name_.reset();
         return level;
     }
 
@@ -102,7 +101,7 @@ private:
     KeyboardNavigator navigator_;
     Clock::duration longestEvent_{};
     bool operatorStopped_ = false;
-    bool named_ = false;
+    std::optional<core::ProcedureName> name_;
 };
 
 }  // namespace

@@ -75,25 +75,22 @@ bool PunchImport::open() {
     outcome_ = ImportOutcome::OpenFailed;
 
     // The clock file first (see the constructor).
-    if (clockFm_->open() != Level::Benign) return false;
-    clockOpen_ = true;
+    if (tables_.open(*clockFm_) != Level::Benign) return false;
     clockTable_->send("QUICKSCAN=on");
 
     Dictionary& d = dictionary();
-    const auto order = targets(d);
-    for (opened_ = 0; opened_ < static_cast<int>(order.size()); ++opened_) {
-        if (order[opened_]->relate().open() != Level::Benign) {
-            closeTables();
+    for (auto* table : targets(d)) {
+        if (tables_.open(table->relate()) != Level::Benign) {
+            tables_.closeAll();
             return false;
         }
     }
-    tablesOpen_ = true;
 
     core::clearError();
     records_ = clockTable_->records();
     if (core::errorCode() != 0 || clockTable_->set(-1, true) != 0) {
         clockFm_->throwMessage(core::msg::kRetrieveError);
-        closeTables();
+        tables_.closeAll();
         return false;
     }
     outcome_ = ImportOutcome::Running;
@@ -277,14 +274,6 @@ bool PunchImport::step() {
     return storePending() && !atEnd_;
 }
 
-void PunchImport::closeTables() {
-    const auto order = targets(dictionary());
-    while (opened_ > 0) order[--opened_]->relate().close();
-    tablesOpen_ = false;
-    if (clockOpen_) clockFm_->close();
-    clockOpen_ = false;
-}
-
 ImportOutcome PunchImport::finish() {
     if (finished_) return outcome_;
     finished_ = true;
@@ -299,7 +288,7 @@ ImportOutcome PunchImport::finish() {
     // is not logged, nor is one that could not open the file.
     const bool read = outcome_ == ImportOutcome::Completed || outcome_ == ImportOutcome::Cancelled ||
                       outcome_ == ImportOutcome::NoRecords;
-    if (read && tablesOpen_) {
+    if (read && !tables_.empty()) {
         TableFileManager& log = dictionary().lgreloj.file();
         data::Record& r = log.record();
         r.clear();
@@ -308,7 +297,7 @@ ImportOutcome PunchImport::finish() {
         r.setInteger(LGR::FECHAR_TIME, core::clockTime());
         logged_ = log.insert() == Level::Benign;
     }
-    if (tablesOpen_) closeTables();
+    tables_.closeAll();
     return outcome_;
 }
 

@@ -36,6 +36,7 @@
 
 #include "attendance/punches/clock_line.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/opened.h"
 #include "platform/data/table.h"
 
 namespace attendance {
@@ -165,16 +166,14 @@ private:
     // the unique key whose refusal means "stored already".
     template <typename Fill>
     Store storeBatch(data::FileManager& file, int skipKey, Fill fill, std::int64_t& added, std::int64_t& present);
-    void closeTables();
     void fail();
 
     ImportSettings settings_;
     std::unique_ptr<data::TableDecl> clockDecl_;
     std::unique_ptr<data::Table> clockTable_;
     std::unique_ptr<data::FileManager> clockFm_;
-    bool clockOpen_ = false;
-    bool tablesOpen_ = false;
-    int opened_ = 0;  // how many of the four tables are open
+    // The clock file and the four tables while the import has them open; all of them or none.
+    data::OpenedTables tables_;
     std::int64_t records_ = 0;
     bool atEnd_ = false;
     bool finished_ = false;

@@ -7,6 +7,7 @@
 // reads its own file under its own clock.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "attendance/dictionary/dictionary.h"
@@ -16,6 +17,7 @@
 #include "attendance/punches/ultima_lectura.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/managers/view_combo.h"
@@ -35,13 +37,11 @@ public:
           sites_(sedeReloj_.file()), navigator_(window_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure("SeleccionarReloj");
-        named_ = true;
+        name_.emplace("SeleccionarReloj");
         takeRequest();
         WindowManager::init();
         site_ = 0;
-        if (sedeReloj_.relate().open() != Level::Benign) return Level::Fatal;
-        sitesOpen_ = true;
+        if (opened_.open(sedeReloj_.relate()) != Level::Benign) return Level::Fatal;
         ufecha_ = "";
         describe();
         cancelControl = window_.number("?OKBUTTON:2");
@@ -59,10 +59,8 @@ public:
 
     Level kill() override {
         const Level level = WindowManager::kill();
-        if (sitesOpen_) sedeReloj_.relate().close();
-        sitesOpen_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        name_.reset();
         return level;
     }
 
@@ -188,8 +186,8 @@ private:
     core::FixedString<20> ufecha_;  // LOC:UFECHA
     std::int16_t site_ = 0;         // the site chosen here, in the entry ?GLO:SEDE
     int codeField_ = 0;
-    bool sitesOpen_ = false;
-    bool named_ = false;
+    data::OpenedTables opened_;
+    std::optional<core::ProcedureName> name_;
 };
 
 }  // namespace

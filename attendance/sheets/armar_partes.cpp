@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/common/globals.h"
@@ -13,6 +14,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/resizer.h"
@@ -40,12 +42,10 @@ public:
 
     Level init() override {
         // 1.
-        core::appErrors().pushProcedure("RelojArmarPartes");
-        named_ = true;
+        name_.emplace("RelojArmarPartes");
         takeRequest();
         WindowManager::init();
-        if (lugar_.relate().open() != Level::Benign) return Level::Fatal;
-        lugarOpen_ = true;
+        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
         fecha_ = defaultSheetDate(core::today());  // 3.
         describe();
         okControl = window_.number("?OK");
@@ -67,10 +67,8 @@ public:
     Level kill() override {
         const Level level = WindowManager::kill();
         if (combo_) combo_->kill();
-        if (lugarOpen_) lugar_.relate().close();
-        lugarOpen_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        name_.reset();
         return level;
     }
 
@@ -188,8 +186,8 @@ private:
     core::FixedString<20> ufecha_;         // LOC:UFECHA
     std::uint8_t ncopias_ = 2;             // LOC:NCOPIAS
 
-    bool named_ = false;
-    bool lugarOpen_ = false;
+    std::optional<core::ProcedureName> name_;
+    data::OpenedTables opened_;
 };
 
 }  // namespace

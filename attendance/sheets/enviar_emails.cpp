@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "attendance/common/globals.h"
@@ -16,6 +17,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/mail/mapi_session.h"
 #include "platform/ui/dialogs.h"
@@ -67,12 +69,10 @@ public:
           navigator_(window_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure("RelojEnviarEmails");
-        named_ = true;
+        name_.emplace("RelojEnviarEmails");
         takeRequest();
         WindowManager::init();
-        if (lugar_.relate().open() != Level::Benign) return Level::Fatal;
-        lugarOpen_ = true;
+        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
         describe();
         okControl = window_.number("?OK");
         cancelControl = window_.number("?CANCEL");
@@ -93,10 +93,8 @@ public:
         // An open connection holds one of the server's slots.
         mail_.Logoff();
         if (combo_) combo_->kill();
-        if (lugarOpen_) lugar_.relate().close();
-        lugarOpen_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        name_.reset();
         return level;
     }
 
@@ -294,8 +292,8 @@ private:
     std::string description_;      // the chosen place's description, as the refresh read it
 
     bool mailRefused_ = false;  // mail is off or the logon failed: said once, not tried again
-    bool named_ = false;
-    bool lugarOpen_ = false;
+    std::optional<core::ProcedureName> name_;
+    data::OpenedTables opened_;
 };
 
 }  // namespace

@@ -12,8 +12,8 @@ SheetPairing::SheetPairing(LineFn printLine, SeparatorFn printSeparator)
 void SheetPairing::take(const SheetRow& row) {
     const std::string nombre(core::clip(row.nombre));
     if (!row.punched) {
-        if (state_ == 1 && previous_ != 0 && !core::clip(current_.hora1).empty()) line();
-        state_ = 0;
+        if (state_ == State::EntryWaits && previous_ != 0 && !core::clip(current_.hora1).empty()) line();
+        state_ = State::Idle;
         current_.hora1.clear();
         current_.hora2.clear();
         current_.legajo = static_cast<std::int16_t>(row.legajo);
@@ -34,8 +34,8 @@ void SheetPairing::take(const SheetRow& row) {
         current_.hora1 = row.hora;
         current_.hora2 = "00:00";
         current_.observaciones.clear();
-        state_ = 1;
-    } else if (state_ == 1) {
+        state_ = State::EntryWaits;
+    } else if (state_ == State::EntryWaits) {
         current_.hora2 = row.hora;
         current_.observaciones.clear();
         line();
@@ -43,16 +43,16 @@ void SheetPairing::take(const SheetRow& row) {
         current_.nombre.clear();
         current_.hora1.clear();
         current_.hora2 = "00:00";
-        state_ = 2;
+        state_ = State::PairPrinted;
     } else {
         current_.hora1 = row.hora;
         current_.hora2 = "00:00";
-        state_ = 1;
+        state_ = State::EntryWaits;
     }
 }
 
 void SheetPairing::finish() {
-    if (state_ == 1) line();
+    if (state_ == State::EntryWaits) line();
     printSeparator_();
 }
 

@@ -55,7 +55,12 @@ private:
     LineFn printLine_;
     SeparatorFn printSeparator_;
     SheetLine current_;
-    int state_ = 0;  // 0 nothing waiting, 1 an entry waits for its exit, 2 a pair was printed
+    enum class State {
+        Idle,           // nothing waits
+        EntryWaits,     // an entry waits for its exit
+        PairPrinted,    // an entry and its exit were printed
+    };
+    State state_ = State::Idle;
     std::int32_t previous_ = 0;
 };
 

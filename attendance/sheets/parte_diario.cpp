@@ -1,6 +1,7 @@
 #include "attendance/sheets/parte_diario.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
@@ -10,6 +11,7 @@
 #include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
@@ -65,12 +67,9 @@ public:
           navigator_(progress_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure(variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT");
-        named_ = true;
-        if (lugar_.relate().open() != Level::Benign) return Level::Fatal;
-        lugarOpen_ = true;
-        if (tum_.file().open() != Level::Benign) return Level::Fatal;
-        tumOpen_ = true;
+        name_.emplace(variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT");
+        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
+        if (opened_.open(tum_.file()) != Level::Benign) return Level::Fatal;
 
         // The place's row, joined with its site.
         view_.setOrder(LUG::PK_LUGAR);
@@ -106,11 +105,8 @@ public:
 
     Level kill() override {
         const Level level = ReportManager::kill();
-        if (tumOpen_) tum_.file().close();
-        if (lugarOpen_) lugar_.relate().close();
-        tumOpen_ = lugarOpen_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        name_.reset();
         return level;
     }
 
@@ -245,9 +241,8 @@ private:
     core::FixedString<5> hora2_;
     core::FixedString<30> observaciones_;
 
-    bool named_ = false;
-    bool lugarOpen_ = false;
-    bool tumOpen_ = false;
+    std::optional<core::ProcedureName> name_;
+    data::OpenedTables opened_;
     bool linesBuilt_ = false;
 };
 

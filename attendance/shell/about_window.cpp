@@ -1,5 +1,7 @@
 #include "attendance/shell/about_window.h"
 
+#include <optional>
+
 #include "attendance/common/keyboard_navigator.h"
 #include "platform/core/errors.h"
 #include "platform/ui/runtime.h"
@@ -16,7 +18,7 @@ public:
     AboutBox() : WindowManager(window_) {}
 
     core::Level init() override {
-        core::appErrors().pushProcedure("AboutWindow");
+        name_.emplace("AboutWindow");
         takeRequest();
         if (const core::Level l = WindowManager::init(); l != core::Level::Benign) return l;
         firstField = 1;
@@ -48,7 +50,7 @@ public:
 
     core::Level kill() override {
         const core::Level l = WindowManager::kill();
-        core::appErrors().popProcedure();
+        name_.reset();
         return l;
     }
 
@@ -73,6 +75,7 @@ private:
     ui::Window window_{ui::WindowKind::Dialog, kAboutCaption};
     KeyboardNavigator navigator_{window_};
     int close_ = 0;
+    std::optional<core::ProcedureName> name_;
 };
 
 }  // namespace

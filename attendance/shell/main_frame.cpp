@@ -1,5 +1,6 @@
 #include "attendance/shell/main_frame.h"
 
+#include <optional>
 #include <string>
 
 #include "attendance/dictionary/dictionary.h"
@@ -13,6 +14,7 @@
 #include "platform/core/numbers.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resizer.h"
@@ -48,7 +50,7 @@ public:
     Frame() : WindowManager(window_), resizer_(window_, ui::ResizeStrategy::Spread, true) {}
 
     core::Level init() override {
-        core::appErrors().pushProcedure("Main");
+        name_.emplace("Main");
         takeRequest();
         if (const core::Level l = WindowManager::init(); l != core::Level::Benign) return l;
 
@@ -71,8 +73,8 @@ public:
         d.sedeini.table().send("/LOGONSCREEN=FALSE");
         d.tmpPersonal.table().send("/LOGONSCREEN=FALSE");
         // A table that does not open has been reported by its file manager already.
-        sedeiniOpened_ = d.sedeini.relate().open() == data::Level::Benign;
-        tmpPersonalOpened_ = d.tmpPersonal.relate().open() == data::Level::Benign;
+        opened_.open(d.sedeini.relate());
+        opened_.open(d.tmpPersonal.relate());
 
         describe();
         window_.open();
@@ -120,10 +122,8 @@ public:
     core::Level kill() override {
         GLO::watchSite(0);
         const core::Level l = WindowManager::kill();
-        Dictionary& d = dictionary();
-        if (sedeiniOpened_) d.sedeini.relate().close();
-        if (tmpPersonalOpened_) d.tmpPersonal.relate().close();
-        core::appErrors().popProcedure();
+        opened_.closeAll();
+        name_.reset();
         return l;
     }
 
@@ -263,8 +263,8 @@ private:
     ui::Resizer resizer_;
     ui::ToolbarManager toolbar_;
     KeyboardNavigator navigator_{window_};
-    bool sedeiniOpened_ = false;
-    bool tmpPersonalOpened_ = false;
+    std::optional<core::ProcedureName> name_;
+    data::OpenedTables opened_;
     int about_ = 0, incorporar_ = 0, verMarcadas_ = 0, armarPartes_ = 0, verEmpleados_ = 0, horasDevolucion_ = 0,
         informes_ = 0;
     int rsede_ = 0, rlugar_ = 0, rubicacion_ = 0, rtarjeta_ = 0, sreloj_ = 0, partes_ = 0, mails_ = 0;

@@ -135,4 +135,21 @@ constexpr int kNoRecords = 45;
 // The process-wide error manager.
 ErrorManager& appErrors();
 
+// A procedure's name on the calling thread's stack of names while the scope lives: pushed when
+// it is made, popped when it ends, whichever way the procedure leaves. A window procedure keeps
+// one in a std::optional member, emplaced at entry and reset at its way out (a second reset
+// does nothing).
+class ProcedureName {
+public:
+    explicit ProcedureName(std::string_view name, ErrorManager& manager = appErrors()) : manager_(manager) {
+        manager_.pushProcedure(name);
+    }
+    ~ProcedureName() { manager_.popProcedure(); }
+    ProcedureName(const ProcedureName&) = delete;
+    ProcedureName& operator=(const ProcedureName&) = delete;
+
+private:
+    ErrorManager& manager_;
+};
+
 }  // namespace core

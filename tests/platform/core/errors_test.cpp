@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +236,30 @@ TEST_F(ErrorsTest, ProcedureNamesStackPerThread) {
     manager.pushProcedure("A");
     EXPECT_EQ(second.procedureName(), "");
     manager.popProcedure();
+}
+
+// The name scope pops its name on every way out: at its end, by an exception, by a reset of
+// the optional a window procedure keeps it in (a second reset pops nothing more).
+TEST_F(ErrorsTest, AProcedureNameScopePopsOnEveryWayOut) {
+    ErrorManager manager;
+    manager.pushProcedure("Main");
+    {
+        ProcedureName name("BrowseSedes", manager);
+        EXPECT_EQ(manager.procedureName(), "BrowseSedes");
+    }
+    EXPECT_EQ(manager.procedureName(), "Main");
+    try {
+        ProcedureName name("UpdateSede", manager);
+        throw std::runtime_error("left early");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(manager.procedureName(), "Main");
+    std::optional<ProcedureName> kept;
+    kept.emplace("SeleccionarReloj", manager);
+    EXPECT_EQ(manager.procedureName(), "SeleccionarReloj");
+    kept.reset();
+    kept.reset();
+    EXPECT_EQ(manager.procedureName(), "Main");
 }
 
 TEST_F(ErrorsTest, MessagesFromManyThreadsCarryTheirOwnThreadsStatus) {

@@ -1,6 +1,7 @@
 // File and relation managers over small tables of the tests' own, in real SQLite databases
 // and keyed files in a fresh folder.
 #include "platform/data/file_manager.h"
+#include "platform/data/opened.h"
 #include "platform/data/relation_manager.h"
 
 #include <gtest/gtest.h>
@@ -950,6 +951,61 @@ TEST_F(Managers, AliasRelationManagerUsesTheRealRelations) {
     ASSERT_EQ(shownIds(), std::vector<int>{core::msg::kRestrictDelete});
     aliasRm.kill();
     EXPECT_EQ(f.childFm.useCount(), 0);
+}
+
+// A procedure's opened tables: what opened is closed, the last opened first; a failed open
+// leaves nothing to close; a second closeAll closes nothing again.
+TEST_F(Managers, OpenedTablesCloseWhatOpenedLastFirst) {
+    std::ofstream(dir_ / "g" / "blocked") << "not a folder";
+    static const TableDecl firstDecl = makeParent("FIRST", true);
+    static const TableDecl secondDecl = makeParent("SECOND", true);
+    Table first(firstDecl), second(secondDecl), nowhere(uncreatableDecl());
+    FileManager firstFm(first, "FIRST"), secondFm(second, "SECOND"), nowhereFm(nowhere, "NOWHERE");
+    std::vector<std::string> closed;
+    {
+        OpenedTables opened;
+        ASSERT_EQ(opened.open(firstFm), Level::Benign);
+        ASSERT_EQ(opened.open(
+                      [&] { return secondFm.open(); },
+                      [&] {
+                          closed.push_back("SECOND");
+                          secondFm.close();
+                      }),
+                  Level::Benign);
+        EXPECT_NE(opened.open(nowhereFm), Level::Benign);
+        EXPECT_EQ(opened.open([] { return Level::Fatal; }, [&] { closed.push_back("refused"); }), Level::Fatal);
+        EXPECT_EQ(firstFm.useCount(), 1);
+        EXPECT_EQ(secondFm.useCount(), 1);
+        EXPECT_TRUE(firstFm.isOpen());
+
+        opened.open([] { return Level::Benign; }, [&] {
+            // The last opened closes first: the others are still open.
+            closed.push_back(firstFm.isOpen() && secondFm.isOpen() ? "LAST, before the others" : "LAST, too late");
+        });
+        opened.closeAll();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(firstFm.useCount(), 0);
+        EXPECT_EQ(secondFm.useCount(), 0);
+        EXPECT_EQ(nowhereFm.useCount(), 0);
+        EXPECT_FALSE(firstFm.isOpen());
+        opened.closeAll();
+    }
+    EXPECT_EQ(closed, (std::vector<std::string>{"LAST, before the others", "SECOND"}));
+    EXPECT_EQ(firstFm.useCount(), 0);
+}
+
+// What is still open when the scope ends closes with it.
+TEST_F(Managers, OpenedTablesCloseWhenTheScopeEnds) {
+    static const TableDecl decl = makeParent("PARENT", true);
+    Table t(decl);
+    FileManager fm(t, "PARENT");
+    {
+        OpenedTables opened;
+        ASSERT_EQ(opened.open(fm), Level::Benign);
+        EXPECT_TRUE(fm.isOpen());
+    }
+    EXPECT_FALSE(fm.isOpen());
+    EXPECT_EQ(fm.useCount(), 0);
 }
 
 }  // namespace
