@@ -27,6 +27,15 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/runtime.h"
 
+
+#if defined(__SANITIZE_THREAD__)
+#define TARVO_THREAD_SANITIZER 1
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#else
+#define TARVO_THREAD_SANITIZER 0
+#endif
+
 namespace qtui {
 
 struct QtFrontEnd::Impl {
@@ -91,8 +100,27 @@ void QtFrontEnd::onGui(std::function<void()> f, bool wait) {
         f();
         return;
     }
-    QMetaObject::invokeMethod(&impl_->context, std::move(f),
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (!wait) {
+        QMetaObject::invokeMethod(&impl_->context, std::move(f), Qt::QueuedConnection);
+        return;
+    }
+#if TARVO_THREAD_SANITIZER
+    // Qt's blocking hand-over synchronises through primitives ThreadSanitizer cannot see: say
+    // that what the caller did comes before f on the GUI thread, and f before the caller goes on.
+    char handOver = 0;
+    __tsan_release(&handOver);
+    QMetaObject::invokeMethod(
+        &impl_->context,
+        [&handOver, &f] {
+            __tsan_acquire(&handOver);
+            f();
+            __tsan_release(&handOver);
+        },
+        Qt::BlockingQueuedConnection);
+    __tsan_acquire(&handOver);
+#else
+    QMetaObject::invokeMethod(&impl_->context, std::move(f), Qt::BlockingQueuedConnection);
+#endif
 }
 
 int QtFrontEnd::exec(std::function<void()> mainProcedure) {

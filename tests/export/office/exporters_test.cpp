@@ -261,9 +261,15 @@ TEST_F(OfficeExport, PreviewOpensTheSavedFileWithTheDesktopsProgram) {
 TEST_F(OfficeExport, ThreeExportsOnThreeThreads) {
     core::Queue data2 = officeQueue();
     for (int i = 0; i < 500; ++i) addRow(data2, i, "c" + std::to_string(i), core::makeDate(1, 1 + i % 28, 2020), i, "n");
-    ExportContext a = givenName("a.xls"), b = contextFor(data2, descriptors, "1,2,3,4,5,"), w = givenName("w.doc");
+    // A data queue belongs to the thread of the list that hands it over (its buffer is the
+    // current row), so each export reads a queue of its own.
+    core::Queue data3 = data;
+    ExportContext a = givenName("a.xls"), b = contextFor(data2, descriptors, "1,2,3,4,5,"),
+                  w = contextFor(data3, descriptors, "1,2,3,4,5,");
     b.options = a.options;
     b.options.fileName = "b.xls";
+    w.options = a.options;
+    w.options.fileName = "w.doc";
     ui::start([&] { Queue_Excel(a); });
     ui::start([&] { Queue_Excel(b); });
     ui::start([&] { Queue_Word(w); });
