@@ -30,7 +30,8 @@ ExporterLook csvLook() {
 namespace {
 
 void appendCell(std::string& line, std::string_view cell, char separator) {
-    if (cell.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+    const char specials[] = {separator, '"', '\r', '\n'};
+    if (cell.find_first_of(std::string_view(specials, sizeof specials)) == std::string_view::npos) {
         line.append(cell);
         return;
     }

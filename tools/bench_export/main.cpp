@@ -44,7 +44,7 @@ std::string name(std::size_t row, int column) {
 }
 
 std::int64_t number(std::size_t row, int column) {
-    return static_cast<std::int64_t>((row * 7 + static_cast<std::size_t>(column) * 131) % (column % 3 == 1 ? 10000 : 100000));
+    return static_cast<std::int64_t>((row * 7 + static_cast<std::size_t>(column) * 131) % (kPictures[column][2] == '_' ? 10000 : 100000));
 }
 
 core::Queue makeData(std::size_t rows) {
