@@ -29,9 +29,14 @@ ExporterLook csvLook() {
 
 namespace {
 
+bool needsQuotes(std::string_view cell, char separator) {
+    for (char ch : cell)
+        if (ch == separator || ch == '"' || ch == '\r' || ch == '\n') return true;
+    return false;
+}
+
 void appendCell(std::string& line, std::string_view cell, char separator) {
-    const char specials[] = {separator, '"', '\r', '\n'};
-    if (cell.find_first_of(std::string_view(specials, sizeof specials)) == std::string_view::npos) {
+    if (!needsQuotes(cell, separator)) {
         line.append(cell);
         return;
     }
@@ -61,16 +66,21 @@ void Queue_Csv(ExportContext& context) {
     const char separator = sep.empty() || sep[0] == ' ' ? ';' : sep[0];
     frame.openProgress();
     if (!frame.openOutput()) return;
+    // One line and one cell buffer for the whole export: no string is built per cell.
     std::string line;
+    std::string cell;
     for (std::size_t row = 1; frame.nextRow(row); ++row) {
         line.clear();
         bool first = true;
         for (const PreparedColumn& column : frame.columns()) {
             if (!first) line += separator;
             first = false;
-            appendCell(line, trimBlanks(frame.cellText(column)), separator);
+            cell.clear();
+            frame.appendCellText(cell, column);
+            appendCell(line, trimBlanks(cell), separator);
         }
-        frame.writeLine(line);
+        line += "\r\n";
+        frame.write(line);
     }
     DebugTrace("Queue_Csv: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
     frame.finish();

@@ -190,15 +190,21 @@ bool ExportFrame::nextRow(std::size_t row) {
     return true;
 }
 
-core::Value ExportFrame::cellValue(const PreparedColumn& column) const {
-    return context_.data->value(column.field);
+const core::Value& ExportFrame::cellValue(const PreparedColumn& column) const {
+    return context_.data->field(column.field);
+}
+
+void ExportFrame::appendCellText(std::string& out, const PreparedColumn& column) const {
+    const core::Value& value = context_.data->field(column.field);
+    if (column.unformatted) core::appendPlainText(out, value);
+    else if (column.picture) core::appendFormatted(out, value, *column.picture);
+    else out += core::format(value, column.pict);
 }
 
 std::string ExportFrame::cellText(const PreparedColumn& column) const {
-    const core::Value value = context_.data->value(column.field);
-    if (column.unformatted) return core::plainText(value);
-    if (column.picture) return core::format(value, *column.picture);
-    return core::format(value, column.pict);
+    std::string text;
+    appendCellText(text, column);
+    return text;
 }
 
 bool ExportFrame::openOutput() {
@@ -213,6 +219,10 @@ void ExportFrame::writeLine(std::string_view line) {
     if (!output_) return;
     output_->write(line);
     output_->write("\r\n");
+}
+
+void ExportFrame::write(std::string_view bytes) {
+    if (output_) output_->write(bytes);
 }
 
 void ExportFrame::reportFailure(const std::string& cause, int error) {

@@ -114,12 +114,17 @@ public:
     // The cell of `column` in the row last read: the value's own text for "@S255", else the
     // value formatted by the picture.
     std::string cellText(const PreparedColumn& column) const;
-    core::Value cellValue(const PreparedColumn& column) const;
+    // The same text appended to `out`, without a string of its own per cell.
+    void appendCellText(std::string& out, const PreparedColumn& column) const;
+    // The cell's value in the row last read; valid until the next row is read.
+    const core::Value& cellValue(const PreparedColumn& column) const;
 
     // Text exporters: the output file, written under a temporary name.
     bool openOutput();
     // Writes `line` and CR LF, whole.
     void writeLine(std::string_view line);
+    // Writes `bytes` as they stand.
+    void write(std::string_view bytes);
     core::AtomicFile* output() { return output_.get(); }
 
     // The end: the file replaces the old one (a failure is the error manager's message naming

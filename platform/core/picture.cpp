@@ -423,46 +423,62 @@ PictureValue deformatTime(std::string_view text, const Picture& p) {
 // ---------------------------------------------------------------------------------------
 // Numbers.
 
-std::string groupDigits(const std::string& digits, char groupChar) {
-    std::string out;
+// Appends the scaled integer's digits, grouped when asked, to `out`.
+void appendGrouped(std::string& out, std::string_view digits, bool grouped, char groupChar) {
+    if (!grouped) {
+        out.append(digits);
+        return;
+    }
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0) out += groupChar;
         out += digits[i];
     }
-    return out;
 }
 
-std::string formatNumber(const PictureValue& value, const Picture& p) {
+// Appends the number to `out` without building texts on the way: exports format every cell
+// of a list through here.
+void appendNumber(std::string& out, const PictureValue& value, const Picture& p) {
     const std::size_t size = static_cast<std::size_t>(p.size);
-    const std::string tooWide(size, '#');
     const auto scaled = scaledValue(value, p.places);
-    if (!scaled) return tooWide;
-    if (*scaled == 0 && p.blankWhenZero) return std::string(size, ' ');
-    const bool negative = *scaled < 0;
-    std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(*scaled) : static_cast<std::uint64_t>(*scaled);
-    std::string digits = std::to_string(mag);
-
-    std::string body;
-    if (p.places > 0 && p.decimalChar != 0) {
-        if (digits.size() < static_cast<std::size_t>(p.places) + 1)
-            digits.insert(0, p.places + 1 - digits.size(), '0');
-        const std::string intPart = digits.substr(0, digits.size() - p.places);
-        body = p.grouped ? groupDigits(intPart, p.groupChar) : intPart;
-        body += p.decimalChar;
-        body += digits.substr(digits.size() - p.places);
-    } else {
-        // Implied decimals: the scaled integer is written as it is.
-        body = p.grouped ? groupDigits(digits, p.groupChar) : digits;
+    if (!scaled) {
+        out.append(size, '#');
+        return;
     }
+    if (*scaled == 0 && p.blankWhenZero) {
+        out.append(size, ' ');
+        return;
+    }
+    const bool negative = *scaled < 0;
+    const std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(*scaled) : static_cast<std::uint64_t>(*scaled);
+    // At most 20 digits, and places are at most 18: the digits with their leading zeros fit.
+    char digitBuffer[48];
+    char* const digitEnd = std::to_chars(digitBuffer + 24, digitBuffer + sizeof digitBuffer, mag).ptr;
+    char* digitBegin = digitBuffer + 24;
+    const std::size_t least = static_cast<std::size_t>(p.places) + 1;
+    const bool withPoint = p.places > 0 && p.decimalChar != 0;
+    if (withPoint)
+        while (static_cast<std::size_t>(digitEnd - digitBegin) < least) *--digitBegin = '0';
+    const std::string_view digits(digitBegin, static_cast<std::size_t>(digitEnd - digitBegin));
+
+    // The body's length, to place the fill before it.
+    std::string_view intPart = digits;
+    std::string_view fraction;
+    if (withPoint) {
+        intPart = digits.substr(0, digits.size() - static_cast<std::size_t>(p.places));
+        fraction = digits.substr(intPart.size());
+    }
+    std::size_t body = intPart.size() + (p.grouped && !intPart.empty() ? (intPart.size() - 1) / 3 : 0);
+    if (withPoint) body += 1 + fraction.size();
 
     // A negative value always carries its minus, also in a picture without '-': dropping
     // the sign would show a different number.
-    const std::size_t needed = body.size() + (negative ? 1 : 0);
-    if (needed > size) return tooWide;
+    const std::size_t needed = body + (negative ? 1 : 0);
+    if (needed > size) {
+        out.append(size, '#');
+        return;
+    }
     const std::size_t pad = size - needed;
-    std::string out;
-    out.reserve(size);
     if (p.fill == '0') {
         if (negative) out += '-';
         out.append(pad, '0');
@@ -470,8 +486,11 @@ std::string formatNumber(const PictureValue& value, const Picture& p) {
         out.append(pad, p.fill == '*' ? '*' : ' ');
         if (negative) out += '-';
     }
-    out += body;
-    return out;
+    appendGrouped(out, intPart, p.grouped, p.groupChar);
+    if (withPoint) {
+        out += p.decimalChar;
+        out.append(fraction);
+    }
 }
 
 PictureValue badNumber(const Picture& p) {
@@ -744,26 +763,42 @@ std::optional<Picture> parsePicture(std::string_view text) {
     }
 }
 
-std::string plainText(const PictureValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&value)) {
-        if (*d == 0) return "0";
-        return shortestFixed(*d);
+void appendPlainText(std::string& out, const PictureValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, *i).ptr);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        if (*d == 0) out += '0';
+        else out += shortestFixed(*d);
+    } else {
+        out += std::get<std::string>(value);
     }
-    return std::get<std::string>(value);
+}
+
+std::string plainText(const PictureValue& value) {
+    std::string out;
+    appendPlainText(out, value);
+    return out;
+}
+
+void appendFormatted(std::string& out, const PictureValue& value, const Picture& picture) {
+    switch (picture.kind) {
+        case PictureKind::Number: appendNumber(out, value, picture); return;
+        case PictureKind::Date: out += formatDate(value, picture); return;
+        case PictureKind::Time: out += formatTime(value, picture); return;
+        case PictureKind::Pattern: out += formatPattern(value, picture); return;
+        case PictureKind::Text: break;
+    }
+    // The plain text cut or blank-padded to the picture's size.
+    const std::size_t start = out.size();
+    appendPlainText(out, value);
+    out.resize(start + static_cast<std::size_t>(picture.size), ' ');
 }
 
 std::string format(const PictureValue& value, const Picture& picture) {
-    switch (picture.kind) {
-        case PictureKind::Number: return formatNumber(value, picture);
-        case PictureKind::Date: return formatDate(value, picture);
-        case PictureKind::Time: return formatTime(value, picture);
-        case PictureKind::Pattern: return formatPattern(value, picture);
-        case PictureKind::Text: break;
-    }
-    std::string text = plainText(value);
-    text.resize(static_cast<std::size_t>(picture.size), ' ');
-    return text;
+    std::string out;
+    appendFormatted(out, value, picture);
+    return out;
 }
 
 std::string format(const PictureValue& value, std::string_view picture) {

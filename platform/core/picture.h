@@ -77,6 +77,9 @@ std::optional<Picture> parsePicture(std::string_view text);
 // plain text. Numbers accept int64 or double; texts any value (numbers as plain text).
 std::string format(const PictureValue& value, std::string_view picture);
 std::string format(const PictureValue& value, const Picture& picture);
+// The same text appended to `out`; numbers and texts build no string on the way, for callers
+// that format many values (a list export formats every cell).
+void appendFormatted(std::string& out, const PictureValue& value, const Picture& picture);
 
 // Reads `text` back through `picture`: number pictures return int64 when they have no places
 // and double otherwise, dates and times int64, texts and patterns the text (patterns: the
@@ -87,6 +90,7 @@ PictureValue deformat(std::string_view text, const Picture& picture);
 // The plain text of a value: integers in decimal, reals without trailing zeros, texts as
 // they are.
 std::string plainText(const PictureValue& value);
+void appendPlainText(std::string& out, const PictureValue& value);
 
 // The forms of the short date (@d17) and short time (@t7), from the settings file; the
 // defaults are "dd/mm/yyyy" and "hh:mm". Forms use dd, mm, yy, yyyy for dates and hh, mm, ss

@@ -145,6 +145,12 @@ Value Queue::value(int position) const {
     return buffer_[static_cast<std::size_t>(position) - 1];
 }
 
+const Value& Queue::field(int position) const {
+    static const Value zero = std::int64_t{0};
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return zero;
+    return buffer_[static_cast<std::size_t>(position) - 1];
+}
+
 Value Queue::value(std::string_view name) const { return value(position(name)); }
 
 std::int64_t Queue::integer(int position) const { return asInteger(value(position)); }

@@ -52,6 +52,9 @@ public:
     void set(int position, const Value& v);
     void set(std::string_view name, const Value& v);
     Value value(int position) const;
+    // The buffer's field itself, without a copy; valid until the buffer next changes. A field
+    // number past the record reads as 0.
+    const Value& field(int position) const;
     Value value(std::string_view name) const;
     std::int64_t integer(int position) const;
     double real(int position) const;

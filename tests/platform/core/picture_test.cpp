@@ -357,6 +357,29 @@ TEST(PictureTest, PlainText) {
     for (const auto& c : cases) EXPECT_EQ(plainText(c.value), c.text) << show(c.value);
 }
 
+// Appending writes after what the text already holds: the same text format gives, whatever
+// the picture's kind, and a text picture pads or cuts only its own part.
+TEST(PictureTest, AppendingKeepsWhatTheTextHeld) {
+    const struct {
+        const char* picture;
+        PictureValue value;
+    } cases[] = {
+        {"@n-15.`2", -1234567.891}, {"@n_6", I{-42}}, {"@n05", I{123456}}, {"@n9.2b", I{0}}, {"@n05v2", 1.5},
+        {"@s3", std::string("abcdef")}, {"@s8", I{77}}, {"@d6", I{kDay}}, {"@t4", I{kTime}}, {"@p<#-##p", I{1234}},
+    };
+    for (const auto& c : cases) {
+        const auto picture = parsePicture(c.picture);
+        ASSERT_TRUE(picture) << c.picture;
+        std::string out = "held;";
+        appendFormatted(out, c.value, *picture);
+        EXPECT_EQ(out, "held;" + format(c.value, c.picture)) << c.picture;
+    }
+    std::string out = "x";
+    appendPlainText(out, 2.5);
+    appendPlainText(out, I{-7});
+    EXPECT_EQ(out, "x2.5-7");
+}
+
 TEST(PictureTest, ShortFormsSetTheShortDateAndTime) {
     ShortFormsGuard guard;
     setShortForms("yyyy-mm-dd", "hh.mm.ss");

@@ -94,6 +94,7 @@ TEST(Queue, ReadsByPositionOrNameAndIgnoresFieldsPastTheRecord) {
     q.set(2, "Ana"s);
     q.set(5, std::int64_t{4});
     EXPECT_EQ(q.text(2), "Ana   ");
+    EXPECT_EQ(q.field(2), Value("Ana   "s));
     EXPECT_EQ(q.integer(5), 4);
     EXPECT_DOUBLE_EQ(q.real(5), 4.0);
     EXPECT_EQ(q.text(5), "4");
@@ -103,6 +104,7 @@ TEST(Queue, ReadsByPositionOrNameAndIgnoresFieldsPastTheRecord) {
     for (int position : {0, -1, 10, 1000}) {
         q.set(position, "x"s);  // does nothing
         EXPECT_EQ(q.value(position), Value(std::int64_t{0}));
+        EXPECT_EQ(q.field(position), Value(std::int64_t{0}));
         EXPECT_EQ(q.integer(position), 0);
         EXPECT_EQ(q.real(position), 0.0);
         EXPECT_EQ(q.text(position), "");
