@@ -2,11 +2,14 @@
 // heading row and one row per data row in two alternating colours, and a footer with the date
 // and time. Every inserted text is escaped; the page declares its Windows-1252 bytes.
 #include <cctype>
+#include <string>
+#include <vector>
 
 #include "export/window/trace.h"
 #include "export/writers/writers.h"
 #include "platform/core/datetime.h"
 #include "platform/core/dospath.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 
 namespace listexport {
@@ -31,9 +34,7 @@ ExporterLook htmlLook() {
     return look;
 }
 
-std::string htmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void appendHtmlEscaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         switch (ch) {
         case '&': out += "&amp;"; break;
@@ -43,6 +44,12 @@ std::string htmlEscape(std::string_view text) {
         default: out += ch;
         }
     }
+}
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendHtmlEscaped(out, text);
     return out;
 }
 
@@ -137,23 +144,37 @@ void Queue_Html(ExportContext& context) {
         frame.writeLine("</TD>");
     }
     frame.writeLine("</TR>");
+    // What stands before each column's cell text, in odd and in even rows, once per export;
+    // one line and one cell buffer serve every row.
+    struct CellStart {
+        std::string odd;
+        std::string even;
+    };
+    std::vector<CellStart> starts;
+    for (std::size_t k = 1; k <= frame.columns().size(); ++k) {
+        const PreparedColumn& column = frame.columns()[k - 1];
+        const bool right = !column.unformatted && column.numeric;
+        const std::string head = "<td colspan=\"" + std::to_string(k) + "\" align=\"" + (right ? "Right" : "Left") + "\" bgcolor=\"";
+        const std::string font = "\"> <font face=\"MS Sans Serif\"><font size=\"1\">";
+        starts.push_back({head + "#E8E8E8" + font + " ", head + "#F5F5F5" + font});
+    }
     std::string line;
+    std::string cell;
     for (std::size_t r = 1; frame.nextRow(r); ++r) {
         const bool odd = r % 2 == 1;
-        std::size_t k = 0;
-        for (const PreparedColumn& column : frame.columns()) {
-            ++k;
-            std::string text;
-            const bool right = !column.unformatted && column.numeric;
-            if (column.unformatted || column.numeric) text = core::plainText(frame.cellValue(column));
-            else text = frame.cellText(column);
-            line = "<td colspan=\"" + std::to_string(k) + "\" align=\"" + (right ? "Right" : "Left") + "\" bgcolor=\"" +
-                   (odd ? "#E8E8E8" : "#F5F5F5") + "\"> <font face=\"MS Sans Serif\"><font size=\"1\">" +
-                   (odd ? " " : "") + htmlEscape(core::clip(text)) + "</font></b></td>";
-            frame.writeLine(line);
-            frame.writeLine("</TD>");
+        line.clear();
+        for (std::size_t k = 0; k < frame.columns().size(); ++k) {
+            const PreparedColumn& column = frame.columns()[k];
+            // Numbers are written unformatted, as the page always had them.
+            cell.clear();
+            if (column.unformatted || column.numeric) core::appendPlainText(cell, frame.cellValue(column));
+            else frame.appendCellText(cell, column);
+            line += odd ? starts[k].odd : starts[k].even;
+            appendHtmlEscaped(line, core::clip(cell));
+            line += "</font></b></td>\r\n</TD>\r\n";
         }
-        frame.writeLine("</TR>");
+        line += "</TR>\r\n";
+        frame.write(line);
     }
     frame.writeLine("</TABLE>");
     frame.writeLine("<hr>");

@@ -23,5 +23,6 @@ std::string delimitedLine(const std::vector<std::string>& cells, char separator)
 
 // The text of a value inserted into HTML: "&", "<", ">" and '"' escaped.
 std::string htmlEscape(std::string_view text);
+void appendHtmlEscaped(std::string& out, std::string_view text);
 
 }  // namespace listexport

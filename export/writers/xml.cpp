@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "export/window/trace.h"
 #include "export/writers/writers.h"
@@ -143,10 +145,37 @@ std::string validXmlName(std::string_view name) {
     return out;
 }
 
+namespace {
+
+// Whether `encoding` writes printable ASCII, tab, CR and LF as the same bytes. Asked of a
+// converter of its own, so that the document's converter starts fresh (a byte-order mark, a
+// shift state).
+bool keepsAscii(const std::string& encoding) {
+    const iconv_t cd = ::iconv_open(encoding.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string ascii = "\t\r\n";
+    for (char ch = ' '; ch < 0x7F; ++ch) ascii += ch;
+    char converted[256];
+    char* in = ascii.data();
+    std::size_t inLeft = ascii.size();
+    char* out = converted;
+    std::size_t outLeft = sizeof converted;
+    const bool whole = ::iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+                       ::iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    ::iconv_close(cd);
+    return whole && std::string_view(converted, static_cast<std::size_t>(out - converted)) == ascii;
+}
+
+}  // namespace
+
 XmlEncoder::XmlEncoder(std::string_view encoding) : encoding_(core::clip(encoding)) {
     if (encoding_.empty()) return;
     cd_ = ::iconv_open(encoding_.c_str(), "UTF-8");
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) cd_ = nullptr;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        cd_ = nullptr;
+        return;
+    }
+    asciiAsIs_ = keepsAscii(encoding_);
 }
 
 XmlEncoder::~XmlEncoder() {
@@ -187,6 +216,19 @@ bool XmlEncoder::append(std::string& out, std::string_view cp1252, Kind kind) co
 
 namespace {
 
+// Text that every encoding keeping ASCII as it is writes unchanged: printable ASCII with none
+// of the characters escaping replaces.
+bool passesUnchanged(std::string_view text) {
+    for (char ch : text) {
+        if (ch < ' ' || ch > '~') return false;
+        switch (ch) {
+        case '&': case '<': case '>': case '\'': case '"': case '%': case ',': case '-': case '\\': case '/': return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
 bool isBlankOrZero(const core::Value& value) {
     if (const auto* i = std::get_if<std::int64_t>(&value)) return *i == 0;
     if (const auto* d = std::get_if<double>(&value)) return *d == 0;
@@ -213,6 +255,12 @@ void Queue_XML(ExportContext& context) {
     frame.openProgress();
     if (!frame.openOutput()) return;
 
+    // The declaration is converted first: an encoding that opens with a byte-order mark puts
+    // it at the start of the file.
+    const std::string declaration = encoder.markupBytes(
+        blank ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
+    const std::string newLine = encoder.markupBytes("\r\n");
+
     // Element names once per export.
     std::vector<std::string> names;
     for (const PreparedColumn& column : frame.columns()) {
@@ -226,44 +274,46 @@ void Queue_XML(ExportContext& context) {
         names.push_back(std::move(encoded));
     }
 
+    // Every piece of markup in the document's bytes once per export; one line, written per
+    // data row, and one cell buffer serve the whole walk.
+    const std::string rowOpen = encoder.markupBytes("<Row>") + newLine;
+    const std::string rowClose = encoder.markupBytes("</Row>") + newLine;
+    std::vector<std::string> openTags;
+    std::vector<std::string> closeTags;
+    for (const std::string& name : names) {
+        openTags.push_back(encoder.markupBytes("<") + name + encoder.markupBytes(">"));
+        closeTags.push_back(encoder.markupBytes("</") + name + encoder.markupBytes(">") + newLine);
+    }
     std::string line;
-    bool good = true;
-    auto markup = [&](std::string_view text) { good = encoder.append(line, text, XmlEncoder::Kind::Markup) && good; };
-    auto flush = [&] {
-        markup("\r\n");
-        if (frame.output()) frame.output()->write(line);
+    std::string cell;
+    auto write = [&] {
+        frame.write(line);
         line.clear();
     };
-    markup(blank ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
-    flush();
-    markup("<dataroot>");
-    flush();
+    line = declaration + newLine + encoder.markupBytes("<dataroot>") + newLine;
+    write();
     for (std::size_t row = 1; frame.nextRow(row); ++row) {
-        markup("<Row>");
-        flush();
+        line += rowOpen;
         for (std::size_t i = 0; i < frame.columns().size(); ++i) {
             const PreparedColumn& column = frame.columns()[i];
-            const std::string& name = names[i];
-            line += encoder.markupBytes("<");
-            line += name;
-            line += encoder.markupBytes(">");
-            const core::Value value = frame.cellValue(column);
-            if (!isBlankOrZero(value)) {
+            line += openTags[i];
+            if (!isBlankOrZero(frame.cellValue(column))) {
                 // Formatted first, escaped after, so that no picture cuts an entity.
-                std::string text(core::clip(frame.cellText(column)));
-                text = xmlValueTableB(dropXmlControls(text), blank);
-                encoder.append(line, text, XmlEncoder::Kind::Value);
+                cell.clear();
+                frame.appendCellText(cell, column);
+                const std::string_view text = core::clip(cell);
+                if (encoder.writesAsciiAsIs() && passesUnchanged(text))
+                    line += text;
+                else
+                    encoder.append(line, xmlValueTableB(dropXmlControls(text), blank), XmlEncoder::Kind::Value);
             }
-            line += encoder.markupBytes("</");
-            line += name;
-            line += encoder.markupBytes(">");
-            flush();
+            line += closeTags[i];
         }
-        markup("</Row>");
-        flush();
+        line += rowClose;
+        write();
     }
-    markup("</dataroot>");
-    flush();
+    line = encoder.markupBytes("</dataroot>") + newLine;
+    write();
     DebugTrace("Queue_XML: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
     frame.finish();
 }

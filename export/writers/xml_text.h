@@ -30,6 +30,9 @@ public:
 
     // False for an encoding iconv does not know.
     bool valid() const { return encoding_.empty() || cd_ != nullptr; }
+    // True when printable ASCII, tab, CR and LF come out as the same bytes (UTF-8, the ISO
+    // and Windows code pages), so that such text needs no conversion.
+    bool writesAsciiAsIs() const { return asciiAsIs_; }
     // Appends `cp1252` converted. A character the encoding lacks becomes "_" in a name and a
     // numeric character reference in a value; in markup it is a failure (false).
     bool append(std::string& out, std::string_view cp1252, Kind kind) const;
@@ -43,6 +46,7 @@ public:
 private:
     std::string encoding_;
     void* cd_ = nullptr;
+    bool asciiAsIs_ = true;
 };
 
 }  // namespace listexport

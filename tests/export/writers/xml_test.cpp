@@ -103,15 +103,24 @@ TEST_F(Xml, AConfiguredEncodingConvertsThroughIconvAndStillEscapes) {
     EXPECT_EQ(file[4], "<A\xF1o_y_Nombre>Pe\xF1" "a &amp; C\xED" "a.</A\xF1o_y_Nombre>");
     EXPECT_EQ(file[6], "<Nota>ya &amp; &lt;b&gt;</Nota>");
     EXPECT_EQ(file[12], "<Nota>control &#8364;</Nota>");  // Latin-1 has no euro sign
-    EXPECT_EQ(readBack(),
-              "[[[\"Nro_tar_1\", \"00012\"], [\"A\\u00f1o_y_Nombre\", \"Pe\\u00f1a & C\\u00eda.\"], [\"Lugar\", \"  10\"], "
-              "[\"Nota\", \"ya & <b>\"]], [[\"Nro_tar_1\", \"\"], [\"A\\u00f1o_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
-              "[\"Nota\", \"control \\u20ac\"]]]\n");
+    const std::string readWhole =
+        "[[[\"Nro_tar_1\", \"00012\"], [\"A\\u00f1o_y_Nombre\", \"Pe\\u00f1a & C\\u00eda.\"], [\"Lugar\", \"  10\"], "
+        "[\"Nota\", \"ya & <b>\"]], [[\"Nro_tar_1\", \"\"], [\"A\\u00f1o_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
+        "[\"Nota\", \"control \\u20ac\"]]]\n";
+    EXPECT_EQ(readBack(), readWhole);
 
     const auto cp1252 = lines(exportWith("windows-1252"));
     ASSERT_EQ(cp1252.size(), 15u);
     EXPECT_EQ(cp1252[12], "<Nota>control \x80</Nota>");
     EXPECT_NE(readBack().find("\"control \\u20ac\""), std::string::npos);
+
+    // An encoding that opens with a byte-order mark has it once, at the very start.
+    const std::string utf16 = exportWith("UTF-16");
+    ASSERT_GE(utf16.size(), 2u);
+    const std::string mark = utf16.substr(0, 2);
+    EXPECT_TRUE(mark == "\xFF\xFE" || mark == "\xFE\xFF");
+    EXPECT_EQ(utf16.find(mark, 2), std::string::npos);
+    EXPECT_EQ(readBack(), readWhole);
 }
 
 TEST_F(Xml, AnUnknownEncodingIsAnErrorAndNothingIsWritten) {
