@@ -1,6 +1,7 @@
 #include "export/window/export_window.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "export/window/outputs.h"
 #include "export/window/request_reader.h"
@@ -125,7 +126,7 @@ public:
     explicit ExportWindow(ExportContext& context) : WindowManager(window_), context_(context) {}
 
     core::Level init() override {
-        core::appErrors().pushProcedure("Export001");
+        name_.emplace("Export001");
         takeRequest();
         if (const core::Level l = WindowManager::init(); l != core::Level::Benign) return l;
         errors = &core::appErrors();
@@ -137,7 +138,7 @@ public:
 
     core::Level kill() override {
         const core::Level l = WindowManager::kill();
-        core::appErrors().popProcedure();
+        name_.reset();
         return l;
     }
 
@@ -456,6 +457,7 @@ private:
     }
 
     ExportContext& context_;
+    std::optional<core::ProcedureName> name_;
     ui::Window window_{ui::WindowKind::Dialog, kExportWindowCaption};
     std::vector<ChosenColumn> offered_;
     std::vector<std::pair<int, Output>> outputButtons_;

@@ -162,6 +162,65 @@ TEST_F(Frame, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(colourAtTheMessage, (ui::Colour{128, 128, 128}));
 }
 
+// A headless front end that notes every position the progress bar shows, as the operator
+// would see it move.
+class BarWatcher : public ui::HeadlessFrontEnd {
+public:
+    void windowOpened(ui::WindowId id) override { note(id); }
+    void windowChanged(ui::WindowId id) override { note(id); }
+    std::vector<int> positions() {
+        std::lock_guard g(mutex_);
+        return positions_;
+    }
+
+private:
+    void note(ui::WindowId id) {
+        const auto view = ui::windowView(id);
+        if (!view) return;
+        const auto* bar = view->control("?PROGRESS");
+        if (!bar) return;
+        std::lock_guard g(mutex_);
+        if (positions_.empty() || positions_.back() != bar->progress) positions_.push_back(bar->progress);
+    }
+    std::mutex mutex_;
+    std::vector<int> positions_;
+};
+
+TEST_F(Frame, TheBarStartsAtOneAndMovesByWholePercentages) {
+    BarWatcher watcher;
+    ui::setFrontEnd(&watcher);
+    ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "barra";
+    onProgramThread([&] { Queue_Csv(context); });
+    ui::setFrontEnd(&session.frontEnd());
+    // The window opens with an empty bar, which starts at 1 before the first row.
+    EXPECT_EQ(watcher.positions(), (std::vector<int>{0, 1, 33, 66, 100}));
+    EXPECT_EQ(lines(readFile(folder.path() / "barra.txt")).size(), 3u);
+}
+
+// A cell far longer than ten thousand characters reaches the page and the document whole.
+TEST_F(Frame, MarkupWritesAVeryLongCellWhole) {
+    core::Queue longData({{"Q:A", FieldType::CString}, {"Q:B", FieldType::Long}});
+    longData.set(1, std::string(12000, 'a') + "z");
+    longData.set(2, std::int64_t{7});
+    longData.add();
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Largo", 10, "@S255");
+    addDescriptor(d, 2, "Corto", 5, "@n_4");
+    ExportContext context = contextFor(longData, d, "1,2,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "larga.html";
+    onProgramThread([&] { Queue_Html(context); });
+    context.options.fileName = "larga.xml";
+    onProgramThread([&] { Queue_XML(context); });
+    const std::string cell = std::string(12000, 'a') + "z";
+    EXPECT_NE(readFile(folder.path() / "larga.html").find("> " + cell + "</font></b></td>\r\n</TD>\r\n<td colspan=\"2\""),
+              std::string::npos);
+    EXPECT_NE(readFile(folder.path() / "larga.xml").find("<Largo>" + cell + "</Largo>\r\n<Corto>   7</Corto>"),
+              std::string::npos);
+}
+
 TEST_F(Frame, PreviewOpensTheWrittenFile) {
     ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
     context.options.pathOutput = "c:\\";
