@@ -6,16 +6,11 @@
 // be changed. The place last chosen stays in GLO:LugarComando for every thread.
 #pragma once
 
-#include "platform/core/datetime.h"
-
 namespace attendance {
 
 // The dialog, run on the calling thread until "Imprimir" or "&Cancelar"; its response is left
 // in the thread's GLO:Response.
 void RelojArmarPartes();
-
-// The sheet's default date: the Friday before on a Monday, otherwise the day before.
-core::Date defaultSheetDate(core::Date today);
 
 // Registers the sheet's procedures with the frame's procedure names.
 void registerSheetProcedures();

@@ -3,28 +3,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "attendance/common/globals.h"
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
-#include "attendance/punches/ultima_lectura.h"
-#include "attendance/sheets/armar_partes.h"
 #include "attendance/sheets/parte_diario.h"
+#include "attendance/sheets/place_sheet_dialog.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
-#include "platform/data/view.h"
 #include "platform/mail/mapi_session.h"
-#include "platform/ui/dialogs.h"
-#include "platform/ui/managers/view_combo.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/resizer.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -59,67 +50,29 @@ struct Destination {
     std::string email;
 };
 
-class EnviarEmails : public ui::WindowManager {
+class EnviarEmails : public PlaceSheetDialog {
 public:
     EnviarEmails()
-        : WindowManager(window_),
-          lugar_(dictionary().lugar),
-          places_(lugar_.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true),
-          navigator_(window_) {}
+        : PlaceSheetDialog("RelojEnviarEmails", "  Enviar Partes Diarios por eMail", {0, 0, 232, 96},
+                           ui::ResizeStrategy::Spread) {}
 
     Level init() override {
-        name_.emplace("RelojEnviarEmails");
-        takeRequest();
-        WindowManager::init();
-        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
-        describe();
-        okControl = window_.number("?OK");
-        cancelControl = window_.number("?CANCEL");
-        addItem(*combo_);
-        addItem(resizer_);
-        window_.open();
-        setAlerts();
-        fecha_ = defaultSheetDate(core::today());
+        if (PlaceSheetDialog::init() != Level::Benign) return Level::Fatal;
         GLO::LugarComando = 0;
         email_ = kGeneralSend;
         window_.display();
-        navigator_.Init(false);
         return Level::Benign;
     }
 
     Level kill() override {
-        const Level level = WindowManager::kill();
+        const Level level = PlaceSheetDialog::kill();
         // An open connection holds one of the server's slots.
         mail_.Logoff();
-        if (combo_) combo_->kill();
-        opened_.closeAll();
-        name_.reset();
-        return level;
-    }
-
-    Level takeEvent() override {
-        const Level level = navigator_.TakeEvent() ? Level::Notify : WindowManager::takeEvent();
-        if (sector_ != GLO::LugarComando) {
-            GLO::LugarComando = sector_;
-            refreshPlace();
-        }
         return level;
     }
 
     Level takeAccepted() override {
-        const int c = event().control;
-        if (c == window_.number("?CALENDAR")) {
-            const Level level = WindowManager::takeAccepted();
-            window_.update();
-            if (const auto chosen = ui::calendar("Select a Date", fecha_)) {
-                fecha_ = *chosen;
-                window_.display("?LOC:FECHA");
-            }
-            window_.display();
-            return level;
-        }
-        if (c == okControl) {
+        if (event().control == okControl) {
             window_.update();
             if (GLO::LugarComando == 0) {
                 const int answer = ui::message("CONFIRMA ?", core::utf8ToCp1252(" ENVíO GENERAL DE PARTES POR E-MAIL"),
@@ -134,66 +87,22 @@ public:
                 return Level::Benign;
             }
         }
-        return WindowManager::takeAccepted();
+        return PlaceSheetDialog::takeAccepted();
     }
 
 private:
-    void describe() {
-        ui::Window& w = window_;
-        w.font({"MS Sans Serif", 8});
-        w.at({0, 0, 232, 96});
-        w.resizable(true);
-        w.add(ControlType::String, "?STRING1", {8, 6, 76, 10}, core::utf8ToCp1252("Ultima Actualización:"));
-        w.add(ControlType::Prompt, "?LOC:FECHA:PROMPT", {8, 22, 30, 10}, "Fecha:");
-        w.add(ControlType::Entry, "?LOC:FECHA", {44, 22, 56, 10}).picture("@d17").use(ui::use(fecha_));
-        w.add(ControlType::Button, "?CALENDAR", {102, 21, 14, 12}, "...").icon("Calendar.ico").tip("Calendario").skip();
-        w.add(ControlType::String, "?LOC:UFECHA", {88, 6, 80, 10}).picture("@s16").use(ui::use(ufecha_));
-        w.add(ControlType::Prompt, "?LOC:SECTOR:PROMPT", {8, 38, 30, 10}, "Sector:");
-        w.add(ControlType::Entry, "?LOC:SECTOR", {44, 38, 20, 10}).picture("@n_3").use(ui::use(sector_));
-        w.add(ControlType::String, "?LOC:EMAIL", {70, 38, 150, 10}).picture("@s30").use(ui::use(email_));
-        w.add(ControlType::DropCombo, "?LUG:LUG_DESCRIPCION", {44, 52, 150, 10})
-            .picture("@s30")
-            .use(ui::useField(lugar_.record(), LUG::LUG_Descripcion))
-            .columns({{"Descripcion", 120, "@s30", ui::Align::Left, 1}, {"LUG Sede", 30, "@n_5", ui::Align::Right, 2}});
+    void describeOwn(ui::Window& w) override {
         w.add(ControlType::Button, "?OK", {112, 74, 56, 14}, "Enviar eMail").defaultButton();
         w.add(ControlType::Button, "?CANCEL", {174, 74, 48, 14}, "&Cancelar");
-
-        places_.setOrder(LUG::IX_Descripcion);
-        data::Record& lug = lugar_.record();
-        places_.setFilter([&lug] { return lug.integer(LUG::LUG_SEDE) == GLO::SEDE.load() || GLO::super.load() != 0; });
-        combo_ = std::make_unique<ui::ViewCombo>(w, "?LUG:LUG_DESCRIPCION", places_);
-        combo_->addField(ui::useField(lug, LUG::LUG_Descripcion));
-        const int site = combo_->addField(ui::useField(lug, LUG::LUG_SEDE));
-        const int code = combo_->addField(ui::useField(lug, LUG::LUG_Codigo));
-        const int email = combo_->addField(ui::useField(lug, LUG::LUG_EMAIL));
-        combo_->addUpdate(code, ui::use(sector_));
-        combo_->addUpdate(site, ui::use(sede_));
-        combo_->addUpdate(email, ui::use(email_));
-
-        resizer_.setAnchor("?LUG:LUG_DESCRIPCION", ui::Anchor::Stretch, ui::Anchor::Near);
-        resizer_.setAnchor("?LOC:EMAIL", ui::Anchor::Stretch, ui::Anchor::Near);
-        resizer_.setAnchor("?OK", ui::Anchor::Far, ui::Anchor::Far);
-        resizer_.setAnchor("?CANCEL", ui::Anchor::Far, ui::Anchor::Far);
     }
 
-    // The place chosen: its site, address, description and last clock read. A code without a
-    // row shows nothing of the place looked at before, and there is nothing to send to.
-    void refreshPlace() {
-        if (GLO::LugarComando != 0) sector_ = GLO::LugarComando;
-        data::Record& lug = lugar_.record();
-        lug.setInteger(LUG::LUG_Codigo, sector_);
-        if (lugar_.file().tryFetch(LUG::PK_LUGAR) != Level::Benign) {
-            lug.clear();
-            lug.setInteger(LUG::LUG_Codigo, sector_);
-        }
-        sede_ = static_cast<std::int16_t>(lug.integer(LUG::LUG_SEDE));
-        email_ = lug.text(LUG::LUG_EMAIL);
-        description_ = lug.text(LUG::LUG_Descripcion);
-        // Back to no place: the general send again.
+    // The place chosen, with its description; no place is the general send again, and a place
+    // without an address has nothing to send to.
+    void refreshPlace() override {
+        readPlace();
+        description_ = lugar_.record().text(LUG::LUG_Descripcion);
         if (sector_ == 0) email_ = kGeneralSend;
-        for (const char* id : {"?LOC:SECTOR", "?LOC:EMAIL", "?LUG:LUG_DESCRIPCION"}) window_.display(id);
-        ufecha_ = lastReadText(RelojUltimaLectura(0, sector_));
-        window_.display("?LOC:UFECHA");
+        showPlace();
         if (core::clip(email_.str()).empty()) window_.control("?OK").disable();
         else window_.control("?OK").enable();
     }
@@ -276,24 +185,9 @@ private:
         return true;
     }
 
-    ui::Window window_{ui::WindowKind::MdiChild, "  Enviar Partes Diarios por eMail"};
-    DictionaryTable& lugar_;
-    data::View places_;
-    std::unique_ptr<ui::ViewCombo> combo_;
-    ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
     mail::MapiMailSession mail_;
-
-    core::Date fecha_ = 0;         // LOC:FECHA
-    std::int16_t sector_ = 0;      // LOC:SECTOR
-    std::int16_t sede_ = 0;        // LOC:SEDE
-    core::FixedString<30> email_;  // LOC:EMAIL
-    core::FixedString<20> ufecha_; // LOC:UFECHA
-    std::string description_;      // the chosen place's description, as the refresh read it
-
+    std::string description_;   // the chosen place's description, as the refresh read it
     bool mailRefused_ = false;  // mail is off or the logon failed: said once, not tried again
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
 };
 
 }  // namespace

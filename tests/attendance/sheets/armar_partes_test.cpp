@@ -2,6 +2,7 @@
 // operator; and the program started for one place.
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/sheets/parte_diario.h"
+#include "attendance/sheets/place_sheet_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
