@@ -1,64 +1,27 @@
 // The e-mail dialog drawn by the Qt front end on an X server of the test's own (Xvfb), in a
 // demo installation. The screenshot stays in the build folder (screenshots/enviar_emails.png).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QWidget>
 
-#include <filesystem>
-#include <mutex>
-#include <string>
 #include <thread>
 
-#include "attendance/common/globals.h"
 #include "attendance/sheets/enviar_emails.h"
-#include "attendance/shell/program.h"
-#include "platform/core/runtime_settings.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/xvfb.h"
-#include "tools/demo_env/demo_env.h"
-
-// Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
-// never frees, and the font configuration library drops caches at exit without freeing them.
-// Those are the libraries', not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+#include "tests/attendance/demo_installation.h"
+#include "tests/support/qt_screen.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(MailDialogScreen, DialogIsDrawnWithItsControls) {
-    testsupport::Xvfb x;
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    testsupport::TempFolder dir("mail-screen");
-    demo::Options o;
-    o.folder = dir.path();
-    o.force = true;
-    demo::Summary s;
-    std::string error;
-    ASSERT_TRUE(demo::build(o, s, error)) << error;
-    core::appIni().close();
-    core::appIni().open(dir.path() / "Tarvo.INI");
-    core::applyRuntimeSettings(core::appIni());
-    attendance::installThreadHooks();
-    attendance::GLO::resetGlobals();
-    attendance::GLO::SEDE = 1;
-
-    int argc = 1;
-    char name[] = "sheets_screen_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("sheets_screen_test");
+    const attendance::testing::DemoInstallation demo("mail-screen");
     qtui::QtFrontEnd fe;
     ui::Operator op;
     const char* caption = "  Enviar Partes Diarios por eMail";
@@ -83,15 +46,8 @@ TEST(MailDialogScreen, DialogIsDrawnWithItsControls) {
                     EXPECT_TRUE(general) << "the address shows the general send";
 
                     const QImage shot = window->grab().toImage();
-                    const fs::path folder = TARVO_SCREENSHOT_DIR;
-                    fs::create_directories(folder);
-                    EXPECT_TRUE(shot.save(QString::fromStdString((folder / "enviar_emails.png").string()), "PNG"));
-                    EXPECT_GT(shot.width(), 200);
-                    EXPECT_GT(shot.height(), 80);
-                    QSet<QRgb> colours;
-                    for (int y = 0; y < shot.height(); y += 2)
-                        for (int x2 = 0; x2 < shot.width(); x2 += 2) colours.insert(shot.pixel(x2, y));
-                    EXPECT_GT(colours.size(), 10) << "texts and controls, not an empty window";
+                    EXPECT_TRUE(testsupport::saveScreenshot(shot, "enviar_emails.png"));
+                    testsupport::expectDrawn(shot, "enviar_emails.png");
                 },
                 true);
         } catch (const std::exception& e) {

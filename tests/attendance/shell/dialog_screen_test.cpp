@@ -5,7 +5,6 @@
 // The screenshots stay in the build folder (screenshots/clock_selection.png,
 // screenshots/daily_sheet_dialog.png, screenshots/daily_sheet_preview.png).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,42 +19,26 @@
 #include <QSpinBox>
 #include <QWidget>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "attendance/common/globals.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "attendance/sheets/armar_partes.h"
-#include "attendance/shell/program.h"
-#include "platform/core/runtime_settings.h"
-#include "platform/core/settings.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_support.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/window.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/xvfb.h"
-#include "tools/demo_env/demo_env.h"
-
-// Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
-// never frees, and the font configuration library drops caches at exit without freeing them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+#include "tests/attendance/demo_installation.h"
+#include "tests/support/qt_screen.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kFrame = "Marco de prueba";
 constexpr const char* kClockSelection = " Seleccionar Reloj a Procesar";
 constexpr const char* kSheetDialog = "  Imprimir Parte Diario";
 
-void save(const QImage& image, const std::string& file) {
-    const fs::path folder = TARVO_SCREENSHOT_DIR;
-    fs::create_directories(folder);
-    EXPECT_TRUE(image.save(QString::fromStdString((folder / file).string()), "PNG")) << file;
-}
+void save(const QImage& image, const std::string& file) { EXPECT_TRUE(testsupport::saveScreenshot(image, file)) << file; }
 
 QMdiSubWindow* subWindowOf(QWidget* w) {
     for (QWidget* p = w; p; p = p->parentWidget())
@@ -106,27 +89,8 @@ void checkOpenedWhole(qtui::QtFrontEnd& fe, const ui::WindowView& view, const st
 }
 
 TEST(DialogScreen, ClockSelectionAndSheetDialogOpenWholeInTheFrame) {
-    testsupport::Xvfb x;
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    testsupport::TempFolder dir("dialog-screen");
-    demo::Options o;
-    o.folder = dir.path();
-    o.force = true;
-    demo::Summary s;
-    std::string error;
-    ASSERT_TRUE(demo::build(o, s, error)) << error;
-    core::appIni().close();
-    core::appIni().open(dir.path() / "Tarvo.INI");
-    core::applyRuntimeSettings(core::appIni());
-    attendance::installThreadHooks();
-    attendance::GLO::resetGlobals();
-    attendance::GLO::SEDE = 1;
-
-    int argc = 1;
-    char name[] = "dialog_screen_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("dialog_screen_test");
+    const attendance::testing::DemoInstallation demo("dialog-screen");
     qtui::setIconFolder(TARVO_ICON_DIR);
     qtui::QtFrontEnd fe;
     ui::Operator op;

@@ -2,12 +2,6 @@
 // program's frame and list, driven through real widgets, and a screenshot that must show them.
 #include <gtest/gtest.h>
 
-#include "tests/support/xvfb.h"
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
@@ -42,30 +36,10 @@
 #include "platform/ui/managers/report_previewer.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/qt_screen.h"
 #include "tools/ui_demo/demo.h"
 
-extern char** environ;
-
-// Under the leak checker: Qt's desktop integration asks D-Bus and fontconfig for things whose
-// libraries keep some memory until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
-
 namespace {
-
-// The test's X server, made the display of this process's Qt.
-class Xvfb : public testsupport::Xvfb {
-public:
-    Xvfb() {
-        ::setenv("DISPLAY", display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-};
-
-std::filesystem::path screenshotFolder() {
-    std::filesystem::path p = TARVO_SCREENSHOT_DIR;
-    std::filesystem::create_directories(p);
-    return p;
-}
 
 // The share of pixels of `part` that equal the pixels of `screen` at `at`.
 double sameShare(const QImage& screen, const QImage& part, QPoint at) {
@@ -90,11 +64,7 @@ int colours(const QImage& image, const QRect& r) {
 }
 
 TEST(QtFrontEnd, DemoOnAnXServer) {
-    Xvfb x;
-    int argc = 1;
-    char name[] = "qt_front_end_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("qt_front_end_test");
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
@@ -202,7 +172,7 @@ TEST(QtFrontEnd, DemoOnAnXServer) {
                 QMainWindow* main = fe.frame();
                 QApplication::processEvents();
                 const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                const std::filesystem::path file = screenshotFolder() / "ui_demo.png";
+                const std::filesystem::path file = testsupport::screenshotPath("ui_demo.png");
                 EXPECT_TRUE(screen.save(QString::fromStdString(file.string()), "PNG"));
                 const QImage own = main->grab().toImage();
                 const QPoint at = main->mapToGlobal(QPoint(0, 0));
@@ -283,7 +253,7 @@ TEST(QtFrontEnd, DemoOnAnXServer) {
             gui([&] {
                 QApplication::processEvents();
                 const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                EXPECT_TRUE(screen.save(QString::fromStdString((screenshotFolder() / "preview.png").string()), "PNG"));
+                EXPECT_TRUE(testsupport::saveScreenshot(screen, "preview.png"));
             });
             op.press(preview, "?PREVIEW:EXIT");
             op.waitIdle();

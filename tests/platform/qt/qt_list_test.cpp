@@ -24,19 +24,9 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/window.h"
-#include "tests/support/xvfb.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+#include "tests/support/qt_screen.h"
 
 namespace {
-
-class Xvfb : public testsupport::Xvfb {
-public:
-    Xvfb() {
-        ::setenv("DISPLAY", display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-};
 
 std::mutex logMutex;
 std::vector<std::string> events;
@@ -83,11 +73,7 @@ void listWindow() {
 }
 
 TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
-    Xvfb x;
-    int argc = 1;
-    char name[] = "qt_list_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("qt_list_test");
     qtui::QtFrontEnd fe;
     ui::Operator op;
     auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
@@ -177,8 +163,7 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
             EXPECT_EQ(menu->actions().at(2)->text(), "&Dos");
             // The screenshot shows the list with its menu open.
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            std::filesystem::create_directories(TARVO_SCREENSHOT_DIR);
-            shot.save(QString::fromStdString((std::filesystem::path(TARVO_SCREENSHOT_DIR) / "qt_lists.png").string()));
+            testsupport::saveScreenshot(shot, "qt_lists.png");
             menu->actions().at(2)->trigger();
         });
         settle();

@@ -1,0 +1,44 @@
+#include "tests/support/qt_screen.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QSet>
+
+
+// Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
+// never frees, and the font configuration library drops caches at exit without freeing them.
+// Those are the libraries', not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+namespace testsupport {
+
+QtScreen::QtScreen(std::string program) : program_(std::move(program)) {
+    ::setenv("DISPLAY", x_.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    argv_[0] = program_.data();
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+}
+
+QtScreen::~QtScreen() = default;
+
+std::filesystem::path screenshotPath(const std::string& file) {
+    const std::filesystem::path folder = TARVO_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    return folder / file;
+}
+
+bool saveScreenshot(const QImage& image, const std::string& file) {
+    return image.save(QString::fromStdString(screenshotPath(file).string()), "PNG");
+}
+
+void expectDrawn(const QImage& shot, const std::string& what) {
+    EXPECT_GT(shot.width(), 200) << what;
+    EXPECT_GT(shot.height(), 80) << what;
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 10) << what << ": texts and controls, not an empty window";
+}
+
+}  // namespace testsupport
