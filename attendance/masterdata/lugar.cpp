@@ -1,14 +1,9 @@
 // Places: the browse of every place and the form of one place with its site chosen from a
 // drop-down list.
-#include <memory>
-
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/masterdata/pattern.h"
 #include "platform/core/datetime.h"
-#include "platform/ui/managers/form_manager.h"
-#include "platform/ui/managers/view_combo.h"
 
 namespace attendance {
 
@@ -16,6 +11,7 @@ namespace {
 
 using core::Level;
 using masterdata::MasterBrowse;
+using masterdata::MasterForm;
 using ui::Align;
 using ui::Anchor;
 using ui::ControlType;
@@ -42,8 +38,6 @@ protected:
                       {.header = "Hora Entrada", .width = 47, .picture = "@t7"},
                       {.header = "Hora Salida", .width = 47, .picture = "@t7"},
                       {.header = "direccion EMAIL", .width = 120, .picture = "@s30"}});
-        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
-        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
         buttonsAt = {166, 178, 0, 0};
     }
 
@@ -71,11 +65,9 @@ private:
     ui::Window window_{ui::WindowKind::MdiChild, "Lugar del Personal"};
 };
 
-class PlaceForm : public ui::FormManager {
+class PlaceForm : public MasterForm {
 public:
-    PlaceForm()
-        : FormManager(window_, dictionary().lugar.relate(), "upPersonalLugar"), sites_(dictionary().sedeReloj.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+    PlaceForm() : MasterForm(window_, dictionary().lugar.relate(), "upPersonalLugar"), sites_(dictionary().sedeReloj.file()) {}
 
 protected:
     void primeFields() override {
@@ -111,32 +103,21 @@ protected:
             .use(ui::useField(sed, SED::SED_Descripcion))
             .columns({{.header = "Descripcion", .width = 200, .picture = "@s15"}});
         entry("eMail:", "?LUG:LUG_EMAIL", 92, 120, "@s30", LUG::LUG_EMAIL);
-        masterdata::addFormButtons(*this, resizer_, kFormRect);
+        masterdata::addFormButtons(*this, resizer(), kFormRect);
 
         for (const char* id : {"?LUG:LUG_CODIGO", "?LUG:LUG_DESCRIPCION", "?LUG:LUG_HORA_ENTRADA_TIME",
                                "?LUG:LUG_HORA_SALIDA_TIME", "?LUG:LUG_EMAIL"})
-            resizer_.setAnchor(id, Anchor::Stretch, Anchor::Near);
-        resizer_.setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+            resizer().setAnchor(id, Anchor::Stretch, Anchor::Near);
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
 
         // The sites by name; a choice gives the place its site's number.
         sites_.setOrder(SED::IX_Descripcion);
-        combo_ = std::make_unique<ui::ViewCombo>(w, "?SED:SED_DESCRIPCION", sites_);
-        combo_->addField(ui::useField(sed, SED::SED_Descripcion));
-        const int code = combo_->addField(ui::useField(sed, SED::SED_Codigo));
-        combo_->addUpdate(code, ui::useField(lug, LUG::LUG_SEDE));
-        combo_->setFollowTarget(true);
-        addItem(*combo_);
-    }
-
-    void opened() override {
-        addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
+        combo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
+                          ui::useField(sed, SED::SED_Codigo), ui::useField(lug, LUG::LUG_SEDE));
     }
 
     Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        const Level level = FormManager::takeEvent();
+        const Level level = MasterForm::takeEvent();
         // A site number typed beside the combo: the combo shows that site, or nothing.
         if (event().kind == ui::EventKind::Accepted && event().control == siteEntry_ && combo_) combo_->reset();
         return level;
@@ -145,9 +126,7 @@ protected:
 private:
     ui::Window window_{ui::WindowKind::MdiChild, "Lugar del Personal"};
     data::View sites_;
-    std::unique_ptr<ui::ViewCombo> combo_;
-    ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
+    ui::ViewCombo* combo_ = nullptr;
     int siteEntry_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "attendance/masterdata/pattern.h"
 
+#include "attendance/dictionary/tables.h"
+#include "platform/core/text.h"
 #include "platform/ui/runtime.h"
 
 namespace attendance::masterdata {
@@ -31,14 +33,25 @@ void addFormButtons(ui::WindowManager& form, ui::Resizer& resizer, const ui::Rec
     resizer.setAnchor(form.cancelControl, Anchor::Far, Anchor::Far);
 }
 
-MasterBrowse::MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name)
-    : WindowManager(window), primary_(primary), name_(std::move(name)), view_(primary.file()) {}
+void activeEmployees(data::View& view, data::Record& employee) {
+    view.setOrder(-1);
+    view.setFilter([&employee] { return core::upper(core::clip(employee.text(EPD::ACTIVO_SUE))) == "S"; });
+}
+
+Level OtherTables::open(data::RelationManager& primary) {
+    for (data::RelationManager* t : tables_) t->open();
+    return primary.open();
+}
+
+void OtherTables::close(data::RelationManager& primary) {
+    primary.close();
+    for (auto t = tables_.rbegin(); t != tables_.rend(); ++t) (*t)->close();
+}
+
+MasterBrowse::MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
+    : WindowManager(window), primary_(primary), others_(std::move(others)), name_(std::move(name)), view_(primary.file()) {}
 
 MasterBrowse::~MasterBrowse() = default;
-
-Level MasterBrowse::openFiles() { return primary_.open(); }
-
-void MasterBrowse::closeFiles() { primary_.close(); }
 
 Level MasterBrowse::init() {
     procedureName_.emplace(name_);
@@ -47,9 +60,12 @@ Level MasterBrowse::init() {
     addItem(toolbar_);
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
     navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
-    if (opened_.open([this] { return openFiles(); }, [this] { closeFiles(); }) != Level::Benign) return Level::Fatal;
+    if (opened_.open([this] { return others_.open(primary_); }, [this] { others_.close(primary_); }) != Level::Benign)
+        return Level::Fatal;
 
     describe();
+    resizer_->setAnchor("?CURRENTTAB", Anchor::Stretch, Anchor::Stretch);
+    resizer_->setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
     addButtons();
     browse_ = std::make_unique<ui::BrowseManager>(*this, "?BROWSE:5", view_);
     browse_->setButtons("?INSERT:6", "?CHANGE:6", "?DELETE:6", "?SELECT:3");
@@ -111,6 +127,42 @@ Level MasterBrowse::takeAccepted() {
         return Level::Benign;
     }
     return WindowManager::takeAccepted();
+}
+
+MasterForm::MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
+    : FormManager(window, primary, std::move(name)), primary_(primary), others_(std::move(others)) {}
+
+MasterForm::~MasterForm() = default;
+
+Level MasterForm::init() {
+    resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
+    navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
+    return FormManager::init();
+}
+
+Level MasterForm::openFiles() { return others_.open(primary_); }
+
+void MasterForm::closeFiles() { others_.close(primary_); }
+
+void MasterForm::opened() {
+    addItem(*resizer_);
+    setAlerts();
+    navigator_->Init(false);
+}
+
+Level MasterForm::takeEvent() {
+    if (navigator_ && navigator_->TakeEvent()) return Level::Notify;
+    return FormManager::takeEvent();
+}
+
+ui::ViewCombo& MasterForm::chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target) {
+    auto& c = choosers_.emplace_back(std::make_unique<ui::ViewCombo>(window_, control, view));
+    c->addField(std::move(shown));
+    const int field = c->addField(std::move(carried));
+    c->addUpdate(field, std::move(target));
+    c->setFollowTarget(true);
+    addItem(*c);
+    return *c;
 }
 
 }  // namespace attendance::masterdata

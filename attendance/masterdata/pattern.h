@@ -1,17 +1,23 @@
-// What the four master-data pairs share: the browse window of one table and the look of their
-// update forms.
+// What the four master-data pairs share: the browse window of one table and their update forms.
 //
 // A browse procedure derives MasterBrowse, describes its sheet, list and any controls of its own
 // in describe(), configures the browse (fields, orders, form) in configure(), and overrides the
 // few handlers it needs. The base carries the pattern: the procedure's name recorded while it
 // runs, the request taken, the toolbar manager that receives the frame's buttons, the primary
-// table opened through its relation manager, the update buttons, "&Cerrar", the resizer, the
-// alert keys and the keyboard navigator, and the release in reverse order on closing.
+// table opened through its relation manager (after the other tables the procedure names), the
+// update buttons, "&Cerrar", the resizer with the sheet and the list stretching, the alert keys
+// and the keyboard navigator, and the release in reverse order on closing.
+//
+// An update form derives MasterForm, describes its window in describe() and overrides the few
+// form hooks it needs; the base opens the tables it names, carries the resizer and the keyboard
+// navigator, and makes the drop-down lists that choose a field's value.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "attendance/common/keyboard_navigator.h"
 #include "platform/core/errors.h"
@@ -19,6 +25,8 @@
 #include "platform/data/relation_manager.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
+#include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/view_combo.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window.h"
@@ -44,9 +52,26 @@ void describeWindow(ui::Window& window, const ui::Rect& rect);
 // sets the manager's okControl and cancelControl and anchors both to that corner.
 void addFormButtons(ui::WindowManager& form, ui::Resizer& resizer, const ui::Rect& rect);
 
+// The active employees of the payroll file (`employee` is the record `view` reads), in the
+// file's own order.
+void activeEmployees(data::View& view, data::Record& employee);
+
+// The tables a procedure opens besides its primary table: before it, whatever their opening
+// answers (a list over a table that did not open is empty), and closed after it.
+class OtherTables {
+public:
+    OtherTables(std::initializer_list<data::RelationManager*> tables) : tables_(tables) {}
+    // Opens the others, then `primary`; the primary table's answer.
+    core::Level open(data::RelationManager& primary);
+    void close(data::RelationManager& primary);
+
+private:
+    std::vector<data::RelationManager*> tables_;
+};
+
 class MasterBrowse : public ui::WindowManager {
 public:
-    MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name);
+    MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
     ~MasterBrowse() override;
 
     core::Level init() override;
@@ -58,13 +83,10 @@ public:
     data::View& view() { return view_; }
 
 protected:
-    // Opens the browse's tables; the base opens the primary table through its relation
-    // manager. closeFiles() closes them in reverse order.
-    virtual core::Level openFiles();
-    virtual void closeFiles();
     // The sheet "?CURRENTTAB", the list "?BROWSE:5" and the procedure's own controls, with
-    // their anchors in resizer(); the update buttons and "&Cerrar" are added by the base at
-    // `buttonsAt` (the top-left corner of the row of buttons).
+    // their anchors in resizer() (the sheet and the list stretch both ways); the update buttons
+    // and "&Cerrar" are added by the base at `buttonsAt` (the top-left corner of the row of
+    // buttons).
     virtual void describe() = 0;
     // Fields, sort orders, update form, header sorting: the browse exists now.
     virtual void configure() = 0;
@@ -80,6 +102,7 @@ private:
     void addButtons();
 
     data::RelationManager& primary_;
+    OtherTables others_;
     std::string name_;
     data::View view_;
     std::unique_ptr<ui::BrowseManager> browse_;
@@ -90,6 +113,36 @@ private:
     int close_ = 0;
     data::OpenedTables opened_;
     std::optional<core::ProcedureName> procedureName_;
+};
+
+class MasterForm : public ui::FormManager {
+public:
+    MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
+    ~MasterForm() override;
+
+    core::Level init() override;
+    // The keyboard navigator is offered every event first.
+    core::Level takeEvent() override;
+
+protected:
+    core::Level openFiles() override;
+    void closeFiles() override;
+    // The resizer, the alert keys and the keyboard navigator, once the window has opened.
+    void opened() override;
+
+    // A drop-down list of `view`'s rows showing `shown`: choosing a row copies its `carried`
+    // into `target`, and the list shows the row of the target's value. Added to the form.
+    ui::ViewCombo& chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target);
+
+    ui::Resizer& resizer() { return *resizer_; }
+
+private:
+    data::RelationManager& primary_;
+    OtherTables others_;
+    // Made in init(): the derived procedure's window exists only then.
+    std::unique_ptr<ui::Resizer> resizer_;
+    std::unique_ptr<attendance::KeyboardNavigator> navigator_;
+    std::vector<std::unique_ptr<ui::ViewCombo>> choosers_;
 };
 
 }  // namespace attendance::masterdata

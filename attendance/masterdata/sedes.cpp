@@ -3,14 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/masterdata/pattern.h"
 #include "platform/core/text.h"
 #include "platform/ui/managers/edit_in_place.h"
-#include "platform/ui/managers/form_manager.h"
-#include "platform/ui/managers/view_combo.h"
 #include "platform/ui/message_box.h"
 
 namespace attendance {
@@ -19,6 +16,7 @@ namespace {
 
 using core::Level;
 using masterdata::MasterBrowse;
+using masterdata::MasterForm;
 using ui::Align;
 using ui::Anchor;
 using ui::ControlType;
@@ -47,8 +45,6 @@ protected:
             .columns({{.header = "Codigo", .width = 40, .picture = "@n-7"},
                       {.header = "Descripcion", .width = 148, .picture = "@s50"},
                       {.header = "Reloj", .width = 36, .picture = "@n-7"}});
-        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
-        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
         buttonsAt = {6, 178, 0, 0};
     }
 
@@ -75,26 +71,13 @@ private:
     ui::Window window_{ui::WindowKind::MdiChild, "Sedes de los Relojes"};
 };
 
-class SiteForm : public ui::FormManager {
+class SiteForm : public MasterForm {
 public:
     SiteForm()
-        : FormManager(window_, dictionary().sedeReloj.relate(), "upPersonalSedes"),
-          settingsView_(dictionary().sedeini.file()), resizer_(window_, ui::ResizeStrategy::Spread, true),
-          navigator_(window_) {}
+        : MasterForm(window_, dictionary().sedeReloj.relate(), "upPersonalSedes", {&dictionary().sedeini.relate()}),
+          settingsView_(dictionary().sedeini.file()) {}
 
 protected:
-    Level openFiles() override {
-        Dictionary& d = dictionary();
-        d.sedeini.relate().open();
-        return d.sedeReloj.relate().open();
-    }
-
-    void closeFiles() override {
-        Dictionary& d = dictionary();
-        d.sedeReloj.relate().close();
-        d.sedeini.relate().close();
-    }
-
     void describe() override {
         ui::Window& w = window_;
         Dictionary& d = dictionary();
@@ -111,7 +94,7 @@ protected:
                               .use(ui::useField(sed, field))
                               .number();
             addHistoryField(n, field);
-            resizer_.setAnchor(n, Anchor::Stretch, Anchor::Near);
+            resizer().setAnchor(n, Anchor::Stretch, Anchor::Near);
             return n;
         };
         firstField = entry("Codigo:", "?SED:SED_CODIGO", 22, 40, "@n-7", SED::SED_Codigo);
@@ -129,9 +112,9 @@ protected:
         w.add(ControlType::Button, "?INSERT", {120, 114, 50, 14}, "&Agregar", settings);
         w.add(ControlType::Button, "?CHANGE", {174, 114, 50, 14}, "&Modificar", settings);
         w.add(ControlType::Button, "?DELETE", {228, 114, 50, 14}, "&Borrar", settings);
-        masterdata::addFormButtons(*this, resizer_, kFormRect);
-        resizer_.setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
-        resizer_.setAnchor("?LIST", Anchor::Stretch, Anchor::Stretch);
+        masterdata::addFormButtons(*this, resizer(), kFormRect);
+        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
+        resizer().setAnchor("?LIST", Anchor::Stretch, Anchor::Stretch);
 
         // The site's settings rows, through the relation, in key order.
         settingsView_.setOrder(SEI::PK_SEDEINI);
@@ -158,14 +141,7 @@ protected:
         if (request == ui::request::Insert)
             for (const char* id : {"?INSERT", "?CHANGE", "?DELETE"}) window_.control(id).disable();
         settings_->open();
-        addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return FormManager::takeEvent();
+        MasterForm::opened();
     }
 
 private:
@@ -182,8 +158,6 @@ private:
     data::View settingsView_;
     std::unique_ptr<ui::BrowseManager> settings_;
     std::unique_ptr<ui::EditInPlaceList> editor_;
-    ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
 };
 
 }  // namespace

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/common/procedures.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/masterdata/pattern.h"
 #include "platform/core/text.h"
-#include "platform/ui/managers/form_manager.h"
 #include "platform/ui/managers/view_combo.h"
 
 namespace attendance {
@@ -21,6 +19,7 @@ namespace {
 
 using core::Level;
 using masterdata::MasterBrowse;
+using masterdata::MasterForm;
 using ui::Align;
 using ui::Anchor;
 using ui::ControlType;
@@ -39,31 +38,13 @@ ui::Use useCardCode(data::Record& tar) {
         .within(0, 0xFFFF);
 }
 
-// The active employees of the payroll file, in the file's own order.
-void activeEmployees(data::View& view, data::Record& employee) {
-    view.setOrder(-1);
-    view.setFilter([&employee] { return core::upper(core::clip(employee.text(EPD::ACTIVO_SUE))) == "S"; });
-}
-
 class CardsBrowse : public MasterBrowse {
 public:
     CardsBrowse()
-        : MasterBrowse(window_, dictionary().tarjeta.relate(), "PersonalTarjetas"),
+        : MasterBrowse(window_, dictionary().tarjeta.relate(), "PersonalTarjetas", {&dictionary().emplea2.relate()}),
           employees_(dictionary().emplea2.file()) {}
 
 protected:
-    Level openFiles() override {
-        Dictionary& d = dictionary();
-        d.emplea2.relate().open();
-        return d.tarjeta.relate().open();
-    }
-
-    void closeFiles() override {
-        Dictionary& d = dictionary();
-        d.emplea2.relate().close();
-        d.tarjeta.relate().close();
-    }
-
     void describe() override {
         ui::Window& w = window_;
         masterdata::describeWindow(w, kBrowseRect);
@@ -90,14 +71,12 @@ protected:
                              .icon(masterdata::kIconRun)
                              .tip("Actualiza Lista de Empleados para impresion partes ")
                              .number();
-        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
-        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
         resizer().setAnchor(syncCards_, Anchor::Near, Anchor::Far);
         resizer().setAnchor(syncEmployees_, Anchor::Near, Anchor::Far);
         buttonsAt = {46, 198, 0, 0};
 
         // The employee combo copies nothing itself: a choice moves the list (see takeEvent).
-        activeEmployees(employees_, emp2);
+        masterdata::activeEmployees(employees_, emp2);
         combo_ = std::make_unique<ui::ViewCombo>(w, "?EMP2:NOMBRE_SUE", employees_);
         combo_->addField(ui::useField(emp2, EPD::NOMBRE_SUE));
         number_ = combo_->addField(ui::useField(emp2, EPD::RCOD1_SUE));
@@ -165,28 +144,14 @@ private:
     int syncEmployees_ = 0;
 };
 
-class CardForm : public ui::FormManager {
+class CardForm : public MasterForm {
 public:
     CardForm()
-        : FormManager(window_, dictionary().tarjeta.relate(), "upPersonalTarjetas"),
-          employees_(dictionary().emplea.file()), sites_(dictionary().sedeReloj.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+        : MasterForm(window_, dictionary().tarjeta.relate(), "upPersonalTarjetas",
+                     {&dictionary().emplea.relate(), &dictionary().sedeReloj.relate()}),
+          employees_(dictionary().emplea.file()), sites_(dictionary().sedeReloj.file()) {}
 
 protected:
-    Level openFiles() override {
-        Dictionary& d = dictionary();
-        d.emplea.relate().open();
-        d.sedeReloj.relate().open();
-        return d.tarjeta.relate().open();
-    }
-
-    void closeFiles() override {
-        Dictionary& d = dictionary();
-        d.emplea.relate().close();
-        d.sedeReloj.relate().close();
-        d.tarjeta.relate().close();
-    }
-
     void describe() override {
         ui::Window& w = window_;
         Dictionary& d = dictionary();
@@ -216,36 +181,20 @@ protected:
         entry("Codigo:", "?TAR:TAR_CODIGO", 34, 40, "@n-7", useCardCode(tar), TAR::TAR_Codigo);
         const int remark = entry("Observaciones:", "?TAR:TAR_OBSERVACIONES", 48, 200, "@s50",
                                  ui::useField(tar, TAR::TAR_OBSERVACIONES), TAR::TAR_OBSERVACIONES);
-        masterdata::addFormButtons(*this, resizer_, kFormRect);
-        for (int n : {legajo_, reloj_, remark}) resizer_.setAnchor(n, Anchor::Stretch, Anchor::Near);
+        masterdata::addFormButtons(*this, resizer(), kFormRect);
+        for (int n : {legajo_, reloj_, remark}) resizer().setAnchor(n, Anchor::Stretch, Anchor::Near);
 
-        activeEmployees(employees_, epd);
-        employeeCombo_ = std::make_unique<ui::ViewCombo>(w, "?EPD:NOMBRE_SUE", employees_);
-        employeeCombo_->addField(ui::useField(epd, EPD::NOMBRE_SUE));
-        const int number = employeeCombo_->addField(ui::useField(epd, EPD::RCOD1_SUE));
-        employeeCombo_->addUpdate(number, ui::useField(tar, TAR::TAR_Legajo));
-        employeeCombo_->setFollowTarget(true);
-        addItem(*employeeCombo_);
-
+        masterdata::activeEmployees(employees_, epd);
+        employeeCombo_ = &chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
+                                  ui::useField(epd, EPD::RCOD1_SUE), ui::useField(tar, TAR::TAR_Legajo));
         // A card's "Reloj" is the site's number, not its clock's.
         sites_.setOrder(SED::IX_Descripcion);
-        siteCombo_ = std::make_unique<ui::ViewCombo>(w, "?SED:SED_DESCRIPCION", sites_);
-        siteCombo_->addField(ui::useField(sed, SED::SED_Descripcion));
-        const int code = siteCombo_->addField(ui::useField(sed, SED::SED_Codigo));
-        siteCombo_->addUpdate(code, ui::useField(tar, TAR::TAR_Reloj));
-        siteCombo_->setFollowTarget(true);
-        addItem(*siteCombo_);
-    }
-
-    void opened() override {
-        addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
+        siteCombo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
+                              ui::useField(sed, SED::SED_Codigo), ui::useField(tar, TAR::TAR_Reloj));
     }
 
     Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        const Level level = FormManager::takeEvent();
+        const Level level = MasterForm::takeEvent();
         if (event().kind == ui::EventKind::Accepted) {
             if (event().control == legajo_) employeeCombo_->reset();
             if (event().control == reloj_) siteCombo_->reset();
@@ -263,10 +212,8 @@ private:
     ui::Window window_{ui::WindowKind::MdiChild, "Asignaci\xF3n C\xF3" "digo Tarjeta"};
     data::View employees_;
     data::View sites_;
-    std::unique_ptr<ui::ViewCombo> employeeCombo_;
-    std::unique_ptr<ui::ViewCombo> siteCombo_;
-    ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
+    ui::ViewCombo* employeeCombo_ = nullptr;
+    ui::ViewCombo* siteCombo_ = nullptr;
     int legajo_ = 0;
     int reloj_ = 0;
 };

@@ -4,13 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/export_assignments.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/masterdata/pattern.h"
 #include "platform/core/text.h"
-#include "platform/ui/managers/form_manager.h"
 #include "platform/ui/managers/view_combo.h"
 
 namespace attendance {
@@ -19,6 +17,7 @@ namespace {
 
 using core::Level;
 using masterdata::MasterBrowse;
+using masterdata::MasterForm;
 using ui::Align;
 using ui::Anchor;
 using ui::ControlType;
@@ -52,8 +51,6 @@ protected:
         exportButton_ = w.add(ControlType::Button, "?QIVEXPORTAR", {4, 178, 80, 14}, "E&xportar / Imprimir")
                             .icon(masterdata::kIconExport)
                             .number();
-        resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
-        resizer().setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
         resizer().setAnchor(exportButton_, Anchor::Near, Anchor::Far);
         buttonsAt = {46, 198, 0, 0};
     }
@@ -102,28 +99,14 @@ private:
     int exportButton_ = 0;
 };
 
-class AssignmentForm : public ui::FormManager {
+class AssignmentForm : public MasterForm {
 public:
     AssignmentForm()
-        : FormManager(window_, dictionary().sedeRelojEmp.relate(), "upPersonalUbicacionPersonal"),
-          sites_(dictionary().sedeReloj.file()), places_(dictionary().lugar.file()), employees_(dictionary().emplea.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+        : MasterForm(window_, dictionary().sedeRelojEmp.relate(), "upPersonalUbicacionPersonal",
+                     {&dictionary().emplea.relate(), &dictionary().lugar.relate()}),
+          sites_(dictionary().sedeReloj.file()), places_(dictionary().lugar.file()), employees_(dictionary().emplea.file()) {}
 
 protected:
-    Level openFiles() override {
-        Dictionary& d = dictionary();
-        d.emplea.relate().open();
-        d.lugar.relate().open();
-        return d.sedeRelojEmp.relate().open();
-    }
-
-    void closeFiles() override {
-        Dictionary& d = dictionary();
-        d.sedeRelojEmp.relate().close();
-        d.emplea.relate().close();
-        d.lugar.relate().close();
-    }
-
     void describe() override {
         ui::Window& w = window_;
         Dictionary& d = dictionary();
@@ -158,31 +141,23 @@ protected:
             .picture("@s30")
             .use(ui::useField(epd, EPD::NOMBRE_SUE))
             .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
-        masterdata::addFormButtons(*this, resizer_, kFormRect);
+        masterdata::addFormButtons(*this, resizer(), kFormRect);
 
         sites_.setOrder(SED::IX_Descripcion);
-        siteCombo_ = combo("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
+        siteCombo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
                            ui::useField(sed, SED::SED_Codigo), ui::useField(srl, SED2::SRL_Sede));
         // The places of every site.
         places_.setOrder(LUG::IX_Descripcion);
-        placeCombo_ = combo("?LUG:LUG_DESCRIPCION", places_, ui::useField(lug, LUG::LUG_Descripcion),
+        placeCombo_ = &chooser("?LUG:LUG_DESCRIPCION", places_, ui::useField(lug, LUG::LUG_Descripcion),
                             ui::useField(lug, LUG::LUG_Codigo), ui::useField(srl, SED2::SRL_Lugar));
         // Active employees only, in the payroll file's own order.
-        employees_.setOrder(-1);
-        employees_.setFilter([&epd] { return core::upper(core::clip(epd.text(EPD::ACTIVO_SUE))) == "S"; });
-        employeeCombo_ = combo("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
+        masterdata::activeEmployees(employees_, epd);
+        employeeCombo_ = &chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
                                ui::useField(epd, EPD::RCOD1_SUE), ui::useField(srl, SED2::SRL_Legajo));
     }
 
-    void opened() override {
-        addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
-    }
-
     Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        const Level level = FormManager::takeEvent();
+        const Level level = MasterForm::takeEvent();
         if (event().kind == ui::EventKind::Accepted) {
             if (event().control == site_) siteCombo_->reset();
             if (event().control == place_) placeCombo_->reset();
@@ -200,26 +175,13 @@ protected:
     }
 
 private:
-    std::unique_ptr<ui::ViewCombo> combo(const char* control, data::View& view, ui::Use shown, ui::Use carried,
-                                         ui::Use target) {
-        auto c = std::make_unique<ui::ViewCombo>(window_, control, view);
-        c->addField(std::move(shown));
-        const int field = c->addField(std::move(carried));
-        c->addUpdate(field, std::move(target));
-        c->setFollowTarget(true);
-        addItem(*c);
-        return c;
-    }
-
     ui::Window window_{ui::WindowKind::MdiChild, "Asignacion - Legajo-Lugar"};
     data::View sites_;
     data::View places_;
     data::View employees_;
-    std::unique_ptr<ui::ViewCombo> siteCombo_;
-    std::unique_ptr<ui::ViewCombo> placeCombo_;
-    std::unique_ptr<ui::ViewCombo> employeeCombo_;
-    ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
+    ui::ViewCombo* siteCombo_ = nullptr;
+    ui::ViewCombo* placeCombo_ = nullptr;
+    ui::ViewCombo* employeeCombo_ = nullptr;
     int site_ = 0;
     int place_ = 0;
 };
