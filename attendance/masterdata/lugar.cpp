@@ -27,11 +27,7 @@ protected:
     void describe() override {
         ui::Window& w = window_;
         masterdata::describeWindow(w, kBrowseRect);
-        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 412, 168}).number();
-        const int byCode = w.add(ControlType::Tab, "?TAB:1", {}, "Sede", sheet).number();
-        const int byName = w.add(ControlType::Tab, "?TAB:2", {}, "Descripcion", sheet).number();
-        w.add(ControlType::Entry, "?LUG:LUG_CODIGO", {10, 20, 40, 10}, {}, byCode).picture("@n_3b");
-        w.add(ControlType::Entry, "?LUG:LUG_DESCRIPCION", {10, 20, 200, 10}, {}, byName).picture("@s50");
+        describeCodeAndNameTabs({4, 4, 412, 168}, "Sede", "?LUG:LUG_CODIGO", "?LUG:LUG_DESCRIPCION");
         w.add(ControlType::List, "?BROWSE:5", {10, 34, 400, 132})
             .columns({{.header = "Codigo", .width = 29, .picture = "@n-7", .align = Align::Right, .headerAlign = Align::Left},
                       {.header = "Descripcion", .width = 143, .picture = "@s50"},
@@ -49,15 +45,8 @@ protected:
         b.addField(lug, LUG::LUG_HORA_ENTRADA_TIME);
         b.addField(lug, LUG::LUG_HORA_SALIDA_TIME);
         b.addField(lug, LUG::LUG_EMAIL);
-        b.setSheet("?CURRENTTAB");
         // The first tab is labelled "Sede" but orders by the place's own code.
-        b.addSortOrder({.key = LUG::PK_LUGAR,
-                        .locator = ui::LocatorKind::Incremental,
-                        .locatorControl = "?LUG:LUG_CODIGO"});
-        b.addSortOrder({.key = LUG::IX_Descripcion,
-                        .step = ui::StepKind::Text,
-                        .locator = ui::LocatorKind::Incremental,
-                        .locatorControl = "?LUG:LUG_DESCRIPCION"});
+        sortByCodeAndName(LUG::PK_LUGAR, "?LUG:LUG_CODIGO", LUG::IX_Descripcion, "?LUG:LUG_DESCRIPCION");
         b.setUpdateForm(upPersonalLugar);
     }
 

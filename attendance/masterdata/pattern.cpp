@@ -83,6 +83,23 @@ Level MasterBrowse::init() {
     return Level::Benign;
 }
 
+void MasterBrowse::describeCodeAndNameTabs(const ui::Rect& sheet, const char* codeTab, const char* codeEntry,
+                                           const char* nameEntry) {
+    ui::Window& w = window_;
+    const int tabs = w.add(ControlType::Sheet, "?CURRENTTAB", sheet).number();
+    const int byCode = w.add(ControlType::Tab, "?TAB:1", {}, codeTab, tabs).number();
+    const int byName = w.add(ControlType::Tab, "?TAB:2", {}, "Descripcion", tabs).number();
+    w.add(ControlType::Entry, codeEntry, {10, 20, 40, 10}, {}, byCode).picture("@n_3b");
+    w.add(ControlType::Entry, nameEntry, {10, 20, 200, 10}, {}, byName).picture("@s50");
+}
+
+void MasterBrowse::sortByCodeAndName(int codeKey, const char* codeEntry, int nameKey, const char* nameEntry) {
+    browse_->setSheet("?CURRENTTAB");
+    browse_->addSortOrder({.key = codeKey, .locator = ui::LocatorKind::Incremental, .locatorControl = codeEntry});
+    browse_->addSortOrder(
+        {.key = nameKey, .step = ui::StepKind::Text, .locator = ui::LocatorKind::Incremental, .locatorControl = nameEntry});
+}
+
 void MasterBrowse::addButtons() {
     ui::Window& w = window_;
     const ui::Rect at = buttonsAt;

@@ -93,6 +93,14 @@ protected:
     // After the window opened and the first page was read.
     virtual void opened() {}
 
+    // For a table listed by code and by description: the sheet "?CURRENTTAB" at `sheet` with
+    // the tab `codeTab` holding the code's locator entry `codeEntry` and the tab "Descripcion"
+    // holding the description's, `nameEntry` (in describe()).
+    void describeCodeAndNameTabs(const ui::Rect& sheet, const char* codeTab, const char* codeEntry, const char* nameEntry);
+    // Their sort orders, one a tab: by `codeKey` and by `nameKey`, each found as the operator
+    // types into its locator entry (in configure()).
+    void sortByCodeAndName(int codeKey, const char* codeEntry, int nameKey, const char* nameEntry);
+
     // Where the row of update buttons starts.
     ui::Rect buttonsAt{0, 0, 0, 0};
     ui::Resizer& resizer() { return *resizer_; }

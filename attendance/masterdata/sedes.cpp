@@ -36,11 +36,7 @@ protected:
     void describe() override {
         ui::Window& w = window_;
         masterdata::describeWindow(w, kBrowseRect);
-        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 252, 168}).number();
-        const int byCode = w.add(ControlType::Tab, "?TAB:1", {}, "Cod", sheet).number();
-        const int byName = w.add(ControlType::Tab, "?TAB:2", {}, "Descripcion", sheet).number();
-        w.add(ControlType::Entry, "?SED:SED_CODIGO", {10, 20, 40, 10}, {}, byCode).picture("@n_3b");
-        w.add(ControlType::Entry, "?SED:SED_DESCRIPCION", {10, 20, 200, 10}, {}, byName).picture("@s50");
+        describeCodeAndNameTabs({4, 4, 252, 168}, "Cod", "?SED:SED_CODIGO", "?SED:SED_DESCRIPCION");
         w.add(ControlType::List, "?BROWSE:5", {10, 34, 240, 132})
             .columns({{.header = "Codigo", .width = 40, .picture = "@n-7"},
                       {.header = "Descripcion", .width = 148, .picture = "@s50"},
@@ -54,14 +50,7 @@ protected:
         b.addField(sed, SED::SED_Codigo);
         b.addField(sed, SED::SED_Descripcion);
         b.addField(sed, SED::SED_Reloj);
-        b.setSheet("?CURRENTTAB");
-        b.addSortOrder({.key = SED::PK_SEDE_RELOJ,
-                        .locator = ui::LocatorKind::Incremental,
-                        .locatorControl = "?SED:SED_CODIGO"});
-        b.addSortOrder({.key = SED::IX_Descripcion,
-                        .step = ui::StepKind::Text,
-                        .locator = ui::LocatorKind::Incremental,
-                        .locatorControl = "?SED:SED_DESCRIPCION"});
+        sortByCodeAndName(SED::PK_SEDE_RELOJ, "?SED:SED_CODIGO", SED::IX_Descripcion, "?SED:SED_DESCRIPCION");
         b.setUpdateForm(upPersonalSedes);
         // "Reloj" cannot be sorted by its header; the header order is not remembered.
         b.setHeaderSort(true, {3});
