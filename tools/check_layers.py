@@ -9,7 +9,7 @@ CI runs it (.ci/run) before building.
 
 The rules:
 - Qt is included only by the Qt front end (platform/qt) and the tests that drive it
-  (tests/platform/qt, the screenshot tests).
+  (tests/platform/qt, the screenshot tests and their set-up, tests/support/qt_screen).
 - Nothing under platform/ includes attendance/, export/, app/, tools/ or tests/.
 - Inside platform/ each library includes only the libraries below it (LAYERS).
 - Only app/, tools/ and the tests include the Qt front end.
@@ -69,7 +69,7 @@ def is_test(path):
 
 def qt_allowed(path):
     return (path.startswith("platform/qt/") or path.startswith("tests/platform/qt/")
-            or path.endswith("screen_test.cpp"))
+            or path.endswith("screen_test.cpp") or path.startswith("tests/support/qt_screen."))
 
 
 def check(path, bracket, target):
