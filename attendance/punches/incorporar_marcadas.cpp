@@ -68,7 +68,10 @@ public:
         return ProcessManager::takeRecord();
     }
 
-    void takeNoRecords() override { import_.noRecords(); }
+    int takeNoRecords() override {
+        import_.noRecords();
+        return ui::response::Cancelled;
+    }
 
     Level takeAccepted() override {
         if (cancelControl && event().control == cancelControl) operatorStopped_ = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/queue.h"
 #include "platform/data/view.h"
 
 namespace ui {
@@ -16,7 +17,9 @@ void addProgressControls(Window& window, std::string_view cancelText, std::strin
 
 std::string percentText(int percent) { return std::to_string(percent) + "% Complete"; }
 
-ProcessManager::ProcessManager(Window& window, data::View& view) : WindowManager(window), view_(view) {}
+ProcessManager::ProcessManager(Window& window, data::View& view) : WindowManager(window), view_(&view) {}
+
+ProcessManager::ProcessManager(Window& window, core::Queue& queue) : WindowManager(window), queue_(&queue) {}
 
 core::Level ProcessManager::init() {
     WindowManager::init();
@@ -24,13 +27,18 @@ core::Level ProcessManager::init() {
     finished_ = false;
     pending_ = false;
     shownPercent_ = -1;
-    if (view_.open() != core::Level::Benign) {
-        finished_ = true;
-        return core::Level::Fatal;
+    queuePosition_ = 0;
+    if (view_) {
+        if (view_->open() != core::Level::Benign) {
+            finished_ = true;
+            return core::Level::Fatal;
+        }
+        viewOpen_ = true;
+        if (expected_ <= 0) expected_ = std::max<std::int64_t>(0, view_->primary().table().records());
+        view_->reset();
+    } else if (expected_ <= 0) {
+        expected_ = static_cast<std::int64_t>(queue_->records());
     }
-    viewOpen_ = true;
-    if (expected_ <= 0) expected_ = std::max<std::int64_t>(0, view_.primary().table().records());
-    view_.reset();
     window_.timer(timer_);
     if (!window_.isOpen()) window_.open();
     if (const int cancel = window_.number(kProgressCancel)) cancelControl = cancel;
@@ -47,7 +55,7 @@ core::Level ProcessManager::init() {
 
 core::Level ProcessManager::kill() {
     if (viewOpen_) {
-        view_.close();
+        view_->close();
         viewOpen_ = false;
     }
     return WindowManager::kill();
@@ -59,7 +67,18 @@ core::Level ProcessManager::takeRecord() {
     return core::Level::Benign;
 }
 
-void ProcessManager::takeNoRecords() { core::appErrors().throwMessage(core::msg::kNoRecords); }
+int ProcessManager::takeNoRecords() {
+    core::appErrors().throwMessage(core::msg::kNoRecords);
+    return response::Cancelled;
+}
+
+int ProcessManager::nextRecord() {
+    if (view_) return view_->next();
+    if (queuePosition_ >= queue_->records()) return core::errc::kRecordNotAvailable;
+    if (queue_->get(queuePosition_ + 1) != 0) return core::kQueueEntryNotFound;
+    ++queuePosition_;
+    return 0;
+}
 
 core::Level ProcessManager::takeWindowEvent() {
     const Event& e = window_.event();
@@ -89,18 +108,17 @@ void ProcessManager::runBatch() {
     if (finished_) return;
     const auto start = std::chrono::steady_clock::now();
     do {
-        const int rc = view_.next();
+        const int rc = nextRecord();
         if (rc == core::errc::kRecordNotAvailable) {
             if (processed_ == 0) {
-                takeNoRecords();
-                finish(response::Cancelled);
+                finish(takeNoRecords());
             } else {
                 finish(response::Completed);
             }
             return;
         }
         if (rc != 0) {
-            core::appErrors().throwFile(core::msg::kRetrieveError, view_.primary().name());
+            if (view_) core::appErrors().throwFile(core::msg::kRetrieveError, view_->primary().name());
             finish(response::Cancelled);
             return;
         }

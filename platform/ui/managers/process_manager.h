@@ -1,4 +1,5 @@
-// The process manager: a procedure that walks the records of a view behind a progress window.
+// The process manager: a procedure that walks the records of a view, or the rows of a queue
+// loaded beforehand, behind a progress window.
 //
 // The window shows a thermometer, a text the procedure sets (?PROGRESS:USERSTRING), the
 // percentage done (?PROGRESS:PCTTEXT, "40% Complete") and a cancel button. The records are
@@ -29,10 +30,16 @@
 //         }
 //     };
 //
+// A procedure that has its rows already (a queue filled from a statement, a list handed over
+// by its caller) walks the queue instead: it gives the queue to the constructor, fills it in
+// init() before calling the base (or before run()), and finds each row in the queue's buffer
+// in takeRecord(), from the first position to the last; the thermometer measures against the
+// rows the queue holds when the walk starts.
+//
 // Ways a run ends, each leaving the response in the thread's GLO:Response:
 //   - every record handled: completed;
-//   - the view holds no record: the error manager's "No Records" box ("There are no records
-//     available to process.") and cancelled;
+//   - the view or the queue holds no record: takeNoRecords(), whose base shows the error
+//     manager's "No Records" box ("There are no records available to process.") and cancels;
 //   - the cancel button or closing the window: cancelled, after the batch under way;
 //   - a record that cannot be read: the error manager's retrieve-error message and cancelled.
 // kill() runs after each of them, also when init() failed.
@@ -46,6 +53,9 @@
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 
+namespace core {
+class Queue;
+}
 namespace data {
 class View;
 }
@@ -71,9 +81,11 @@ class ProcessManager : public WindowManager {
 public:
     // `window` is the progress window, `view` the records to walk; both must outlive the run.
     ProcessManager(Window& window, data::View& view);
+    // The same over the rows of `queue`, read into its buffer one position after the other.
+    ProcessManager(Window& window, core::Queue& queue);
 
     // Records expected, for the thermometer; 0 (the default) takes the record count of the
-    // view's primary table when the run starts.
+    // view's primary table, or the rows of the queue, when the run starts.
     void setRecordCount(std::int64_t records) { expected_ = records; }
     std::int64_t recordCount() const { return expected_; }
     // How long one batch may run before the window's events are handled again.
@@ -86,7 +98,8 @@ public:
     // Whether the walk has ended (every record handled, or stopped).
     bool finished() const { return finished_; }
 
-    // Base: opens the view (a failure ends the run), opens the window if the procedure has not,
+    // Base: opens the view (a failure ends the run; a queue needs no opening), opens the window
+    // if the procedure has not,
     // sets its timer, makes the cancel button cancel, shows "0% Completed" and schedules the
     // first batch. Returns Fatal when the view cannot be opened.
     core::Level init() override;
@@ -98,8 +111,10 @@ public:
     // walk as completed after this record (a procedure that has all it needs), Cancel to end it
     // as cancelled.
     virtual core::Level takeRecord();
-    // The view held no record. Base: the "No Records" box; the run ends as cancelled.
-    virtual void takeNoRecords();
+    // The view or the queue held no record; returns the response the run ends with. Base: the
+    // "No Records" box, and cancelled (so that nothing is printed). A procedure that still has
+    // work to do without records returns completed.
+    virtual int takeNoRecords();
 
     // Runs the batches on the window's timer and on the manager's own continuation event.
     core::Level takeWindowEvent() override;
@@ -111,10 +126,12 @@ public:
     // The code of the event by which a batch schedules the next one.
     static constexpr int kContinueEvent = 0x50524F43;
 
-protected:
-    data::View& view_;
+    // The position of the queue row in the buffer (0 before the first; views have none).
+    std::size_t queuePosition() const { return queuePosition_; }
 
 private:
+    // Reads the next record: 0, kRecordNotAvailable past the last, another code on failure.
+    int nextRecord();
     void runBatch();
     void finish(int response);
     void showProgress();
@@ -127,6 +144,9 @@ private:
     bool finished_ = false;
     bool pending_ = false;  // a continuation event is queued
     bool viewOpen_ = false;
+    data::View* view_ = nullptr;
+    core::Queue* queue_ = nullptr;
+    std::size_t queuePosition_ = 0;
 };
 
 }  // namespace ui

@@ -10,6 +10,9 @@ namespace ui {
 ReportManager::ReportManager(Window& progressWindow, data::View& view, report::Report& report)
     : ProcessManager(progressWindow, view), report_(report) {}
 
+ReportManager::ReportManager(Window& progressWindow, core::Queue& queue, report::Report& report)
+    : ProcessManager(progressWindow, queue), report_(report) {}
+
 void ReportManager::setPdfTarget(std::string windowsPath, report::DocumentInfo info) {
     target_ = ReportTarget::Pdf;
     pdfFile_ = std::move(windowsPath);

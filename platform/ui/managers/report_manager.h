@@ -1,7 +1,8 @@
 // The report manager: a process whose records print bands of a report, ending in the
 // previewer, the printer or a PDF file.
 //
-// A report procedure derives from it like a process (process_manager.h): its takeRecord()
+// A report procedure derives from it like a process (process_manager.h), over a view or over a
+// queue it loaded beforehand: its takeRecord()
 // prints the bands of each record, and whatever it prints when the run ends it prints in its
 // takeCloseEvent() before calling this class's, which is the standard close handling: when
 // the run completed, the report is closed and its pages go
@@ -38,6 +39,8 @@ enum class ReportOutcome {
 class ReportManager : public ProcessManager {
 public:
     ReportManager(Window& progressWindow, data::View& view, report::Report& report);
+    // The same over the rows of a queue loaded beforehand (process_manager.h).
+    ReportManager(Window& progressWindow, core::Queue& queue, report::Report& report);
 
     // Show the previewer before the pages go to their target.
     bool preview = true;

@@ -2,6 +2,7 @@
 // thread, with the headless front end as the operator.
 #include "platform/ui/managers/process_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/queue.h"
 #include "platform/data/view.h"
 #include "platform/ui/runtime.h"
 #include "tests/platform/ui/managers/managers_support.h"
@@ -186,6 +188,121 @@ TEST_F(ProcessManagerTest, ARecordCanEndTheWalk) {
         EXPECT_EQ(run.response, c.response);
         EXPECT_EQ(run.steps.back(), "kill");
     }
+}
+
+// A walk over a queue the procedure loads in init(): every row reaches takeRecord() in the
+// queue's buffer, in queue order, with the thermometer measured against the rows loaded; the
+// operator's cancel is handled between two batches as over a view.
+class QueueWalk : public ui::ProcessManager {
+public:
+    QueueWalk(WalkRun& run, int rows, std::function<Level(std::int64_t)> onRecord = {})
+        : ProcessManager(window_, queue_), run_(run), rows_(rows), onRecord_(std::move(onRecord)) {}
+
+    Level init() override {
+        // Loaded in reverse, so that an order taken from anywhere but the queue shows.
+        for (int i = rows_; i >= 1; --i) {
+            queue_.set(1, std::int64_t{i});
+            queue_.set(2, "row " + std::to_string(i));
+            queue_.add();
+        }
+        ui::addProgressControls(window_);
+        setBatchTime(std::chrono::milliseconds(1));
+        return ProcessManager::init();
+    }
+
+    Level takeRecord() override {
+        run_.steps.push_back(queue_.text(2) + " at " + std::to_string(queuePosition()));
+        const std::string pct = window_.control(ui::kProgressPctText).text();
+        if (run_.pctTexts.empty() || run_.pctTexts.back() != pct) run_.pctTexts.push_back(pct);
+        Level level = ProcessManager::takeRecord();
+        if (onRecord_) level = onRecord_(queue_.integer(1));
+        return level;
+    }
+
+    Level kill() override {
+        run_.steps.push_back("kill");
+        run_.processed = recordsProcessed();
+        run_.pctAtKill = window_.control(ui::kProgressPctText).text();
+        return ProcessManager::kill();
+    }
+
+private:
+    WalkRun& run_;
+    int rows_;
+    std::function<Level(std::int64_t)> onRecord_;
+    core::Queue queue_{{{"Q:ID", core::FieldType::Long}, {"Q:TEXT", core::FieldType::CString, 0}}};
+    ui::Window window_{ui::WindowKind::Dialog, "Procesando"};
+};
+
+TEST_F(ProcessManagerTest, WalksAQueueLoadedBeforehandInItsOrder) {
+    WalkRun run;
+    ui::start([&run] {
+        QueueWalk walk(run, 300);
+        run.response = walk.run();
+    });
+    op.waitAllEnded();
+    EXPECT_EQ(run.response, ui::response::Completed);
+    EXPECT_EQ(run.processed, 300);
+    EXPECT_EQ(run.pctAtKill, "100% Complete");
+    ASSERT_EQ(run.steps.size(), 301u);
+    for (int pos = 1; pos <= 300; ++pos)
+        EXPECT_EQ(run.steps[pos - 1], "row " + std::to_string(301 - pos) + " at " + std::to_string(pos));
+    EXPECT_EQ(run.steps.back(), "kill");
+    // Measured against the 300 rows loaded: before row 151 the text reads 50%.
+    ASSERT_GE(run.pctTexts.size(), 3u);
+    EXPECT_EQ(run.pctTexts[0], "0% Completed");
+    EXPECT_NE(std::find(run.pctTexts.begin(), run.pctTexts.end(), "50% Complete"), run.pctTexts.end());
+    EXPECT_EQ(std::find(run.pctTexts.begin(), run.pctTexts.end(), "100% Complete"), run.pctTexts.end())
+        << "100% only once the last row is handled";
+}
+
+TEST_F(ProcessManagerTest, AQueueWalkStopsBetweenBatchesAndAnEmptyQueueHasNoRecords) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool reached = false, go = false;
+    WalkRun run;
+    ui::start([&] {
+        QueueWalk walk(run, 1000, [&](std::int64_t id) {
+            if (id == 991) {  // the tenth row: rows are loaded in reverse
+                std::unique_lock lk(m);
+                reached = true;
+                cv.notify_all();
+                cv.wait(lk, [&] { return go; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return Level::Benign;
+        });
+        run.response = walk.run();
+    });
+    {
+        std::unique_lock lk(m);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return reached; }));
+    }
+    const ui::WindowId w = waitForOpen("Procesando");
+    ui::Input in;
+    in.kind = ui::InputKind::Press;
+    in.control = op.view(w).control(ui::kProgressCancel)->number;
+    ASSERT_TRUE(ui::input(w, in));
+    {
+        std::lock_guard lk(m);
+        go = true;
+    }
+    cv.notify_all();
+    op.waitAllEnded();
+    EXPECT_EQ(run.processed, 10) << "the batch under way ends with the row that waited";
+    EXPECT_EQ(run.response, ui::response::Cancelled);
+
+    WalkRun empty;
+    ui::start([&empty] {
+        QueueWalk walk(empty, 0);
+        empty.response = walk.run();
+    });
+    auto box = op.waitForDialog();
+    EXPECT_EQ(box->caption, "No Records");
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(empty.response, ui::response::Cancelled);
+    EXPECT_EQ(empty.steps, std::vector<std::string>{"kill"});
 }
 
 }  // namespace

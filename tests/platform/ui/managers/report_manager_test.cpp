@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/queue.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/report_previewer.h"
 #include "platform/ui/runtime.h"
@@ -194,6 +195,73 @@ TEST_F(ReportManagerTest, NoRecordsSendsNothing) {
     EXPECT_EQ(out.outcome, ui::ReportOutcome::None);
     EXPECT_EQ(out.response, ui::response::Cancelled);
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// A report over a queue it fills from the table in init(), in its own order (by name,
+// the reverse of the table's key order): the bands follow the queue, not the table, and the pages reach the file.
+class QueuedItemsReport : public ui::ReportManager {
+public:
+    explicit QueuedItemsReport(Outcome& out) : ReportManager(progress_, queue_, report_), out_(out) { preview = false; }
+
+    Level init() override {
+        data::View all(tables_.itemsFm);
+        all.setOrder(itm::PK);
+        if (all.open() != Level::Benign) return Level::Fatal;
+        all.reset();
+        while (all.next() == 0) {
+            queue_.set(1, tables_.items.record().integer(itm::Id));
+            queue_.set(2, tables_.items.record().text(itm::Name));
+            queue_.add();
+        }
+        all.close();
+        queue_.sort("+Q:NAME");
+        report::Band& row = report_.detail("row", 400);
+        row.string({0, 0, 1000, 250}, "@n04", [this] { return core::Value{queue_.integer(1)}; });
+        row.string({1200, 0, 3000, 250}, "@s20", [this] { return core::Value{queue_.text(2)}; });
+        setPdfTarget(kPdf, report::DocumentInfo{});
+        ui::addProgressControls(progress_);
+        return ReportManager::init();
+    }
+
+    Level takeRecord() override {
+        const Level level = ReportManager::takeRecord();
+        report_.print("row");
+        return level;
+    }
+
+    Level kill() override {
+        out_.outcome = outcome();
+        out_.pages = document().pageCount();
+        return ReportManager::kill();
+    }
+
+private:
+    Outcome& out_;
+    Tables tables_;
+    core::Queue queue_{{{"Q:ID", core::FieldType::Long}, {"Q:NAME", core::FieldType::String, 20}}};
+    ui::Window progress_{ui::WindowKind::Dialog, "Imprimiendo..."};
+    report::Report report_;
+};
+
+TEST_F(ReportManagerTest, PrintsTheRowsOfAQueueInQueueOrder) {
+    fill(60);
+    Outcome out;
+    ui::start([&out] {
+        QueuedItemsReport r(out);
+        out.response = r.run();
+    });
+    op.waitAllEnded();
+    EXPECT_EQ(out.response, ui::response::Completed);
+    EXPECT_EQ(out.outcome, ui::ReportOutcome::Written);
+    const auto lines = reporttest::pdfLines(pdf);
+    int at = 0;
+    // fill() names item id "Item (61 - id)": ascending names are descending ids.
+    for (int id = 60; id >= 1; --id) {
+        const std::string want = (id < 10 ? "000" : "00") + std::to_string(id) + " " + itemName(61 - id);
+        at = reporttest::findLine(lines, want, at);
+        ASSERT_GE(at, 0) << "line of item " << id << " missing or out of order";
+    }
+    EXPECT_GT(out.pages, 1);
 }
 
 }  // namespace
