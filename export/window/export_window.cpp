@@ -166,7 +166,7 @@ public:
         // The right button on the chosen list: totals and leaving out, in Spanish whatever the
         // language, each acting as its button does.
         if (event().kind == ui::EventKind::ContextMenu && event().control == selected_) {
-            const int choice = ui::popupMenu({"Totalizar ", "Omitir"});
+            const int choice = ui::popupMenu({"Totalizar ", "Omitir"}, {"total.png", "back2.png"});
             if (choice == 1) window_.post(ui::Event{ui::EventKind::Accepted, total_});
             if (choice == 2) window_.post(ui::Event{ui::EventKind::Accepted, deselectSome_});
             return core::Level::Notify;
@@ -358,7 +358,7 @@ private:
         if (!row) return;
         editing_ = row;
         editText_ = context_.chosen[static_cast<std::size_t>(row) - 1].heading.substr(0, 50);
-        window_[entry_].overCell(selected_, row, 1).unhide();
+        window_[entry_].justify(ui::Align::Right).overCell(selected_, row, 1).unhide();
         window_.display(entry_);
         window_.select(entry_);
     }

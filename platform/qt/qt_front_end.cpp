@@ -294,6 +294,7 @@ void showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
         }
         const bool grey = !item.empty() && item[0] == '~';
         QAction* a = menu->addAction(toQt(grey ? item.substr(1) : item));
+        if (i < r->icons.size()) a->setIcon(icon(r->icons[i]));
         a->setEnabled(!grey);
         const int choice = static_cast<int>(i) + 1;
         QObject::connect(a, &QAction::triggered, menu, [r, done, choice] {

@@ -87,10 +87,11 @@ std::optional<int> choose(std::string_view caption, std::vector<std::string> ite
     return c;
 }
 
-int popupMenu(std::vector<std::string> items) {
+int popupMenu(std::vector<std::string> items, std::vector<std::string> icons) {
     if (items.empty()) return 0;
     auto r = newRequest(DialogKind::Popup, {});
     r->items = std::move(items);
+    r->icons = std::move(icons);
     detail::runDialog(r);
     const auto c = r->result().choice;
     if (!c || *c < 1 || *c > static_cast<int>(r->items.size())) return 0;

@@ -32,9 +32,10 @@ std::optional<std::filesystem::path> openFile(std::string_view caption, const st
 // Lets the operator choose one of `items`; the 1-based choice, or nothing.
 std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current = 0);
 
-// A popup menu of `items` at the mouse ("-" a separator, a leading "~" an item greyed out);
-// the 1-based number of the chosen item, 0 when the operator chose none.
-int popupMenu(std::vector<std::string> items);
+// A popup menu of `items` at the mouse ("-" a separator, a leading "~" an item greyed out),
+// each item with the icon file of the same place in `icons` ("" or none: no icon); the
+// 1-based number of the chosen item, 0 when the operator chose none.
+int popupMenu(std::vector<std::string> items, std::vector<std::string> icons = {});
 
 // Where the print destinations come from: the report engine knows the printers, the window
 // runtime does not, so the program hands it the list when it starts (report::printerDestinations).

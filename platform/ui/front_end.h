@@ -51,6 +51,7 @@ public:
 
     // Choice from a list.
     std::vector<std::string> items;
+    std::vector<std::string> icons;  // popup: the icon file of each item ("" or missing: none)
     int current = 0;  // 1-based, 0 none
 
     // The answer. `button` for a message (1-based; 0 when closed without a button), `date`,

@@ -26,6 +26,7 @@ struct ControlView {
     bool hidden = false;
     bool visible = true;  // not hidden itself, not inside a hidden container or unselected tab
     bool readOnly = false;
+    Align justify = Align::Left;  // entries: where the text stands
     bool singleLine = true;
     bool skip = false;    // not a tab stop
     bool defaultButton = false;

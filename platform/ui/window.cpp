@@ -96,6 +96,7 @@ ControlRef& ControlRef::hide(bool on) {
 }
 bool ControlRef::hidden() const { CONTROL_GET(true, c->v.hidden) }
 ControlRef& ControlRef::readOnly(bool on) { CONTROL_SET(c->v.readOnly = on) }
+ControlRef& ControlRef::justify(Align align) { CONTROL_SET(c->v.justify = align) }
 ControlRef& ControlRef::singleLine(bool on) { CONTROL_SET(c->v.singleLine = on) }
 bool ControlRef::singleLine() const { CONTROL_GET(true, c->v.singleLine) }
 ControlRef& ControlRef::skip(bool on) { CONTROL_SET(c->v.skip = on) }

@@ -76,6 +76,8 @@ public:
     ControlRef& unhide() { return hide(false); }
     bool hidden() const;
     ControlRef& readOnly(bool on = true);
+    // Entries: the text left, centred or right in the box.
+    ControlRef& justify(Align align);
     ControlRef& singleLine(bool on = true);
     bool singleLine() const;
     ControlRef& skip(bool on = true);

@@ -32,6 +32,10 @@ void applyLineEdit(QWidget* w, const ui::ControlView& c, const ControlChange& ch
         e->raise();
     }
     e->setReadOnly(c.readOnly);
+    const Qt::Alignment across = c.justify == ui::Align::Right    ? Qt::AlignRight
+                                 : c.justify == ui::Align::Center ? Qt::AlignHCenter
+                                                                  : Qt::AlignLeft;
+    if (e->alignment() != (across | Qt::AlignVCenter)) e->setAlignment(across | Qt::AlignVCenter);
     if (change.text && e->text() != toQt(c.text)) {
         QSignalBlocker b(e);
         e->setText(toQt(c.text));

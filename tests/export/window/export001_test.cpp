@@ -122,6 +122,19 @@ TEST_F(Export001Test, DirectOutputIsWrittenExactlyAsNamed) {
     leave(w2);
 }
 
+TEST_F(Export001Test, AfterADirectOutputTheNextCallOffersOnlyTheColumnsOfItsOwnList) {
+    request({{4, "c:\\"}, {6, "todas"}, {9, "Csv"}});
+    start();
+    op.waitAllEnded();
+    EXPECT_EQ(lines(readFile(folder.path() / "todas.txt"))[0], "00345;GOMEZ ANA;7;dos");
+    const auto w = open({{1, "1,2,"}});
+    EXPECT_EQ(rowsOf(w, "?SELECTED"), (std::vector<std::string>{"Nro tar 1", "A\xF1o y Nombre"}));
+    EXPECT_TRUE(rowsOf(w, "?AVAILABLE").empty());
+    output(w, "?ASCII", "dos");
+    EXPECT_EQ(lines(readFile(folder.path() / "dos.txt"))[0], "00345;GOMEZ ANA");
+    leave(w);
+}
+
 TEST_F(Export001Test, RowEightChoosesTheButtons) {
     int printed = 0;
     setOutputProcedure(Output::Print, [&printed](ExportContext&) { ++printed; });
@@ -209,6 +222,7 @@ TEST_F(Export001Test, MovesTotalsAndHeadingsReachEveryWriter) {
     EXPECT_EQ(op.control(w, "?SELECTED").selected, 2);
     op.press(w, "?MODIFICAR");
     EXPECT_TRUE(op.control(w, "?LOC:ENTRY").visible);
+    EXPECT_EQ(op.control(w, "?LOC:ENTRY").justify, ui::Align::Right);
     // Over the selected cell of the chosen list.
     EXPECT_EQ(op.control(w, "?LOC:ENTRY").rect.x, op.control(w, "?SELECTED").rect.x);
     EXPECT_EQ(op.focus(w), op.control(w, "?LOC:ENTRY").number);
@@ -233,6 +247,7 @@ TEST_F(Export001Test, TheRightButtonTotalsOrLeavesOutTheColumnUnderTheMouse) {
     auto menu = op.waitForDialog();
     ASSERT_EQ(menu->kind, ui::DialogKind::Popup);
     EXPECT_EQ(menu->items, (std::vector<std::string>{"Totalizar ", "Omitir"}));  // Spanish in every language
+    EXPECT_EQ(menu->icons, (std::vector<std::string>{"total.png", "back2.png"}));
     op.answerChoice(menu, 1);
     op.waitIdle();
     EXPECT_EQ(op.control(w, "?SELECTED").rowIcons, (std::vector<int>{1, 2, 2, 1}));

@@ -25,11 +25,14 @@
 #include "platform/ui/runtime.h"
 #include "platform/ui/window.h"
 #include "tests/support/qt_screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 std::mutex logMutex;
 std::vector<std::string> events;
+// The icon file of the popup's last item, drawn by the test.
+std::string popupIcon;
 
 void logEvent(std::string s) {
     std::lock_guard g(logMutex);
@@ -67,7 +70,7 @@ void listWindow() {
             s += " " + std::to_string(e.code);
         if (e.kind == ui::EventKind::HeaderPressed) s += " mods=" + std::to_string(e.key);
         logEvent(s);
-        if (e.kind == ui::EventKind::ContextMenu) logEvent("menu " + std::to_string(ui::popupMenu({"&Uno", "-", "&Dos"})));
+        if (e.kind == ui::EventKind::ContextMenu) logEvent("menu " + std::to_string(ui::popupMenu({"&Uno", "-", "&Dos"}, {"", "", popupIcon})));
         if (e.kind == ui::EventKind::Accepted && e.control == w.number("?CLOSE")) w.close();
     }
 }
@@ -76,6 +79,13 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
     testsupport::QtScreen qt("qt_list_test");
     qtui::QtFrontEnd fe;
     ui::Operator op;
+    const testsupport::TempFolder iconFolder("qt_list");
+    {
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::darkGreen);
+        popupIcon = (iconFolder.path() / "dos.png").string();
+        ASSERT_TRUE(picture.save(QString::fromStdString(popupIcon)));
+    }
     auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
     ui::WindowId w = 0;
     auto settle = [&] {
@@ -161,6 +171,9 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         gui([&] {
             ASSERT_EQ(menu->actions().size(), 3);
             EXPECT_EQ(menu->actions().at(2)->text(), "&Dos");
+            // Only the item given an icon shows one.
+            EXPECT_FALSE(menu->actions().at(2)->icon().isNull());
+            EXPECT_TRUE(menu->actions().at(0)->icon().isNull());
             // The screenshot shows the list with its menu open.
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             testsupport::saveScreenshot(shot, "qt_lists.png");
