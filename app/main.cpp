@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/console_front_end.h"
+#include "attendance/hoursreturned/ledger.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/payroll/payroll.h"
 #include "attendance/punches/incorporar_marcadas.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     attendance::registerPunchProcedures();
     attendance::registerMasterDataProcedures();
     attendance::registerPayrollProcedures();
+    attendance::registerLedgerProcedures();
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

@@ -132,4 +132,10 @@ std::string hoursMinutesText(int minutes) {
     return text;
 }
 
+bool reversedSpan(int minutes) { return minutes == kReversedSpanMinutes || minutes == -kReversedSpanMinutes; }
+
+int countedMinutes(int minutes) { return reversedSpan(minutes) ? 0 : minutes; }
+
+std::string spanText(int minutes) { return reversedSpan(minutes) ? kReversedSpanText : hoursMinutesText(minutes); }
+
 }  // namespace core

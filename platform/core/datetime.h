@@ -58,4 +58,15 @@ Time clockTime();
 // "-0:05", 0 gives "0:00".
 std::string hoursMinutesText(int minutes);
 
+// A span of time whose end lies before its start keeps a marker as its minutes: 9999, or
+// -9999 for a span counted negative. It is no length: it counts 0 in any total or balance
+// and reads as seven question marks.
+inline constexpr int kReversedSpanMinutes = 9999;
+inline constexpr const char* kReversedSpanText = "???????";
+bool reversedSpan(int minutes);
+// What a span's minutes count in a total: 0 for the marker, otherwise the minutes.
+int countedMinutes(int minutes);
+// The marker's text for the marker, otherwise hoursMinutesText().
+std::string spanText(int minutes);
+
 }  // namespace core

@@ -350,9 +350,9 @@ private:
             const char* remark;
         };
         const Row rows[] = {
-            {1023, 2, {9, 0}, {11, 0}, 'D', 120, "Trámite personal"},
+            {1023, 2, {9, 0}, {11, 0}, 'D', -120, "Trámite personal"},
             {1023, 3, {15, 0}, {17, 30}, 'T', 150, "Horas extra"},
-            {2015, 1, {13, 0}, {0, 0}, 'D', 60, "Consulta médica"},
+            {2015, 1, {13, 0}, {0, 0}, 'D', -660, "Consulta médica"},
             {3007, 4, {13, 30}, {15, 0}, 'T', 90, "Reunión de padres"},
         };
         for (const Row& row : rows) {

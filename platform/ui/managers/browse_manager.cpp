@@ -102,6 +102,7 @@ struct BrowseManager::Impl {
     std::function<void()> form;
     std::function<int(int)> updater;
     std::function<bool(int)> veto;
+    std::function<void()> reload;
     bool headerSort = false;
     std::set<int> excluded;
     std::vector<int> header;  // columns, negative descending
@@ -169,6 +170,7 @@ void BrowseManager::setButtons(const ControlKey& insert, const ControlKey& chang
 void BrowseManager::setUpdateForm(std::function<void()> form) { impl_->form = std::move(form); }
 void BrowseManager::setUpdater(std::function<int(int)> updater) { impl_->updater = std::move(updater); }
 void BrowseManager::setVeto(std::function<bool(int)> veto) { impl_->veto = std::move(veto); }
+void BrowseManager::setOnReload(std::function<void()> reload) { impl_->reload = std::move(reload); }
 
 void BrowseManager::setHeaderSort(bool on, std::vector<int> excludedColumns) {
     impl_->headerSort = on;
@@ -350,6 +352,7 @@ void BrowseManager::rebuildIndex() {
     Impl& m = *impl_;
     m.index.reset();
     snapshotResets();
+    if (m.reload) m.reload();
     if (m.header.empty()) {
         limits();
         return;

@@ -113,6 +113,10 @@ public:
     // Every insert and every delete passes through the veto first, whatever started it
     // (button, toolbar, key, menu); returning false refuses it and nothing happens.
     void setVeto(std::function<bool(int request)> veto);
+    // Called each time the list is read again from the table (a reset, a refresh, after an
+    // update), before the page is filled: what the procedure keeps over the whole range (a
+    // total) is brought up to date there. Scrolling reads rows but reloads nothing.
+    void setOnReload(std::function<void()> reload);
     // Header sorting; `excludedColumns` (1-based list columns) cannot be sorted by their header.
     void setHeaderSort(bool on, std::vector<int> excludedColumns = {});
     // What the procedure was called for: select (4) shows the Select button and a double click

@@ -75,13 +75,15 @@ void EditInPlaceList::openCell() {
         .readOnly(settings.readOnlyWhen && settings.readOnlyWhen())
         .overCell(list, line_, column_)
         .unhide();
-    ed.use(Use([this, line, field] { return browse_.cell(line, field); },
-               [this, line, field, upper](const core::Value& v) {
-                   core::Value stored = v;
-                   if (upper)
-                       if (const auto* t = std::get_if<std::string>(&v)) stored = core::Value{core::upper(*t)};
-                   browse_.setCell(line, field, stored, false);
-               }));
+    Use cell([this, line, field] { return browse_.cell(line, field); },
+             [this, line, field, upper](const core::Value& v) {
+                 core::Value stored = v;
+                 if (upper)
+                     if (const auto* t = std::get_if<std::string>(&v)) stored = core::Value{core::upper(*t)};
+                 browse_.setCell(line, field, stored, false);
+             });
+    if (settings.within) cell.within(settings.within->first, settings.within->second);
+    ed.use(std::move(cell));
     window_.select(editor_);
     cellAccepted_ = false;
     if (selected_) selected_(column_);

@@ -18,8 +18,11 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/value.h"
 #include "platform/ui/managers/browse_manager.h"
@@ -42,6 +45,9 @@ struct CellSettings {
     bool upper = false;
     // The entry's picture; empty: the column's.
     std::string picture = {};
+    // The whole numbers the cell takes (also dates and times); a value outside is refused
+    // like text the picture cannot read, and the cell stays as typed. Unset: any.
+    std::optional<std::pair<std::int64_t, std::int64_t>> within = {};
 };
 
 class EditInPlaceList {

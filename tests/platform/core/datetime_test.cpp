@@ -164,6 +164,21 @@ TEST(TimeTest, HoursMinutesText) {
     for (const auto& c : cases) EXPECT_EQ(hoursMinutesText(c.minutes), c.text) << c.minutes;
 }
 
+TEST(TimeTest, AReversedSpanReadsAsQuestionMarksAndCountsNothing) {
+    const struct {
+        int minutes;
+        const char* text;
+        int counted;
+    } cases[] = {
+        {9999, "???????", 0}, {-9999, "???????", 0}, {9998, "166:38", 9998}, {-10000, "-166:40", -10000},
+        {-61000, "-1016:40", -61000}, {0, "0:00", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(spanText(c.minutes), c.text) << c.minutes;
+        EXPECT_EQ(countedMinutes(c.minutes), c.counted) << c.minutes;
+    }
+}
+
 TEST(ClockTest, TodayAndClockTimeFollowTheLocalClock) {
     // std::time() reads a coarse clock that can lag the precise one by a tick, so the test
     // reads the same clock as the program does.

@@ -1,0 +1,103 @@
+// The hours and minutes entry: a length of time typed as hours and minutes, returned as
+// minutes.
+#include <optional>
+
+#include "attendance/common/keyboard_navigator.h"
+#include "attendance/hoursreturned/ledger.h"
+#include "platform/core/errors.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_manager.h"
+
+namespace attendance {
+
+namespace {
+
+using core::Level;
+using ui::ControlType;
+
+// The result is a 16-bit number of minutes: 546 hours and 7 minutes are the most it holds.
+constexpr std::int32_t kMostMinutes = 32767;
+
+class HoursEntry : public ui::WindowManager {
+public:
+    HoursEntry() : WindowManager(window_), navigator_(window_) {}
+
+    std::int16_t result() const { return result_; }
+
+    Level init() override {
+        procedureName_.emplace("IngresoHHMM");
+        takeRequest();
+        WindowManager::init();
+        ui::Window& w = window_;
+        w.font({"MS Sans Serif", 8}).at({0, 0, 150, 64});
+        w.add(ControlType::Prompt, "?STRING1", {10, 10, 40, 10}, "HORAS:");
+        hours_ = w.add(ControlType::Entry, "?HTOTAL", {56, 10, 30, 10}).picture("@n_3B").use(ui::use(HTOTAL)).number();
+        w.add(ControlType::Prompt, "?STRING1:2", {10, 24, 40, 10}, "MINUTOS:");
+        minutes_ = w.add(ControlType::Entry, "?MTOTAL", {56, 24, 20, 10}).picture("@n_2B").use(ui::use(MTOTAL)).number();
+        accept_ = w.add(ControlType::Button, "?BUTTON3", {20, 42, 50, 14}, "ACEPTAR").number();
+        cancel_ = w.add(ControlType::Button, "?BUTTON3:2", {80, 42, 50, 14}, "CANCELAR").number();
+        w.open();
+        setAlerts();
+        navigator_.Init(false);
+        return Level::Benign;
+    }
+
+    Level kill() override {
+        const Level level = WindowManager::kill();
+        procedureName_.reset();
+        return level;
+    }
+
+    Level takeEvent() override {
+        if (navigator_.TakeEvent()) return Level::Notify;
+        return WindowManager::takeEvent();
+    }
+
+    Level takeAccepted() override {
+        const int control = event().control;
+        if (control == accept_) {
+            window_.update();
+            if (MTOTAL < 0 || MTOTAL > 59) {
+                window_.select(minutes_);
+                return Level::Notify;
+            }
+            const std::int64_t total = std::int64_t{HTOTAL} * 60 + MTOTAL;
+            // More than the result holds is refused, never wrapped into another length.
+            if (total > kMostMinutes || total < 0) {
+                ui::message("EL TOTAL NO PUEDE SUPERAR 546:07", " MENSAJE AL OPERADOR");
+                window_.select(hours_);
+                return Level::Notify;
+            }
+            result_ = static_cast<std::int16_t>(total);
+            setResponse(ui::response::Completed);
+            return Level::Benign;
+        }
+        if (control == cancel_) {
+            window_.update();
+            result_ = 0;
+            setResponse(ui::response::Cancelled);
+            return Level::Benign;
+        }
+        return WindowManager::takeAccepted();
+    }
+
+private:
+    ui::Window window_{ui::WindowKind::Dialog, " Conversion de HORAS y MINUTOS "};
+    KeyboardNavigator navigator_;
+    std::optional<core::ProcedureName> procedureName_;
+    std::int32_t HTOTAL = 0;
+    std::int32_t MTOTAL = 0;
+    std::int16_t result_ = 0;
+    int hours_ = 0, minutes_ = 0, accept_ = 0, cancel_ = 0;
+};
+
+}  // namespace
+
+std::int16_t IngresoHHMM() {
+    HoursEntry entry;
+    entry.run();
+    return entry.result();
+}
+
+}  // namespace attendance

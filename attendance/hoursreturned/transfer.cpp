@@ -1,0 +1,78 @@
+// The transfer of ledger rows from an employee's previous number to the current one.
+//
+// The rows are found first and then rewritten one by one by their key: rewriting the key's
+// first part while walking that same key would let the walk skip rows or stop early. All the
+// rewrites make one transaction, so that a failure (or the end of the process) half-way leaves
+// every row under one number.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/hoursreturned/ledger.h"
+#include "platform/core/errors.h"
+
+namespace attendance {
+
+namespace {
+
+// The thread's error text for a failed statement, with its code when the driver said nothing.
+std::string failureText(int rc) {
+    const std::string& text = core::threadErrors().fileText;
+    return text.empty() ? "Error " + std::to_string(rc) : text;
+}
+
+}  // namespace
+
+TransferOutcome transferHoursReturned(std::string_view from, std::string_view to,
+                                      const std::function<void(int)>& afterRow) {
+    TransferOutcome out;
+    data::Table& horadev = dictionary().horadev.table();
+    data::Record& hsd = horadev.record();
+    auto fail = [&out](int rc) {
+        out.failed = true;
+        out.error = failureText(rc);
+        return out;
+    };
+
+    // The keys of the rows under the previous number, in key order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+    hsd.clear();
+    hsd.setText(HSD::SERVILEG, std::string(from));
+    hsd.setInteger(HSD::FECHA, 0);
+    hsd.setInteger(HSD::HDESDE, 0);
+    if (const int rc = horadev.set(HSD::PK_HORADEV); rc != 0) return fail(rc);
+    for (;;) {
+        const int rc = horadev.next();
+        if (rc == core::errc::kRecordNotAvailable) break;
+        if (rc != 0) return fail(rc);
+        if (hsd.text(HSD::SERVILEG) != from) break;
+        keys.emplace_back(hsd.integer(HSD::FECHA), hsd.integer(HSD::HDESDE));
+    }
+
+    if (const int rc = horadev.begin(); rc != 0) return fail(rc);
+    auto undo = [&](int rc) {
+        TransferOutcome failed = fail(rc);
+        horadev.rollback();
+        failed.moved = 0;
+        failed.refused = 0;
+        return failed;
+    };
+    for (const auto& [date, start] : keys) {
+        hsd.clear();
+        hsd.setText(HSD::SERVILEG, std::string(from));
+        hsd.setInteger(HSD::FECHA, date);
+        hsd.setInteger(HSD::HDESDE, start);
+        if (const int rc = horadev.fetch(HSD::PK_HORADEV); rc != 0) return undo(rc);
+        hsd.setText(HSD::SERVILEG, std::string(to));
+        const int rc = horadev.put();
+        if (rc == core::errc::kDuplicateKey) ++out.refused;
+        else if (rc != 0) return undo(rc);
+        else ++out.moved;
+        if (afterRow) afterRow(out.moved + out.refused);
+    }
+    if (const int rc = horadev.commit(); rc != 0) return undo(rc);
+    return out;
+}
+
+}  // namespace attendance

@@ -1,0 +1,345 @@
+// The ledger window: the minutes of a row however it is typed, the hours texts and the total,
+// the employee chosen by the combo or by number, and the rules on adding and deleting rows.
+#include "tests/attendance/hoursreturned/ledger_support.h"
+
+namespace attendance::testing {
+namespace {
+
+// Days in March 2026, one per case: each new row has a key of its own.
+core::Date day(int d) { return core::makeDate(3, d, 2026); }
+std::string dayText(int d) { return (d < 10 ? "0" : "") + std::to_string(d) + "/03/2026"; }
+
+class Ledger : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        // Numbers, names and activity all different; 1045 is 2045's previous number.
+        addEmployee(3101, "GOMEZ ANA");
+        addEmployee(2045, "PEREZ JUAN");
+        addEmployee(1045, "PEREZ JUAN ANTERIOR", false);
+        addEmployee(2200, "LOPEZ RITA");
+        addEmployee(4300, "SUAREZ EVA", false);
+    }
+
+    // A new row typed cell by cell in the list; `minutes` is typed when the row has no times
+    // (after choosing "&Minutos"), `hours` goes through "&Horas" instead.
+    struct Typed {
+        int date = 0;
+        std::string from = {}, to = {}, type = {}, minutes = {};
+        std::string hours = {}, hoursMinutes = {};
+        bool cancelHours = false;
+    };
+    void typeRow(ui::WindowId w, const Typed& t) {
+        op->press(w, "?INSERT:3");
+        op->waitIdle();
+        cell(w, dayText(t.date));
+        cell(w, t.from);
+        cell(w, t.to);
+        op->type(w, op->focus(w), t.type, false);
+        op->key(w, key::Tab);
+        if (t.from.empty() && t.to.empty()) {
+            auto choice = box(" Seleccione las opciones de ingreso");
+            EXPECT_EQ(choice->text, "Opciones de ingreso");
+            if (!t.hours.empty()) {
+                op->answer(choice, "&Horas");
+                const ui::WindowId h = op->waitForWindow(" Conversion de HORAS y MINUTOS ");
+                op->type(h, "?HTOTAL", t.hours);
+                op->type(h, "?MTOTAL", t.hoursMinutes);
+                op->press(h, t.cancelHours ? "?BUTTON3:2" : "?BUTTON3");
+                op->waitForWindowClosed(" Conversion de HORAS y MINUTOS ");
+            } else {
+                op->answer(choice, "&Minutos");
+            }
+            op->waitIdle();
+            if (!t.minutes.empty()) op->type(w, op->focus(w), t.minutes, false);
+        } else {
+            op->waitIdle();
+            EXPECT_TRUE(op->control(w, op->focus(w)).readOnly) << "minutes of a row with times";
+        }
+        op->key(w, key::Enter);
+        op->waitIdle();
+    }
+
+    static const LedgerRow* rowOn(const std::vector<LedgerRow>& rows, int d) {
+        for (const auto& r : rows)
+            if (r.date == day(d)) return &r;
+        return nullptr;
+    }
+    // The list's row of day `d`.
+    std::vector<std::string> listed(ui::WindowId w, int d) {
+        for (const auto& r : ledgerRows(w))
+            if (r.at(2) == dayText(d)) return r;
+        return {};
+    }
+};
+
+TEST_F(Ledger, MinutesOfARowTakeTheTypesSignHoweverTheRowIsTyped) {
+    const ui::WindowId w = openLedger();
+    chooseEmployee(w, "2045");
+    const struct {
+        Typed typed;
+        std::int64_t minutes;
+        std::string hoursText;
+    } cases[] = {
+        {{1, "2200", "", "T"}, 120, "2:00"},                 // open-ended: to the end of the day
+        {{2, "0830", "1015", "T"}, 105, "1:45"},
+        {{3, "0830", "1015", "D"}, -105, "-1:45"},           // times typed before the type
+        {{4, "1000", "0800", "T"}, 9999, "???????"},         // end before start: the marker
+        {{5, "1000", "0800", "D"}, -9999, "???????"},
+        {{7, "", "1000", "T"}, 600, "10:00"},                // no start: from midnight
+        {{8, "", "", "D", "45"}, -45, "-0:45"},              // typed minutes take the sign
+        {{9, "", "", "T", "-45"}, 45, "0:45"},
+        {{10, "", "", "D", "", "0", "45"}, -45, "-0:45"},    // "&Horas" in a returned row
+        {{11, "", "", "T", "", "1", "30"}, 90, "1:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.date);
+        typeRow(w, c.typed);
+        const auto rows = stored("2045");
+        const LedgerRow* r = rowOn(rows, c.typed.date);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->minutes, c.minutes);
+        EXPECT_EQ(r->type, c.typed.type);
+        const auto shown = listed(w, c.typed.date);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.at(7), c.hoursText) << "the hours text as the row is loaded";
+    }
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, ChangingTheTypeOrCancellingTheHoursEntryKeepsTheRowHonest) {
+    addRow({"2045", day(1), 0, 0, "T", 90, "VIAJE"});
+    addRow({"2045", day(2), 0, 0, "T", 75, "CURSO"});
+    addRow({"2045", day(3), at(8, 0), at(9, 0), "T", 60, "REUNION"});
+    const ui::WindowId w = openLedger();
+    // T turned to D: the stored minutes turn negative.
+    op->pick(w, "?BROWSE:1", 1);
+    op->press(w, "?CHANGE:3");
+    op->waitIdle();
+    for (int i = 0; i < 3; ++i) op->key(w, key::Tab);  // FECHA -> HDESDE -> HHASTA -> TIPO
+    op->waitIdle();
+    cell(w, "D", key::Enter);
+    EXPECT_EQ(stored("2045").at(0).minutes, -90);
+    EXPECT_EQ(ledgerRows(w).at(0).at(7), "-1:30");
+
+    // "&Horas" cancelled on the second row: its 75 minutes stay.
+    op->pick(w, "?BROWSE:1", 2);
+    op->press(w, "?CHANGE:3");
+    op->waitIdle();
+    for (int i = 0; i < 4; ++i) {
+        op->key(w, key::Tab);
+        op->waitIdle();
+    }
+    auto choice = box(" Seleccione las opciones de ingreso");
+    op->answer(choice, "&Horas");
+    const ui::WindowId h = op->waitForWindow(" Conversion de HORAS y MINUTOS ");
+    op->type(h, "?HTOTAL", "3");
+    op->press(h, "?BUTTON3:2");
+    op->waitForWindowClosed(" Conversion de HORAS y MINUTOS ");
+    op->waitIdle();
+    op->key(w, key::Enter);
+    op->waitIdle();
+    EXPECT_EQ(stored("2045").at(1).minutes, 75);
+
+    // An end equal to the start: the hours text goes blank and the minutes stand.
+    op->pick(w, "?BROWSE:1", 3);
+    op->press(w, "?CHANGE:3");
+    op->waitIdle();
+    op->key(w, key::Tab);
+    op->key(w, key::Tab);
+    op->waitIdle();
+    op->type(w, op->focus(w), "0800", false);
+    op->key(w, key::Tab);
+    op->waitIdle();
+    EXPECT_EQ(ledgerRows(w).at(2).at(7), "") << "while the row is edited";
+    op->key(w, key::Enter);
+    op->waitIdle();
+    EXPECT_EQ(stored("2045").at(2).minutes, 60);
+    EXPECT_EQ(stored("2045").at(2).to, at(8, 0));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, EntriesRefuseTimesAndMinutesOutOfRange) {
+    const ui::WindowId w = openLedger();
+    chooseEmployee(w, "2045");
+    op->press(w, "?INSERT:3");
+    op->waitIdle();
+    cell(w, dayText(20));
+    const int editor = op->focus(w);
+    for (const char* bad : {"2400", "1260", "2500"}) {
+        op->type(w, editor, bad, false);
+        op->key(w, key::Tab);
+        op->waitIdle();
+        EXPECT_EQ(op->focus(w), editor) << bad << " is refused: the cell stays";
+    }
+    cell(w, "2359");
+    cell(w, "");
+    op->type(w, op->focus(w), "T", false);
+    op->key(w, key::Enter);
+    op->waitIdle();
+    ASSERT_EQ(stored("2045").size(), 1u);
+    EXPECT_EQ(stored("2045").at(0).minutes, 1);  // 23:59 to the end of the day
+
+    // Minutes beyond a 16-bit number are refused, never wrapped.
+    op->press(w, "?INSERT:3");
+    op->waitIdle();
+    cell(w, dayText(21));
+    cell(w, "");
+    cell(w, "");
+    op->type(w, op->focus(w), "T", false);
+    op->key(w, key::Tab);
+    op->answer(box(" Seleccione las opciones de ingreso"), "&Minutos");
+    op->waitIdle();
+    const int minutes = op->focus(w);
+    op->type(w, minutes, "40000", false);
+    op->key(w, key::Tab);
+    op->waitIdle();
+    EXPECT_EQ(op->focus(w), minutes) << "40000 is refused";
+    op->type(w, minutes, "32767", false);
+    op->key(w, key::Enter);
+    op->waitIdle();
+    ASSERT_EQ(stored("2045").size(), 2u);
+    EXPECT_EQ(stored("2045").at(1).minutes, 32767);
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, AnObservationLeftBlankOnARowWithoutTimesBecomesQuestionMarks) {
+    const ui::WindowId w = openLedger();
+    chooseEmployee(w, "2045");
+    typeRow(w, {12, "", "", "T", "30"});
+    EXPECT_EQ(stored("2045").at(0).observation, "") << "Enter before reaching the observation";
+    op->pick(w, "?BROWSE:1", 1);
+    op->press(w, "?CHANGE:3");
+    op->waitIdle();
+    for (int i = 0; i < 6; ++i) {
+        op->key(w, key::Tab);
+        op->waitIdle();
+        if (i == 3) op->answer(box(" Seleccione las opciones de ingreso"), "&Minutos");
+    }
+    cell(w, "", key::Enter);  // the observation, accepted blank
+    EXPECT_EQ(stored("2045").at(0).observation, std::string(20, '?'));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, TheTotalCountsNoMarkerAndShowsEveryDigit) {
+    addRow({"2045", day(1), at(10, 0), at(8, 0), "T", 9999, "AL REVES"});
+    addRow({"2045", day(2), 0, 0, "T", 60, "UNA HORA"});
+    addRow({"2045", day(3), at(10, 0), at(8, 0), "D", -9999, "AL REVES"});
+    addRow({"2200", day(1), 0, 0, "D", -32767, "MUCHO"});
+    addRow({"2200", day(2), 0, 0, "D", -28233, "MAS"});
+    const ui::WindowId w = openLedger();
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "PEREZ JUAN") << "the combo's first entry at opening";
+    EXPECT_EQ(ledgerColumn(w, 7), (std::vector<std::string>{"???????", "1:00", "???????"}));
+    EXPECT_EQ(clipped(op->text(w, "?XTOTAL")), "1:00");
+    op->pick(w, "?BROWSE:1", 2);  // a selected row's text never passes to the rows read next
+    chooseEmployee(w, "2200");
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "LOPEZ RITA");
+    EXPECT_EQ(ledgerColumn(w, 7), (std::vector<std::string>{"-546:07", "-470:33"}));
+    EXPECT_EQ(clipped(op->text(w, "?XTOTAL")), "-1016:40");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, TheComboOpensOnEmployeeZeroWhenThereIsOne) {
+    addEmployee(0, "SIN ASIGNAR", false);
+    addRow({"0000", day(4), 0, 0, "T", 15, "CERO"});
+    const ui::WindowId w = openLedger();
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "SIN ASIGNAR");
+    EXPECT_EQ(ledgerColumn(w, 8), (std::vector<std::string>{"CERO"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, AMissingOrInactiveNumberEmptiesTheLedgerAndNothingCanBeAdded) {
+    addRow({"2045", day(1), 0, 0, "T", 90, "VIAJE"});
+    addRow({"4300", day(1), 0, 0, "T", 30, "INACTIVO"});
+    const ui::WindowId w = openLedger();
+    EXPECT_EQ(ledgerRows(w).size(), 1u);
+    for (const char* number : {"4300", "9999"}) {
+        SCOPED_TRACE(number);
+        op->type(w, "?EPD:COD1_SUE", number);
+        auto m = box(" MENSAJE AL OPERADOR");
+        EXPECT_EQ(m->text, "LEGAJO NO EXISTE O INACTIVO");
+        op->answer(m, "&OK");
+        op->waitIdle();
+        EXPECT_TRUE(ledgerRows(w).empty());
+        EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "");
+        EXPECT_EQ(clipped(op->text(w, "?EPD:COD1_SUE")), "") << "0000 shows blank";
+    }
+    // Every insert path does nothing without an employee.
+    op->press(w, "?INSERT:3");
+    op->select(w, "?BROWSE:1");
+    op->key(w, key::Insert);
+    toolbar(w, ui::ToolbarButton::Insert);
+    op->waitIdle();
+    EXPECT_TRUE(ledgerRows(w).empty());
+    EXPECT_EQ(stored().size(), 2u);
+    // The transfer and print buttons do nothing either.
+    const std::size_t shown = dialogs().size();
+    op->press(w, "?BTN_TR");
+    op->press(w, "?IMPRIMIR");
+    op->waitIdle();
+    EXPECT_FALSE(op->findWindow(" TRANSFERIR DESDE SERVICIO ANTERIOR"));
+    EXPECT_EQ(dialogs().size(), shown);
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Ledger, EveryDeletePathDeletesOnlyARowWhoseStoredObservationReadsBorrar) {
+    addRow({"2045", day(1), 0, 0, "T", 10, " BORRAR"});
+    addRow({"2045", day(2), 0, 0, "T", 20, "BORRAR X"});
+    addRow({"2045", day(3), 0, 0, "T", 30, "VIAJE"});
+    addRow({"2045", day(4), 0, 0, "T", 40, "CURSO"});
+    addRow({"2045", day(5), 0, 0, "T", 50, "TALLER"});
+    addRow({"2045", day(6), 0, 0, "T", 60, "FERIA"});
+    const ui::WindowId w = openLedger();
+    auto observations = [&] { return ledgerColumn(w, 8); };
+    const std::vector<std::string> all{"BORRAR", "BORRAR X", "VIAJE", "CURSO", "TALLER", "FERIA"};
+    const std::function<void(int)> paths[] = {
+        [&](int) { op->press(w, "?DELETE:3"); },
+        [&](int) { op->select(w, "?BROWSE:1"), op->key(w, key::Delete); },
+        [&](int row) {
+            op->rightClick(w, "?BROWSE:1", row);
+            op->answerChoice(op->waitForDialog(), 3);  // Insert, Change, Delete
+        },
+        [&](int) { toolbar(w, ui::ToolbarButton::Delete); },
+    };
+    // Rows 1 and 2 never match; "borrar" typed into a row stores "BORRAR", which does.
+    for (std::size_t p = 0; p < std::size(paths); ++p) {
+        SCOPED_TRACE(p);
+        for (int row : {1, 2}) {
+            op->pick(w, "?BROWSE:1", row);
+            paths[p](row);
+            op->waitIdle();
+        }
+        EXPECT_EQ(stored("2045").size(), all.size() - p) << "a leading blank or more text does not match";
+        const int target = 3;
+        op->pick(w, "?BROWSE:1", target);
+        paths[p](target);
+        op->waitIdle();
+        EXPECT_EQ(stored("2045").size(), all.size() - p) << "an unmarked row stays";
+        op->pick(w, "?BROWSE:1", target);
+        op->press(w, "?CHANGE:3");
+        op->waitIdle();
+        for (int i = 0; i < 6; ++i) {
+            op->key(w, key::Tab);
+            op->waitIdle();
+            if (i == 3) op->answer(box(" Seleccione las opciones de ingreso"), "&Minutos");
+        }
+        cell(w, "borrar", key::Enter);
+        op->pick(w, "?BROWSE:1", target);
+        paths[p](target);
+        op->waitIdle();
+        EXPECT_EQ(stored("2045").size(), all.size() - p - 1) << "the marked row goes";
+    }
+    EXPECT_EQ(observations(), (std::vector<std::string>{"BORRAR", "BORRAR X"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+}  // namespace
+}  // namespace attendance::testing

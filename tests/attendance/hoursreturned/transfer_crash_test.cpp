@@ -1,0 +1,97 @@
+// The transfer killed half-way: another process moves 5,000 rows and is killed (SIGKILL) in
+// the middle; every row must then be under one number, the old one, and a run to the end
+// moves them all.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+#include "tests/attendance/hoursreturned/ledger_support.h"
+
+extern char** environ;
+
+namespace attendance::testing {
+namespace {
+
+class TransferCrash : public LedgerTest {
+protected:
+    // Runs the transfer in a child; kills it once it has written `killAt` rows (0: never).
+    // Returns whether it was killed.
+    bool transferAndKill(int killAt) {
+        int out[2];
+        if (::pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = LEDGER_TRANSFER_CHILD;
+        std::vector<std::string> args = {program, dir_.string(), "1045", "2045"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            ::close(out[0]);
+            ADD_FAILURE() << "cannot start " << program;
+            return false;
+        }
+        std::FILE* in = ::fdopen(out[0], "r");
+        char line[256];
+        while (std::fgets(line, sizeof line, in)) {
+            int n = 0;
+            if (killAt && std::sscanf(line, "rows %d", &n) == 1 && n >= killAt) {
+                ::kill(pid, SIGKILL);
+                break;
+            }
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::fclose(in);
+        if (!killAt) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    static std::map<std::string, int> rowsByEmployee() {
+        std::map<std::string, int> out;
+        for (const auto& r : stored()) ++out[r.employee];
+        return out;
+    }
+};
+
+TEST_F(TransferCrash, AKilledTransferLeavesEveryRowUnderOneNumber) {
+    constexpr int kRows = 5000;
+    {
+        data::Table t(horadevDecl());
+        ASSERT_EQ(t.open(), 0);
+        ASSERT_EQ(t.begin(), 0);
+        for (int i = 0; i < kRows; ++i) {
+            data::Record& r = t.record();
+            r.clear();
+            r.setText(HSD::SERVILEG, "1045");
+            r.setInteger(HSD::FECHA, core::makeDate(1, 1, 2020) + i / 10);
+            r.setInteger(HSD::HDESDE, at(8 + i % 10, 0));
+            r.setText(HSD::TIPO, "T");
+            r.setInteger(HSD::MINUTOS, 60);
+            ASSERT_EQ(t.add(), 0);
+        }
+        ASSERT_EQ(t.commit(), 0);
+    }
+    for (int killAt : {1, 2500, kRows - 1}) {
+        SCOPED_TRACE(killAt);
+        ASSERT_TRUE(transferAndKill(killAt));
+        EXPECT_EQ(rowsByEmployee(), (std::map<std::string, int>{{"1045", kRows}})) << "nothing moved";
+    }
+    EXPECT_FALSE(transferAndKill(0));
+    EXPECT_EQ(rowsByEmployee(), (std::map<std::string, int>{{"2045", kRows}})) << "everything moved";
+}
+
+}  // namespace
+}  // namespace attendance::testing

@@ -1,0 +1,159 @@
+// The transfer dialog called from the ledger: rows moved from the previous number with their
+// stamps, colliding rows refused and counted, the checks on the previous number, and the
+// ledger left on the current employee.
+#include "tests/attendance/hoursreturned/ledger_support.h"
+
+namespace attendance::testing {
+namespace {
+
+core::Date day(int d) { return core::makeDate(5, d, 2025); }
+
+class Transfer : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        addEmployee(2045, "PEREZ JUAN");
+        addEmployee(1045, "PEREZ JUAN ANTERIOR", false);
+        addEmployee(3045, "PEREZ JUAN ACTIVO");
+        addEmployee(3101, "GOMEZ ANA");
+        // The old number's rows, added long ago; another employee's row with the same key.
+        for (int d : {1, 2, 3}) addRow({"1045", day(d), at(8, 0), at(9, 30), "T", 90, "VIEJA", day(d), 0, at(9, 0)});
+        addRow({"3101", day(1), at(8, 0), at(9, 30), "T", 90, "OTRA"});
+    }
+
+    ui::WindowId openTransfer(ui::WindowId ledger) {
+        op->press(ledger, "?BTN_TR");
+        return op->waitForWindow(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    }
+
+    static std::vector<std::string> employees(const std::vector<LedgerRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.employee);
+        return out;
+    }
+};
+
+TEST_F(Transfer, ThreeRowsMoveWithTheirModificationStampAndTheLedgerShowsThem) {
+    const ui::WindowId w = openLedger();
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "PEREZ JUAN");
+    EXPECT_TRUE(ledgerRows(w).empty());
+    const ui::WindowId t = openTransfer(w);
+    EXPECT_EQ(clipped(op->text(t, "?LOC:SERVIC")), "2");
+    EXPECT_EQ(clipped(op->text(t, "?LOC:LEGAJO")), "045");
+    EXPECT_FALSE(op->control(t, "?OK").enabled);
+    op->type(t, "?LOC:SERVANT", "1");
+    op->waitIdle();
+    EXPECT_TRUE(op->control(t, "?OK").enabled);
+    const core::Date before = core::today();
+    op->press(t, "?OK");
+    auto m = op->waitForDialog();
+    EXPECT_EQ(m->text, "     3 registros transferidos");
+    EXPECT_EQ(m->caption, "");
+    op->answer(m, "&OK");
+    op->waitForWindowClosed(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    op->waitIdle();
+
+    const auto moved = stored("2045");
+    ASSERT_EQ(moved.size(), 3u);
+    for (const auto& r : moved) {
+        EXPECT_EQ(r.observation, "VIEJA");
+        EXPECT_EQ(r.addedAt, at(9, 0)) << "the creation stamp stays";
+        EXPECT_GE(r.changedOn, before) << "every moved row is stamped";
+        EXPECT_NE(r.changedAt, 0);
+    }
+    EXPECT_TRUE(stored("1045").empty());
+    // The ledger stays on the current employee and shows the moved rows and their total.
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "PEREZ JUAN");
+    EXPECT_EQ(clipped(op->text(w, "?EPD:COD1_SUE")), "2045");
+    EXPECT_EQ(ledgerColumn(w, 0), (std::vector<std::string>{"2", "2", "2"}));
+    EXPECT_EQ(clipped(op->text(w, "?XTOTAL")), "4:30");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Transfer, ARowDatedAndTimedLikeOneOfTheCurrentNumberStaysAndIsCounted) {
+    addRow({"2045", day(2), at(8, 0), at(12, 0), "D", -240, "ACTUAL"});
+    const ui::WindowId w = openLedger();
+    const ui::WindowId t = openTransfer(w);
+    op->type(t, "?LOC:SERVANT", "1");
+    op->press(t, "?OK");
+    auto m = op->waitForDialog();
+    EXPECT_EQ(m->text,
+              "     2 registros transferidos\n     1 registros no transferidos (fecha y hora repetidas)");
+    op->answer(m, "&OK");
+    op->waitForWindowClosed(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    op->waitIdle();
+    ASSERT_EQ(stored("1045").size(), 1u);
+    EXPECT_EQ(stored("1045").at(0).date, day(2));
+    EXPECT_EQ(stored("2045").size(), 3u);
+    EXPECT_EQ(ledgerColumn(w, 8), (std::vector<std::string>{"VIEJA", "ACTUAL", "VIEJA"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Transfer, APreviousNumberThatIsMissingActiveOrTheSameIsRefused) {
+    const ui::WindowId w = openLedger();
+    const ui::WindowId t = openTransfer(w);
+    for (const char* digit : {"2", "3", "5"}) {  // the same, an active one, a missing one
+        SCOPED_TRACE(digit);
+        op->type(t, "?LOC:SERVANT", digit);
+        auto m = box(" MENSAJE AL OPERADOR");
+        EXPECT_EQ(m->text, "SERV-LEGAJO ANTERIOR NO EXISTE O ESTA ACTIVO");
+        op->answer(m, "&OK");
+        op->waitIdle();
+        EXPECT_FALSE(op->control(t, "?OK").enabled);
+        EXPECT_EQ(op->focus(t), op->control(t, "?LOC:SERVANT").number);
+    }
+    // "&Aceptar" checks again: 1045 became active meanwhile.
+    op->type(t, "?LOC:SERVANT", "1");
+    op->waitIdle();
+    ASSERT_TRUE(op->control(t, "?OK").enabled);
+    {
+        data::Table e(empleaDecl());
+        ASSERT_EQ(e.open(), 0);
+        e.record().setText(EPD::RCOD1_SUE, "1045");
+        ASSERT_EQ(e.fetch(EPD::KEY1_SUE), 0);
+        e.record().setText(EPD::ACTIVO_SUE, "S");
+        ASSERT_EQ(e.put(), 0);
+    }
+    op->press(t, "?OK");
+    auto again = box(" MENSAJE AL OPERADOR");
+    EXPECT_EQ(again->text, "SERV-LEGAJO ANTERIOR NO EXISTE O ESTA ACTIVO");
+    op->answer(again, "&OK");
+    op->waitIdle();
+    EXPECT_TRUE(op->isOpen(t));
+    EXPECT_EQ(employees(stored()), (std::vector<std::string>{"1045", "1045", "1045", "3101"}));
+    op->press(t, "?CANCEL");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+TEST_F(Transfer, CancellingLeavesEveryRowAndTheLedgerOnTheCurrentEmployee) {
+    const ui::WindowId w = openLedger();
+    const ui::WindowId t = openTransfer(w);
+    op->type(t, "?LOC:SERVANT", "1");
+    op->waitIdle();
+    op->press(t, "?CANCEL");
+    op->waitForWindowClosed(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    op->waitIdle();
+    EXPECT_EQ(employees(stored()), (std::vector<std::string>{"1045", "1045", "1045", "3101"}));
+    EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "PEREZ JUAN");
+    EXPECT_EQ(clipped(op->text(w, "?EPD:COD1_SUE")), "2045");
+    // A row added now is the current employee's, never the previous number's.
+    op->press(w, "?INSERT:3");
+    op->waitIdle();
+    cell(w, "10/05/2025");
+    cell(w, "0800");
+    cell(w, "0900");
+    op->type(w, op->focus(w), "T", false);
+    op->key(w, key::Enter);
+    op->waitIdle();
+    ASSERT_EQ(stored("2045").size(), 1u);
+    EXPECT_EQ(stored("2045").at(0).minutes, 60);
+    EXPECT_EQ(stored("1045").size(), 3u);
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+}  // namespace
+}  // namespace attendance::testing

@@ -1,0 +1,307 @@
+// bench_ledger [FOLDER] [--runs N]
+//
+// The hours-returned ledger with 10,000 rows under one employee (among 1,000 employees of 10
+// rows each). Median times of:
+//   1. the transfer of the 10,000 rows to another number (transferHoursReturned, as the
+//      transfer dialog runs it), against a bare program that reads the same keys and updates
+//      each row by its key with its modification stamp, all in one transaction;
+//   2. opening the ledger (Browse_HoraDev, headless) on that employee until its first page and
+//      total are shown, then its last page (End), against a bare program that runs the total's
+//      sum once and reads the first and the last page;
+//   3. for information, every page-down from the first page to the last.
+// Target: at most 2x the bare programs. FOLDER (default: a new folder under the system's
+// temporary folder) receives the installation.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/hoursreturned/ledger.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
+#include "platform/data/table.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/command_line.h"
+#include "tools/bench_support/measure.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using bench::Clock;
+using bench::die;
+using bench::millis;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kOthers = 1000;
+constexpr const char* kCaption = " CONTROL HORAS DEVOLUCION";
+
+std::string number(int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d", n);
+    return b;
+}
+
+// Employee 1001 (the first the ledger's combo offers) has the 10,000 rows; 2001 is where
+// they are transferred; employees 3000 to 3999 have ten rows each.
+void install(const fs::path& folder) {
+    fs::remove_all(folder);
+    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
+    core::appIni().close();
+    core::appIni().open(folder / "Tarvo.INI");
+    core::appIni().update("Drives", "C", (folder / "c").string());
+    core::appIni().update("Drives", "G", (folder / "g").string());
+    core::appIni().update("Database", "Driver", "sqlite");
+    core::appIni().update("Database", "Folder", (folder / "db").string());
+    core::appIni().update("Database.General", "Database", "General");
+    core::applyRuntimeSettings(core::appIni());
+    for (const data::TableDecl* d : {&empleaDecl(), &horadevDecl(), &tmpUsosMultiplesDecl()}) {
+        data::Table t(*d);
+        if (t.create() != 0) die("cannot create " + d->label);
+    }
+    data::Table emplea(empleaDecl());
+    if (emplea.open() != 0 || emplea.begin() != 0) die("cannot open the payroll file");
+    auto employee = [&](int n, bool active) {
+        data::Record& r = emplea.record();
+        r.clear();
+        r.setText(EPD::RCOD1_SUE, number(n));
+        r.setText(EPD::NOMBRE_SUE, "EMPLEADO " + number(n));
+        r.setText(EPD::ACTIVO_SUE, active ? "S" : "N");
+        r.setText(EPD::NROTAR1_SUE, "00000");
+        r.setText(EPD::NROTAR2_SUE, "00000");
+        r.setText(EPD::NROTAR3_SUE, "00000");
+        if (emplea.add() != 0) die("cannot fill the payroll file");
+    };
+    employee(1001, true);
+    employee(2001, true);
+    for (int e = 0; e < kOthers; ++e) employee(3000 + e, true);
+    if (emplea.commit() != 0) die("cannot commit the payroll file");
+
+    data::Table hsd(horadevDecl());
+    if (hsd.open() != 0 || hsd.begin() != 0) die("cannot open HORADEV");
+    auto row = [&](const std::string& employee, int i) {
+        data::Record& r = hsd.record();
+        r.clear();
+        r.setText(HSD::SERVILEG, employee);
+        r.setInteger(HSD::FECHA, core::makeDate(1, 1, 2000) + i / 4);
+        r.setInteger(HSD::HDESDE, core::makeTime(8 + 2 * (i % 4), 0));
+        r.setInteger(HSD::HHASTA, core::makeTime(9 + 2 * (i % 4), 30));
+        r.setText(HSD::TIPO, i % 3 ? "T" : "D");
+        r.setInteger(HSD::MINUTOS, i % 3 ? 90 : -90);
+        r.setText(HSD::OBSERVACION, "FILA " + std::to_string(i));
+        if (hsd.add() != 0) die("cannot fill HORADEV");
+    };
+    for (int i = 0; i < kRows; ++i) row("1001", i);
+    for (int e = 0; e < kOthers; ++e)
+        for (int i = 0; i < 10; ++i) row(number(3000 + e), i);
+    if (hsd.commit() != 0) die("cannot commit HORADEV");
+}
+
+// ---- The transfer ----------------------------------------------------------------------------
+
+double programTransfer(int runs) {
+    ThreadDataDictionary managers;
+    if (dictionary().horadev.relate().open() != core::Level::Benign) die("cannot open HORADEV");
+    std::vector<double> times;
+    // Back and forth: each run moves the 10,000 rows.
+    for (int run = 0; run < runs; ++run) {
+        const std::string from = run % 2 ? "2001" : "1001", to = run % 2 ? "1001" : "2001";
+        const auto t0 = Clock::now();
+        const TransferOutcome done = transferHoursReturned(from, to);
+        times.push_back(millis(Clock::now() - t0));
+        if (done.failed || done.moved != kRows) die("the transfer moved " + std::to_string(done.moved) + ": " + done.error);
+    }
+    if (runs % 2) transferHoursReturned("2001", "1001");
+    dictionary().horadev.relate().close();
+    return bench::median(times);
+}
+
+double bareTransfer(const fs::path& folder, int runs) {
+    sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
+    sqlite3_stmt* keys = bench::prepare(db, "SELECT FECHA, HDESDE FROM HORADEV WHERE SERVILEG = ?1 ORDER BY FECHA, HDESDE");
+    sqlite3_stmt* update = bench::prepare(
+        db, "UPDATE HORADEV SET SERVILEG = ?1, FEC_MODIF = ?2, HOR_MODIF = ?3 WHERE SERVILEG = ?4 AND FECHA = ?5 AND HDESDE = ?6");
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const std::string from = run % 2 ? "2001" : "1001", to = run % 2 ? "1001" : "2001";
+        const auto t0 = Clock::now();
+        std::vector<std::pair<sqlite3_int64, sqlite3_int64>> found;
+        sqlite3_bind_text(keys, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(keys) == SQLITE_ROW) found.emplace_back(sqlite3_column_int64(keys, 0), sqlite3_column_int64(keys, 1));
+        sqlite3_reset(keys);
+        bench::exec(db, "BEGIN IMMEDIATE");
+        int moved = 0;
+        for (const auto& [date, start] : found) {
+            sqlite3_bind_text(update, 1, to.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 2, core::today());
+            sqlite3_bind_int64(update, 3, core::clockTime());
+            sqlite3_bind_text(update, 4, from.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 5, date);
+            sqlite3_bind_int64(update, 6, start);
+            if (sqlite3_step(update) != SQLITE_DONE) die(sqlite3_errmsg(db));
+            moved += sqlite3_changes(db);
+            sqlite3_reset(update);
+        }
+        bench::exec(db, "COMMIT");
+        times.push_back(millis(Clock::now() - t0));
+        if (moved != kRows) die("the bare transfer moved " + std::to_string(moved));
+    }
+    if (runs % 2) bench::exec(db, "UPDATE HORADEV SET SERVILEG = '1001' WHERE SERVILEG = '2001'");
+    sqlite3_finalize(keys);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    return bench::median(times);
+}
+
+// ---- Opening and paging -----------------------------------------------------------------------
+
+struct Paging {
+    double open = 0, last = 0, everyPage = 0;
+    int pageRows = 0;
+};
+
+bool lastRowShown(const ui::ControlView& list) {
+    return !list.rows.empty() && core::clip(core::trimLeft(list.rows.back().at(8))) == "FILA " + std::to_string(kRows - 1);
+}
+
+Paging programPaging(ui::Operator& op, int runs) {
+    std::vector<double> open, last, every;
+    Paging p;
+    for (int run = 0; run < runs; ++run) {
+        auto t0 = Clock::now();
+        ui::start(Browse_HoraDev);
+        if (!ui::waitForViews(
+                [](const std::vector<ui::WindowView>& views) {
+                    for (const auto& v : views)
+                        if (v.caption == kCaption)
+                            if (const ui::ControlView* l = v.control("?BROWSE:1"); l && !l->rows.empty()) {
+                                const ui::ControlView* total = v.control("?XTOTAL");
+                                return total && !core::clip(total->text).empty();
+                            }
+                    return false;
+                },
+                std::chrono::minutes(5)))
+            die("the ledger did not show its first page");
+        open.push_back(millis(Clock::now() - t0));
+        const ui::WindowId w = *op.findWindow(kCaption);
+        op.waitIdle();
+        p.pageRows = static_cast<int>(op.control(w, "?BROWSE:1").rows.size());
+        op.select(w, "?BROWSE:1");
+        t0 = Clock::now();
+        op.key(w, ui::key::End);
+        last.push_back(millis(Clock::now() - t0));
+        if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("End did not reach the last row");
+        op.key(w, ui::key::Home);
+        t0 = Clock::now();
+        for (int i = 0; i < kRows / p.pageRows + 1; ++i) op.key(w, ui::key::PgDn);
+        every.push_back(millis(Clock::now() - t0));
+        if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("page-downs did not reach the last row");
+        op.press(w, "?CLOSE");
+        op.waitAllEnded();
+    }
+    p.open = bench::median(open);
+    p.last = bench::median(last);
+    p.everyPage = bench::median(every);
+    return p;
+}
+
+Paging barePaging(const fs::path& folder, int runs, int pageRows) {
+    sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
+    const std::string columns =
+        "SELECT SERVILEG, FECHA, HDESDE, HHASTA, TIPO, MINUTOS, OBSERVACION, FEC_ALTA, HOR_ALTA, FEC_MODIF, HOR_MODIF "
+        "FROM HORADEV WHERE SERVILEG = ?1 ";
+    const std::string limit = " LIMIT " + std::to_string(pageRows);
+    sqlite3_stmt* sum = bench::prepare(
+        db, "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) FROM HORADEV WHERE SERVILEG = ?1");
+    sqlite3_stmt* first = bench::prepare(db, columns + "ORDER BY FECHA, HDESDE" + limit);
+    sqlite3_stmt* after = bench::prepare(db, columns + "AND (FECHA, HDESDE) > (?2, ?3) ORDER BY FECHA, HDESDE" + limit);
+    sqlite3_stmt* lastPage = bench::prepare(db, columns + "ORDER BY FECHA DESC, HDESDE DESC" + limit);
+    long long sink = 0;
+    sqlite3_int64 key[2] = {0, 0};
+    auto page = [&](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 1, "1001", -1, SQLITE_STATIC);
+        int n = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            key[0] = sqlite3_column_int64(s, 1);
+            key[1] = sqlite3_column_int64(s, 2);
+            if (const unsigned char* t = sqlite3_column_text(s, 6)) sink += t[0];
+            ++n;
+        }
+        sqlite3_reset(s);
+        return n;
+    };
+    std::vector<double> open, last, every;
+    for (int run = 0; run < runs; ++run) {
+        auto t0 = Clock::now();
+        sqlite3_bind_text(sum, 1, "1001", -1, SQLITE_STATIC);
+        if (sqlite3_step(sum) == SQLITE_ROW) sink += sqlite3_column_int64(sum, 0);
+        sqlite3_reset(sum);
+        page(first);
+        open.push_back(millis(Clock::now() - t0));
+        t0 = Clock::now();
+        page(lastPage);
+        last.push_back(millis(Clock::now() - t0));
+        page(first);
+        t0 = Clock::now();
+        for (;;) {
+            sqlite3_bind_int64(after, 2, key[0]);
+            sqlite3_bind_int64(after, 3, key[1]);
+            if (page(after) < pageRows) break;
+        }
+        every.push_back(millis(Clock::now() - t0));
+    }
+    for (sqlite3_stmt* s : {sum, first, after, lastPage}) sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (sink == 42) std::puts("");
+    Paging p;
+    p.open = bench::median(open);
+    p.last = bench::median(last);
+    p.everyPage = bench::median(every);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_ledger", {{"--runs", &runs}});
+    if (runs < 1) runs = 1;
+    install(folder);
+
+    const double transfer = programTransfer(runs);
+    const double bareMove = bareTransfer(folder, runs);
+
+    ui::HeadlessSession session;
+    ui::Operator op(&session.frontEnd(), std::chrono::minutes(5));
+    ui::installErrorDisplay(core::appErrors());
+    const int hooks = ui::addThreadHooks([] { DataDictionaryInit(), DataDictionaryOpen(); }, [] { DataDictionaryKill(); });
+    const Paging program = programPaging(op, runs);
+    ui::removeThreadHooks(hooks);
+    const Paging bare = barePaging(folder, runs, program.pageRows);
+    core::appIni().close();
+
+    std::printf("%d rows under one employee, %d other employees of 10 rows, %d rows a page\n\n", kRows, kOthers,
+                program.pageRows);
+    std::printf("%-36s %12s %12s %8s\n", "operation", "program (ms)", "bare (ms)", "x bare");
+    auto line = [](const char* name, double p, double b) { std::printf("%-36s %12.2f %12.3f %8.2f\n", name, p, b, p / b); };
+    line("transfer of 10,000 rows", transfer, bareMove);
+    line("open to first page and total", program.open, bare.open);
+    line("last page (End)", program.last, bare.last);
+    line("open and last page", program.open + program.last, bare.open + bare.last);
+    line("every page-down to the end", program.everyPage, bare.everyPage);
+    const bool met = transfer <= 2 * bareMove && program.open + program.last <= 2 * (bare.open + bare.last);
+    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and last page): %s\n", runs, met ? "met" : "NOT met");
+    return 0;
+}
