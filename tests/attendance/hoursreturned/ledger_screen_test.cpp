@@ -2,37 +2,23 @@
 // of the test's own (Xvfb), in a demo installation. The screenshots stay in the build folder
 // (screenshots/ledger_*.png).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QImage>
-#include <QSet>
 #include <QWidget>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "attendance/common/globals.h"
 #include "attendance/hoursreturned/ledger.h"
-#include "attendance/shell/program.h"
-#include "platform/core/runtime_settings.h"
-#include "platform/core/settings.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_support.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/xvfb.h"
-#include "tools/demo_env/demo_env.h"
-
-// Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
-// never frees, and the font configuration library drops caches at exit without freeing them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+#include "tests/attendance/demo_installation.h"
+#include "tests/support/qt_screen.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
     fe.onGui([] {}, true);
@@ -42,43 +28,17 @@ void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
             ASSERT_NE(window, nullptr) << file;
             QApplication::processEvents();
             const QImage shot = window->grab().toImage();
-            const fs::path folder = TARVO_SCREENSHOT_DIR;
-            fs::create_directories(folder);
-            EXPECT_TRUE(shot.save(QString::fromStdString((folder / file).string()), "PNG")) << file;
-            EXPECT_GT(shot.width(), 100) << file;
-            EXPECT_GT(shot.height(), 50) << file;
-            QSet<QRgb> colours;
-            for (int y = 0; y < shot.height(); y += 2)
-                for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
-            EXPECT_GT(colours.size(), 10) << file << ": texts and controls, not an empty window";
+            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
+            testsupport::expectDrawn(shot, file);
         },
         true);
 }
 
 TEST(LedgerScreen, TheLedgerItsHoursEntryAndItsTransferAreDrawnOnDemoData) {
-    testsupport::Xvfb x;
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    testsupport::TempFolder dir("ledger-screen");
-    demo::Options o;
-    o.folder = dir.path();
-    o.force = true;
-    demo::Summary s;
-    std::string error;
-    ASSERT_TRUE(demo::build(o, s, error)) << error;
-    core::appIni().close();
-    core::appIni().open(dir.path() / "Tarvo.INI");
-    core::applyRuntimeSettings(core::appIni());
-    attendance::installThreadHooks();
-    attendance::GLO::resetGlobals();
-    attendance::GLO::SEDE = 1;
-
-    int argc = 1;
-    char name[] = "ledger_screen_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("ledger_screen_test");
+    const attendance::testing::DemoInstallation demo("ledger-screen");
     // Three windows one after another: the program goes on between them.
-    app.setQuitOnLastWindowClosed(false);
+    qt.app().setQuitOnLastWindowClosed(false);
     qtui::setIconFolder(TARVO_MASTERDATA_ICONS);
     qtui::QtFrontEnd fe;
     ui::Operator op;
