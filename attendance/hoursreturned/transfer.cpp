@@ -1,6 +1,6 @@
 // The transfer of ledger rows from an employee's previous number to the current one.
 //
-// The rows are found first and then rewritten one by one by their key: rewriting the key's
+// The rows are found first, in one statement, and then rewritten one by one by their key: rewriting the key's
 // first part while walking that same key would let the walk skip rows or stop early. All the
 // rewrites make one transaction, so that a failure (or the end of the process) half-way leaves
 // every row under one number.
@@ -11,10 +11,20 @@
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "platform/core/errors.h"
+#include "platform/core/numbers.h"
+#include "platform/core/text.h"
+#include "platform/data/opened.h"
 
 namespace attendance {
 
 namespace {
+
+bool allDigits(std::string_view text) {
+    if (text.size() != 4) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 // The thread's error text for a failed statement, with its code when the driver said nothing.
 std::string failureText(int rc) {
@@ -35,19 +45,28 @@ TransferOutcome transferHoursReturned(std::string_view from, std::string_view to
         return out;
     };
 
-    // The keys of the rows under the previous number, in key order.
+    // The keys of the rows under the previous number, in key order, read in one statement.
+    if (!allDigits(from) || !allDigits(to)) {
+        out.failed = true;
+        out.error = "SERV-LEGAJO " + std::string(from) + " / " + std::string(to);
+        return out;
+    }
     std::vector<std::pair<std::int64_t, std::int64_t>> keys;
-    hsd.clear();
-    hsd.setText(HSD::SERVILEG, std::string(from));
-    hsd.setInteger(HSD::FECHA, 0);
-    hsd.setInteger(HSD::HDESDE, 0);
-    if (const int rc = horadev.set(HSD::PK_HORADEV); rc != 0) return fail(rc);
-    for (;;) {
-        const int rc = horadev.next();
-        if (rc == core::errc::kRecordNotAvailable) break;
-        if (rc != 0) return fail(rc);
-        if (hsd.text(HSD::SERVILEG) != from) break;
-        keys.emplace_back(hsd.integer(HSD::FECHA), hsd.integer(HSD::HDESDE));
+    {
+        DictionaryTable& tum = dictionary().tmpUsosMultiples;
+        data::OpenedTables opened;
+        if (opened.open(tum.file()) != core::Level::Benign) return fail(core::errorCode());
+        const std::string statement = "SELECT FECHA, HDESDE FROM personal..HORADEV WHERE SERVILEG = '" + std::string(from) +
+                                      "' ORDER BY FECHA, HDESDE";
+        if (const int rc = tum.table().setSql(statement); rc != 0) return fail(rc);
+        data::Record& row = tum.record();
+        for (;;) {
+            const int rc = tum.table().next();
+            if (rc == core::errc::kRecordNotAvailable) break;
+            if (rc != 0) return fail(rc);
+            keys.emplace_back(core::textToInteger(core::clip(row.text(TUM::COL01))),
+                              core::textToInteger(core::clip(row.text(TUM::COL02))));
+        }
     }
 
     if (const int rc = horadev.begin(); rc != 0) return fail(rc);

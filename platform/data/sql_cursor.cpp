@@ -124,19 +124,28 @@ const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond
         const bool strict = cond == Cond::After;
         const std::string op = std::string(forward ? ">" : "<") + (strict ? "" : "=");
         std::string cmp;
+        std::string restCmp;
         if (dialect_ == SqlDialect::Sqlite) {
             // Row values: one range on the index.
             if (terms.size() == 1) {
                 cmp = terms[0] + " " + op + " ?";
+                for (std::size_t i = 0; i < terms.size(); ++i) q.plan.push_back(static_cast<int>(i));
             } else {
-                // The leading term's own bound lets the planner seek on an index over an
-                // expression or a collation, where the row value alone makes it scan.
-                std::vector<std::string> marks(terms.size(), "?");
-                cmp = terms[0] + (forward ? " >= ?" : " <= ?") + " AND (" + join(terms, ", ") + ") " + op + " (" +
-                      join(marks, ", ") + ")";
-                q.plan.push_back(0);
+                // Two statements that each seek on the index: the rows that share the
+                // position's leading value, by the row value of the other terms, then the rows
+                // past that value. A row value over all terms makes the planner scan when the
+                // leading term is an expression or a collation, and a bound on the leading term
+                // beside it makes every page read again all the rows sharing that value: a walk
+                // along one employee's ledger rows grew with the square of their number.
+                const std::vector<std::string> others(terms.begin() + 1, terms.end());
+                const std::vector<std::string> marks(others.size(), "?");
+                cmp = terms[0] + " = ? AND ";
+                cmp += others.size() == 1 ? others[0] + " " + op + " ?"
+                                          : "(" + join(others, ", ") + ") " + op + " (" + join(marks, ", ") + ")";
+                for (std::size_t i = 0; i < terms.size(); ++i) q.plan.push_back(static_cast<int>(i));
+                restCmp = terms[0] + (forward ? " > ?" : " < ?");
+                q.restPlan.push_back(0);
             }
-            for (std::size_t i = 0; i < terms.size(); ++i) q.plan.push_back(static_cast<int>(i));
         } else {
             // (t1 > ?) OR (t1 = ? AND t2 > ?) OR ..., and for >= the row of all equal.
             const std::string sop = forward ? ">" : "<";
@@ -161,6 +170,11 @@ const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond
                 clauses.push_back(c + ")");
             }
             cmp = join(clauses, " OR ");
+        }
+        if (!restCmp.empty()) {
+            const std::string rest = where.empty() ? restCmp : where + " AND (" + restCmp + ")";
+            q.rest = "SELECT " + select_ + " FROM " + table_ + " WHERE " + rest + " ORDER BY " +
+                     join(all, ", ", forward ? "" : " DESC") + " LIMIT " + std::to_string(pageSize_);
         }
         where = where.empty() ? cmp : where + " AND (" + cmp + ")";
     }
@@ -283,14 +297,20 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
     params.reserve(q.plan.size());
     for (int i : q.plan) params.push_back(values[static_cast<std::size_t>(i)]);
     const std::int64_t stamp = changeStamp();
-    const int rc = run(q.sql, params, [&](RowSource& src) {
+    auto load = [&](RowSource& src) {
         std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
         Row row;
         row.rowid = loadRow(src, scratch_);
         row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
         page_.push_back(std::move(row));
         return true;
-    });
+    };
+    int rc = run(q.sql, params, load);
+    if (rc == 0 && !q.rest.empty() && static_cast<int>(page_.size()) < pageSize_) {
+        std::vector<SqlValue> restParams;
+        for (int i : q.restPlan) restParams.push_back(values[static_cast<std::size_t>(i)]);
+        rc = run(q.rest, restParams, load);
+    }
     if (rc != 0) {
         page_.clear();
         return rc;

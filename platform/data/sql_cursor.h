@@ -111,6 +111,10 @@ private:
     struct Query {
         std::string sql;
         std::vector<int> plan;  // parameter i takes term value plan[i]
+        // When not empty: run when `sql` gave less than a page, for the rows past the
+        // position's leading key value.
+        std::string rest;
+        std::vector<int> restPlan;
     };
 
     const Query& walkQuery(int key, bool forward, Cond cond);

@@ -8,7 +8,7 @@
 //   2. opening the ledger (Browse_HoraDev, headless) on that employee until its first page and
 //      total are shown, then its last page (End), against a bare program that runs the total's
 //      sum once and reads the first and the last page;
-//   3. for information, every page-down from the first page to the last.
+//   3. every page-down from the first page to the last, against the same page queries bare.
 // Target: at most 2x the bare programs. FOLDER (default: a new folder under the system's
 // temporary folder) receives the installation.
 #include <sqlite3.h>
@@ -204,8 +204,12 @@ Paging programPaging(ui::Operator& op, int runs) {
         last.push_back(millis(Clock::now() - t0));
         if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("End did not reach the last row");
         op.key(w, ui::key::Home);
+        // Every page-down handed to the ledger at once: its own work, not the operator's
+        // round trip per key.
+        const int list = op.control(w, "?BROWSE:1").number;
         t0 = Clock::now();
-        for (int i = 0; i < kRows / p.pageRows + 1; ++i) op.key(w, ui::key::PgDn);
+        for (int i = 0; i < kRows / p.pageRows + 1; ++i) ui::post(w, ui::Event{ui::EventKind::PageDown, list});
+        op.waitIdle();
         every.push_back(millis(Clock::now() - t0));
         if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("page-downs did not reach the last row");
         op.press(w, "?CLOSE");
@@ -301,7 +305,9 @@ int main(int argc, char** argv) {
     line("last page (End)", program.last, bare.last);
     line("open and last page", program.open + program.last, bare.open + bare.last);
     line("every page-down to the end", program.everyPage, bare.everyPage);
-    const bool met = transfer <= 2 * bareMove && program.open + program.last <= 2 * (bare.open + bare.last);
-    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and last page): %s\n", runs, met ? "met" : "NOT met");
+    const bool met = transfer <= 2 * bareMove && program.open + program.everyPage <= 2 * (bare.open + bare.everyPage);
+    line("open and every page to the end", program.open + program.everyPage, bare.open + bare.everyPage);
+    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and every page to the end): %s\n", runs,
+                met ? "met" : "NOT met");
     return 0;
 }
