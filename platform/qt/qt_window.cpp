@@ -357,6 +357,7 @@ void QtWindow::sync(const ui::WindowView& v) {
         mdi_->setViewMode(v.mdiTabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
     } else if (content_) {
         content_->setEnabled(v.enabled);
+        applyStatusZones(v);
     }
     if (v.active && !wasActive_) {
         if (sub_ && frame_ && frame_->mdiArea()) frame_->mdiArea()->setActiveSubWindow(sub_);
@@ -371,6 +372,31 @@ void QtWindow::sync(const ui::WindowView& v) {
         if (QWidget* w = control(v.focus); w && w->isVisible() && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
     }
     first_ = false;
+}
+
+void QtWindow::applyStatusZones(const ui::WindowView& v) {
+    if (v.statusZones.empty() && !statusBar_) return;
+    if (!statusBar_) {
+        statusBar_ = new QStatusBar(content_);
+        statusBar_->setSizeGripEnabled(false);
+        statusBar_->show();
+    }
+    while (statusZones_.size() < v.statusZones.size()) {
+        auto* zone = new QLabel(statusBar_);
+        zone->setObjectName(QStringLiteral("statusZone%1").arg(statusZones_.size() + 1));
+        statusBar_->addPermanentWidget(zone, 1);
+        statusZones_.emplace_back(zone);
+    }
+    for (std::size_t i = 0; i < v.statusZones.size(); ++i)
+        if (statusZones_[i]) statusZones_[i]->setText(toQt(v.statusZones[i]));
+    placeStatusBar();
+}
+
+void QtWindow::placeStatusBar() {
+    if (!statusBar_ || !content_) return;
+    const int height = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, content_->height() - height, content_->width(), height);
+    statusBar_->raise();
 }
 
 void QtWindow::fillWindowMenu(QMenu* menu) {
@@ -450,6 +476,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
             if (watched == t && main_ && !mdi_->activeSubWindow()) ui::activate(view_.id);
             break;
         case QEvent::Resize:
+            if (watched == content_) placeStatusBar();
             if (watched == content_ && view_.resizable && !first_) {
                 ui::Input in{ui::InputKind::Resize};
                 in.rect = ui::Rect{0, 0, units_.dx(content_->width()), units_.dy(content_->height())};

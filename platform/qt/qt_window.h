@@ -17,6 +17,8 @@
 #include "platform/ui/view.h"
 
 class QAction;
+class QLabel;
+class QStatusBar;
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -73,6 +75,8 @@ private:
     void namePromptBefore(QWidget* w);
     void apply(const ui::ControlView& c, Item& item);
     void applyGeometry(const ui::WindowView& v);
+    void applyStatusZones(const ui::WindowView& v);
+    void placeStatusBar();
     Item* find(int number);
     int numberOf(QObject* widget) const;
     bool handleKey(int number, QKeyEvent* e);
@@ -93,6 +97,8 @@ private:
     QPointer<QMdiSubWindow> sub_;          // MDI child
     QPointer<QWidget> dialog_;             // dialog, or an MDI child without a frame
     QPointer<QWidget> content_;            // where controls sit
+    QPointer<QStatusBar> statusBar_;       // a window's own status bar, along its content's foot
+    std::vector<QPointer<QLabel>> statusZones_;
     int toolbars_ = 0;
     std::map<int, Item> items_;
     std::vector<int> order_;

@@ -8,7 +8,8 @@ namespace ui {
 enum class EventKind {
     None,
     // Control events (Event::control names the control).
-    Accepted,      // the operator completed a control: left a changed entry, pressed a button
+    Accepted,      // the operator completed a control: left a changed entry, pressed a button;
+                   // on a list, Event::code is kDoubleClicked when a double click accepted it
     NewSelection,  // a list, drop list, sheet or spin box moved to another row, tab or value
     Selected,      // the control got the focus
     Rejected,      // the text left in an entry does not read through its picture
@@ -24,6 +25,8 @@ enum class EventKind {
                     // modifiers held (key::Ctrl, key::Shift)
     ColumnResized,  // the operator changed the width of column Event::code
     ContextMenu,    // right click on a list (Event::code the row under the mouse, 0 none)
+    MouseDown,      // a mouse button went down on a region that reacts to it: Event::code
+                    // the button (mouse::Left, mouse::Right)
     // Window events (Event::control is 0).
     OpenWindow,
     CloseWindow,
@@ -38,6 +41,13 @@ enum class EventKind {
 };
 
 std::string_view eventName(EventKind kind);
+
+constexpr int kDoubleClicked = 1;
+
+namespace mouse {
+constexpr int Left = 1;
+constexpr int Right = 2;
+}  // namespace mouse
 
 struct Event {
     EventKind kind = EventKind::None;

@@ -184,6 +184,7 @@ WindowView makeView(const WindowState& w) {
     v.active = !act.empty() && act.back() == w.id;
     v.mdiTabs = w.mdiTabs;
     v.status = w.status;
+    v.statusZones = w.statusZones;
     v.focus = w.focus;
     v.focusVersion = w.focusVersion;
     v.alerts = w.alerts;
@@ -654,7 +655,7 @@ void processInput(WindowState& w, const Input& in) {
             }
             selectRow(w, *c, in.row, true);
             if (in.kind == InputKind::DoubleClick && c->v.type == ControlType::List)
-                raise(w, EventKind::Accepted, c->v.number);
+                raise(w, EventKind::Accepted, c->v.number, 0, kDoubleClicked);
             break;
         case InputKind::Close:
             raise(w, EventKind::CloseWindow, 0);
@@ -697,6 +698,11 @@ void processInput(WindowState& w, const Input& in) {
             raise(w, EventKind::ContextMenu, c->v.number, 0, row);
             break;
         }
+        case InputKind::Click:
+            if (!c || c->v.type != ControlType::Region || !(c->v.mouseButtons & in.key)) break;
+            if (in.key != mouse::Left && in.key != mouse::Right) break;
+            raise(w, EventKind::MouseDown, c->v.number, 0, in.key);
+            break;
         case InputKind::Thumb:
             if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
             raise(w, EventKind::ScrollDrag, c->v.number, 0, std::clamp(in.row, 0, 100));

@@ -141,6 +141,18 @@ void Operator::rightClick(WindowId window, const ControlKey& list, int row) {
     send(window, in);
 }
 
+void Operator::click(WindowId window, const ControlKey& region, int button) {
+    Input in{InputKind::Click, resolve(window, region)};
+    in.key = button;
+    send(window, in);
+}
+
+std::string Operator::status(WindowId window, int zone) const {
+    const WindowView v = view(window);
+    return zone >= 1 && zone <= static_cast<int>(v.statusZones.size()) ? v.statusZones[static_cast<std::size_t>(zone - 1)]
+                                                                        : std::string();
+}
+
 void Operator::dragThumb(WindowId window, const ControlKey& list, int position) {
     Input in{InputKind::Thumb, resolve(window, list)};
     in.row = position;

@@ -58,6 +58,10 @@ public:
     void resizeColumn(WindowId window, const ControlKey& list, int column, int width);
     void rightClick(WindowId window, const ControlKey& list, int row);
     void dragThumb(WindowId window, const ControlKey& list, int position);
+    // A mouse button (mouse::Left, mouse::Right) pressed on a region that reacts to it.
+    void click(WindowId window, const ControlKey& region, int button = mouse::Left);
+    // The text of zone `zone` (from 1) of the window's status bar.
+    std::string status(WindowId window, int zone) const;
     // A click on such a list's scroll bar: -1 the arrow up, 1 the arrow down, -2 above the
     // thumb, 2 below it.
     void clickScrollBar(WindowId window, const ControlKey& list, int step);

@@ -103,6 +103,7 @@ std::string_view eventName(EventKind kind) {
         case EventKind::HeaderPressed: return "HeaderPressed";
         case EventKind::ColumnResized: return "ColumnResized";
         case EventKind::ContextMenu: return "ContextMenu";
+        case EventKind::MouseDown: return "MouseDown";
         case EventKind::OpenWindow: return "OpenWindow";
         case EventKind::CloseWindow: return "CloseWindow";
         case EventKind::CloseDown: return "CloseDown";

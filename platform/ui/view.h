@@ -35,6 +35,7 @@ struct ControlView {
     bool immediate = false;   // a list that its program pages itself
     bool modified = false;    // the operator changed the text since it was last shown
     bool scroll = false;      // image: shown at its own size, with scroll bars when larger
+    int mouseButtons = 0;     // region: the buttons it reacts to (mouse::Left | mouse::Right)
     std::string icon;
     std::string tip;
     std::string msg;      // status-bar message
@@ -91,6 +92,9 @@ struct WindowView {
     bool active = false;
     bool mdiTabs = true;  // frame: show one tab per open child
     std::string status;   // frame: status-bar text
+    // The status bar's zones (zone 1 first); a window that has none shows no status bar
+    // (a frame shows `status` instead).
+    std::vector<std::string> statusZones;
     int focus = 0;
     std::uint64_t focusVersion = 0;
     std::set<int> alerts;  // window-wide alerted keys
@@ -116,6 +120,7 @@ enum class InputKind {
     HeaderClick,  // clicked the header of column `row` of a list, with modifiers `key`
     ColumnResize, // column `row` of a list is now rect.width wide (dialog units)
     RightClick,   // right click on row `row` of a list (0: below the rows)
+    Click,        // mouse button `key` (mouse::Left, mouse::Right) went down on a region
     Thumb,        // dragged the thumb of a list its program pages to `row` (0..100)
     Scroll,       // clicked the scroll bar of such a list: `row` -1 a row up, 1 a row down,
                   // -2 a page up, 2 a page down

@@ -101,6 +101,7 @@ ControlRef& ControlRef::singleLine(bool on) { CONTROL_SET(c->v.singleLine = on) 
 bool ControlRef::singleLine() const { CONTROL_GET(true, c->v.singleLine) }
 ControlRef& ControlRef::skip(bool on) { CONTROL_SET(c->v.skip = on) }
 ControlRef& ControlRef::scroll(bool on) { CONTROL_SET(c->v.scroll = on) }
+ControlRef& ControlRef::mouseButtons(int buttons) { CONTROL_SET(c->v.mouseButtons = buttons) }
 ControlRef& ControlRef::defaultButton(bool on) { CONTROL_SET(c->v.defaultButton = on) }
 ControlRef& ControlRef::icon(std::string_view i) { CONTROL_SET(c->v.icon = std::string(i)) }
 ControlRef& ControlRef::tip(std::string_view t) { CONTROL_SET(c->v.tip = std::string(t)) }
@@ -329,6 +330,22 @@ void Window::setStatus(std::string_view text) {
     Lock lock;
     state_->status = std::string(text);
     markChanged(*state_);
+}
+
+void Window::setStatus(int zone, std::string_view text) {
+    if (zone < 1) return;
+    Lock lock;
+    auto& zones = state_->statusZones;
+    if (static_cast<int>(zones.size()) < zone) zones.resize(static_cast<std::size_t>(zone));
+    if (zones[static_cast<std::size_t>(zone - 1)] == text) return;
+    zones[static_cast<std::size_t>(zone - 1)] = std::string(text);
+    markChanged(*state_);
+}
+
+std::string Window::status(int zone) const {
+    Lock lock;
+    const auto& zones = state_->statusZones;
+    return zone >= 1 && zone <= static_cast<int>(zones.size()) ? zones[static_cast<std::size_t>(zone - 1)] : std::string();
 }
 
 void Window::keepPosition(core::Settings& settings, std::string_view section) {

@@ -83,6 +83,9 @@ public:
     ControlRef& skip(bool on = true);
     // An image shown at its own size inside the control, with scroll bars when it is larger.
     ControlRef& scroll(bool on = true);
+    // A region: the mouse buttons it reacts to (mouse::Left | mouse::Right; 0 none), each
+    // press raising MouseDown with the button in Event::code.
+    ControlRef& mouseButtons(int buttons);
     ControlRef& defaultButton(bool on = true);
     ControlRef& icon(std::string_view icon);
     ControlRef& tip(std::string_view tip);
@@ -187,6 +190,10 @@ public:
     WindowKind kind() const;
     // Frame: the status-bar text.
     void setStatus(std::string_view text);
+    // The text of zone `zone` (from 1) of the window's status bar; setting one gives a window
+    // its status bar, with as many zones as the highest zone set.
+    void setStatus(int zone, std::string_view text);
+    std::string status(int zone) const;
     // Keeps the window's position (and size, when resizable) in `settings` under `section`:
     // read when the window opens, written when it closes.
     void keepPosition(core::Settings& settings, std::string_view section);

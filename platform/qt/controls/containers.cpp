@@ -3,6 +3,9 @@
 // these only draw behind them.
 #include <QFrame>
 #include <QGroupBox>
+#include <QMouseEvent>
+
+#include "platform/ui/event.h"
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,11 +56,43 @@ QWidget* frameOf(QWidget* parent, QFrame::Shape shape) {
 QWidget* createBox(const ui::ControlView&, RenderHost& host) { return frameOf(host.content(), QFrame::Box); }
 QWidget* createLine(const ui::ControlView&, RenderHost& host) { return frameOf(host.content(), QFrame::HLine); }
 
-QWidget* createRegion(const ui::ControlView&, RenderHost& host) {
-    auto* w = new QWidget(host.content());
-    // A region is a place in the model, not something to click on screen.
+// A region is a place in the model; one that reacts to mouse buttons tells the program of each
+// press of those buttons, and lets every other click through to what lies beneath it.
+class RegionWidget : public QWidget {
+public:
+    RegionWidget(QWidget* parent, RenderHost& host, int number) : QWidget(parent), host_(host), number_(number) {}
+    int buttons = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        const int button = e->button() == Qt::LeftButton ? ui::mouse::Left
+                           : e->button() == Qt::RightButton ? ui::mouse::Right
+                                                            : 0;
+        if (!(buttons & button)) return QWidget::mousePressEvent(e);
+        ui::Input in{ui::InputKind::Click, number_};
+        in.key = button;
+        host_.send(in);
+        e->accept();
+    }
+
+private:
+    RenderHost& host_;
+    int number_;
+};
+
+QWidget* createRegion(const ui::ControlView& c, RenderHost& host) {
+    auto* w = new RegionWidget(host.content(), host, c.number);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
+}
+
+void applyRegion(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost&) {
+    if (auto* r = dynamic_cast<RegionWidget*>(w)) {
+        r->buttons = c.mouseButtons;
+        r->setAttribute(Qt::WA_TransparentForMouseEvents, c.mouseButtons == 0);
+        // Over the controls it covers, so that its clicks reach it.
+        if (c.mouseButtons) r->raise();
+    }
 }
 
 void applyNothing(QWidget*, const ui::ControlView&, const ControlChange&, RenderHost&) {}
@@ -68,6 +103,6 @@ const ControlRenderer sheet{createSheet, applySheet};
 const ControlRenderer group{createGroup, applyGroup};
 const ControlRenderer box{createBox, applyNothing};
 const ControlRenderer line{createLine, applyNothing};
-const ControlRenderer region{createRegion, applyNothing};
+const ControlRenderer region{createRegion, applyRegion};
 
 }  // namespace qtui::renderers

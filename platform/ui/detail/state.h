@@ -66,6 +66,7 @@ struct WindowState {
     Clock::time_point nextTimer{};
     bool mdiTabs = true;
     std::string status;
+    std::vector<std::string> statusZones;
     bool open = false;
     bool closed = false;
     bool enabled = true;

@@ -1,9 +1,6 @@
 #include "platform/ui/managers/report_previewer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 
 #include "platform/core/runtime_settings.h"
 #include "platform/report/targets.h"
@@ -11,19 +8,13 @@
 
 namespace ui {
 
-namespace {
-
-std::atomic<unsigned> folderCounter{0};
-
 // Where the window goes when it opens: the frame's whole client area, as a maximised child.
-Rect maximisedRect() {
+Rect previewWindowRect() {
     for (const WindowView& v : windowViews())
         if (v.kind == WindowKind::MdiFrame && v.rect.width > 0 && v.rect.height > 0)
             return {0, 0, std::max(200, v.rect.width - 8), std::max(120, v.rect.height - 60)};
     return {0, 0, 640, 420};
 }
-
-}  // namespace
 
 const std::vector<int>& previewZoomSteps() {
     static const std::vector<int> steps = {25, 50, 75, 100, 150, 200, 300, 400};
@@ -36,21 +27,15 @@ ReportPreviewer::ReportPreviewer(const report::Document& document, std::string_v
     window_.setCaption(caption);
 }
 
-ReportPreviewer::~ReportPreviewer() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-}
+ReportPreviewer::~ReportPreviewer() = default;
 
 core::Level ReportPreviewer::init() {
     WindowManager::init();
-    std::error_code ec;
-    folder_ = std::filesystem::temp_directory_path(ec) /
-              ("tarvo-preview-" + std::to_string(::getpid()) + "-" + std::to_string(folderCounter.fetch_add(1)));
-    std::filesystem::create_directories(folder_, ec);
+    pictures_.open();
 
     Window& w = window_;
     w.font({"MS Sans Serif", 8});
-    const Rect full = maximisedRect();
+    const Rect full = previewWindowRect();
     w.at(full);
     w.resizable(true, {200, 120});
     first_ = w.add(ControlType::Button, "?PREVIEW:FIRST", {2, 2, 18, 14}, "|<").tip("Primera p\xE1gina").number();
@@ -85,9 +70,7 @@ core::Level ReportPreviewer::init() {
 
 core::Level ReportPreviewer::kill() {
     const core::Level level = WindowManager::kill();
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-    folder_.clear();
+    pictures_.release();
     return level;
 }
 
@@ -120,18 +103,7 @@ void ReportPreviewer::show(int number, int percent) {
     window_.control("?PREVIEW:PAGE").text("P\xE1gina " + std::to_string(pages ? page_ : 0) + " de " + std::to_string(pages));
     window_.control("?PREVIEW:ZOOM").text(std::to_string(zoom_) + "%");
 
-    const std::filesystem::path old = image_;
-    image_.clear();
-    if (pages > 0 && !folder_.empty()) {
-        const std::filesystem::path file =
-            folder_ / ("page-" + std::to_string(page_) + "-" + std::to_string(zoom_) + ".png");
-        if (report::writePagePng(document_, page_, zoom_, file).ok()) image_ = file;
-    }
-    if (!old.empty() && old != image_) {
-        std::error_code ec;
-        std::filesystem::remove(old, ec);
-    }
-    window_.control("?PREVIEW:IMAGE").text(image_.string());
+    window_.control("?PREVIEW:IMAGE").text(pictures_.draw(document_, page_, zoom_).string());
     updateButtons();
 }
 

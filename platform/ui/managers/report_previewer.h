@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/report/document.h"
+#include "platform/ui/managers/page_pictures.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
@@ -28,6 +29,9 @@ class Settings;
 }
 
 namespace ui {
+
+// Where a previewer opens: the frame's whole client area (a window of its own without a frame).
+Rect previewWindowRect();
 
 // The zoom steps the previewer moves along, in percent.
 const std::vector<int>& previewZoomSteps();
@@ -49,7 +53,7 @@ public:
     // range).
     void show(int number, int percent);
     // The PNG file of the page on show.
-    const std::filesystem::path& imageFile() const { return image_; }
+    const std::filesystem::path& imageFile() const { return pictures_.current(); }
 
 private:
     void updateButtons();
@@ -59,8 +63,7 @@ private:
     const report::Document& document_;
     std::string section_;
     core::Settings* settings_;
-    std::filesystem::path folder_;
-    std::filesystem::path image_;
+    PagePictures pictures_;
     int page_ = 1;
     int zoom_ = 100;
     int first_ = 0, previous_ = 0, next_ = 0, last_ = 0, zoomIn_ = 0, zoomOut_ = 0, print_ = 0, exit_ = 0;
