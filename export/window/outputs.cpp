@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "export/print/imprimir_queue.h"
 #include "export/writers/writers.h"
 
 namespace listexport {
@@ -16,6 +17,7 @@ std::map<Output, OutputProcedure>& procedures() {
         {Output::Ascii, Queue_Csv},
         {Output::Html, Queue_Html},
         {Output::Xml, Queue_XML},
+        {Output::Print, ImprimirQueue},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 // The export window through the headless operator: the request's options and outputs, the
 // languages, the lists, the order panel and the outputs produced from one choice.
+#include "export/print/imprimir_queue.h"
 #include "export/window/export001.h"
 #include "export/window/outputs.h"
 #include "platform/ui/keys.h"
@@ -80,10 +81,10 @@ TEST_F(Export001Test, TheWindowOffersEveryColumnAndEmptiesTheParameterQueue) {
     EXPECT_EQ(op.control(w, "?ASCII").tip, "Exportar a ASCII (Texto)");
     EXPECT_EQ(op.control(w, "?L:YES_ORDER").text, "Selecciona Orden");
     EXPECT_TRUE(op.control(w, "?GORDER").hidden);
-    // Until the office writers and list printing are plugged in their buttons stay hidden.
+    // Until the office writers are plugged in their buttons stay hidden; list printing is there.
     EXPECT_FALSE(op.control(w, "?EXCEL").visible);
     EXPECT_FALSE(op.control(w, "?WORD").visible);
-    EXPECT_FALSE(op.control(w, "?IMPRIME").visible);
+    EXPECT_TRUE(op.control(w, "?IMPRIME").visible);
     EXPECT_TRUE(op.control(w, "?ASCII").visible);
     leave(w);
     EXPECT_EQ(parameters.records(), 0u);
@@ -150,7 +151,30 @@ TEST_F(Export001Test, RowEightChoosesTheButtons) {
         EXPECT_FALSE(op.control(w, b).visible) << b;
     EXPECT_TRUE(op.control(w, "?SALIR").visible);
     leave(w);
-    setOutputProcedure(Output::Print, {});
+    setOutputProcedure(Output::Print, ImprimirQueue);
+}
+
+TEST_F(Export001Test, PrintingShowsTheChosenColumnsInThePreviewerDirectlyOrFromTheButton) {
+    // A direct "Print" opens no export window: the list goes straight to the previewer.
+    request({{9, "Print"}});
+    start();
+    auto preview = op.waitForWindow(kTitle);
+    EXPECT_NE(op.control(preview, "?PRINTALLBUTTON").number, 0);
+    EXPECT_EQ(op.status(preview, 3).rfind("  1 pages, ", 0), 0u);
+    op.press(preview, "?CANCELBUTTON");
+    op.waitAllEnded();
+    // From the window: the print button, then the previewer over it.
+    const auto w = open();
+    op.press(w, "?IMPRIME");
+    op.waitIdle();
+    preview = 0;
+    for (const ui::WindowView& v : ui::windowViews())
+        if (v.control("?PRINTALLBUTTON")) preview = v.id;
+    ASSERT_NE(preview, 0u);
+    op.press(preview, "?CANCELBUTTON");
+    op.waitIdle();
+    EXPECT_TRUE(op.isOpen(w));
+    leave(w);
 }
 
 TEST_F(Export001Test, GermanTextsAndTheCalcProduct) {
