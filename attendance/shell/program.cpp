@@ -15,6 +15,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
+#include "platform/core/temp_folder.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/runtime.h"
 
@@ -98,6 +99,9 @@ int ProgramMain(const std::vector<std::string>& args) {
         case core::LockOutcome::Failed:
             ui::halt("El programa no puede ejecutarse");
     }
+
+    // Page and preview folders that a run which did not end normally left behind.
+    core::removeStaleFolders();
 
     // A settings file that exists but cannot be used (unreadable, or holding a NUL byte that
     // would silently drop every entry after it) is refused with its cause, before anything

@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,26 @@ cairo_surface_t* drawPage(const Document& document, int number, int zoomPercent)
     cairo_destroy(cr);
     cairo_surface_flush(image);
     return image;
+}
+
+// Tells readers the picture's resolution (a pHYs chunk after the header), so that a document
+// that takes the picture gives it the page's own size.
+void markResolution(std::string& png, int zoomPercent) {
+    constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < kAfterHeader) return;
+    const std::uint32_t perMetre = static_cast<std::uint32_t>(std::lround(kScreenDpi * zoomPercent / 100.0 / 0.0254));
+    auto be32 = [](std::string& s, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    std::string body = "pHYs";
+    be32(body, perMetre);
+    be32(body, perMetre);
+    body.push_back(1);  // the unit is the metre
+    std::string chunk;
+    be32(chunk, 9);
+    chunk += body;
+    be32(chunk, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    png.insert(kAfterHeader, chunk);
 }
 
 }  // namespace
@@ -94,6 +115,7 @@ OutputResult writePagePng(const Document& document, int number, int zoomPercent,
              core::msg::kCreateError);
         return result;
     }
+    markResolution(png, zoomPercent);
     return replaceFile(file, png, display);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/keys.h"
 #include "tests/export/export_support.h"
+#include "tests/support/office_readers.h"
 
 namespace exporttest {
 namespace {
@@ -250,6 +251,44 @@ TEST_F(OvpreviewTest, WithoutPagesOnlyPrintCancelAndCloseAct) {
     finish(w, "?PRINTALLBUTTON");
     EXPECT_EQ(answer_, 1);
     EXPECT_TRUE(pages_.empty());
+}
+
+}  // namespace
+}  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// The Word output: every page as a picture of its own size, in a document named after the
+// export title's first five characters, in the working folder; LibreOffice opens it.
+TEST_F(OvpreviewTest, WordOutputPutsEveryPageIntoADocumentNamedAfterTheTitle) {
+    const std::vector<std::string> files = makePages(folder.path(), 5);
+    const fs::path work = folder.path() / "trabajo";
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    // An operator's file that the old output would have overwritten stays.
+    std::ofstream(work / "PRT1.wmf") << "mine";
+    context_.options.titulo = "Li/st de personal";
+    const ui::WindowId w = open(files);
+    op.doubleClick(w, "?LIST2", 2);  // unmarked pages go too
+    op.press(w, "?WORD");
+    op.waitIdle();
+    EXPECT_TRUE(op.isOpen(w)) << "the previewer stays open";
+    finish(w, "?CANCELBUTTON");
+    fs::current_path(before);
+    const fs::path document = work / "Li_st).doc";
+    ASSERT_TRUE(fs::exists(document));
+    EXPECT_EQ(readFile(work / "PRT1.wmf"), "mine");
+    const std::vector<std::string> facts = testsupport::readWithLibreOffice(document, folder.path());
+    int pictures = 0;
+    for (const std::string& f : facts)
+        if (f.rfind("image ", 0) == 0) {
+            ++pictures;
+            // A4 at its own size: 8.27 inches across.
+            EXPECT_NE(f.find("image 8.26"), std::string::npos) << f;
+        }
+    EXPECT_EQ(pictures, 5) << ::testing::PrintToString(facts);
 }
 
 }  // namespace
