@@ -9,6 +9,7 @@
 
 #include "platform/automation/excel_server.h"
 #include "platform/automation/member_text.h"
+#include "platform/automation/office.h"
 #include "platform/automation/word_server.h"
 #include "platform/ui/window.h"
 
@@ -25,6 +26,12 @@ std::map<std::string, ServerFactory>& servers() {
         std::map<std::string, ServerFactory> t;
         t["EXCEL.APPLICATION"] = [](Host& h) { return makeExcelApplication(h); };
         t["WORD.APPLICATION"] = [](Host& h) { return makeWordApplication(h); };
+        // The office suite's service manager (office.h); a failure leaves no object.
+        t[std::string(kOfficeClassId)] = [](Host&) {
+            ObjectPtr manager;
+            officeServiceManager(manager);
+            return manager;
+        };
         return t;
     }();
     return table;

@@ -20,6 +20,9 @@ std::string codeText(int code) {
         case kNoObject: return "No hay objeto";
         case kWrongThread: return "El objeto pertenece a otro hilo";
         case kBadLocale: return "Configuraci\xF3n regional no admitida";
+        case kClassNotRegistered: return "Clase no registrada";
+        case kServerFailed: return "No se pudo iniciar el servidor";
+        case kDisconnected: return "Se perdi\xF3 la conexi\xF3n con el servidor";
         default: return "Error " + std::to_string(code);
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace automation {
 
@@ -27,6 +28,9 @@ inline constexpr int kUnknownProgram = static_cast<int>(0x800401F3u);    // CO_E
 inline constexpr int kNoObject = static_cast<int>(0x80040007u);          // OLE_E_BLANK
 inline constexpr int kWrongThread = static_cast<int>(0x8001010Eu);       // RPC_E_WRONG_THREAD
 inline constexpr int kBadLocale = static_cast<int>(0x80070057u);         // E_INVALIDARG
+inline constexpr int kClassNotRegistered = static_cast<int>(0x80040154u); // REGDB_E_CLASSNOTREG
+inline constexpr int kServerFailed = static_cast<int>(0x80080005u);      // CO_E_SERVER_EXEC_FAILURE
+inline constexpr int kDisconnected = static_cast<int>(0x80010108u);      // RPC_E_DISCONNECTED
 
 struct Status {
     int code = kOk;
@@ -40,9 +44,15 @@ Status failure(int code, std::string_view detail = {});
 
 class Object;
 using ObjectPtr = std::shared_ptr<Object>;
+struct ValueList;
+using ValueListPtr = std::shared_ptr<const ValueList>;
 
-// A value passed to or returned by a member. An omitted argument is the empty alternative.
-using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, ObjectPtr>;
+// A value passed to or returned by a member. An omitted argument is the empty alternative; a
+// list is a sequence of values (the office's arrays).
+using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string, ObjectPtr, ValueListPtr>;
+struct ValueList {
+    std::vector<Value> items;
+};
 
 enum class ValueKind { Any, Bool, Integer, Number, Text };
 enum class MemberKind { Property, ReadOnly, Method };
