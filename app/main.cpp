@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/console_front_end.h"
+#include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/payroll/payroll.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     attendance::registerMasterDataProcedures();
     attendance::registerPayrollProcedures();
     attendance::registerLedgerProcedures();
+    attendance::registerHoursReportProcedures();
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

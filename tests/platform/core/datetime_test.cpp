@@ -171,7 +171,7 @@ TEST(TimeTest, AReversedSpanReadsAsQuestionMarksAndCountsNothing) {
         int counted;
     } cases[] = {
         {9999, "???????", 0}, {-9999, "???????", 0}, {9998, "166:38", 9998}, {-10000, "-166:40", -10000},
-        {-61000, "-1016:40", -61000}, {0, "0:00", 0},
+        {-61000, "-1016:40", -61000}, {-61, "-1:01", -61}, {0, "0:00", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spanText(c.minutes), c.text) << c.minutes;

@@ -1,0 +1,420 @@
+// bench_hours [FOLDER] [--rows N] [--runs N]
+//
+// The cost of the hours-returned report on a large ledger. Builds a demo installation in
+// FOLDER (default: a new folder under the system's temporary folder) whose ledger holds N rows
+// (default 100,000) of 1,000 employees assigned to 40 places. Then times
+//   (a) the report's rows for everybody: its statement through the pass-through table, every
+//       column of every row read;
+//   (b) the whole general report (HorasDevPRT for everybody with the general print) up to its
+//       finished pages, when the previewer opens on them;
+//   (c) a bare program reading the same rows with one SELECT on the same files;
+//   (d) a bare program drawing the same texts, lines and boxes at the same positions with
+//       cairo and pango onto recorded pages;
+// each the median of the runs, and prints (a)/(c), (b)/(d) and the statement's query plan.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "attendance/common/globals.h"
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/hoursreturned/horasdev_report.h"
+#include "platform/core/codepage.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/data/sql_dialect.h"
+#include "platform/data/sqlite_functions.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/demo_folder.h"
+#include "tools/bench_support/measure.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using bench::Clock;
+using bench::die;
+using bench::exec;
+using bench::median;
+using bench::seconds;
+
+namespace {
+
+constexpr int kEmployees = 1000;
+constexpr int kPlaces = 40;
+const core::Date kFirstDay = core::makeDate(1, 1, 2020);
+
+// Places 101..140, employees 6001..6999 and 7000, each assigned to one place (every tenth to a
+// second one too), and the ledger's rows spread evenly over them.
+void fill(const fs::path& db, int rows) {
+    sqlite3* c = bench::openBare(db);
+    exec(c, "BEGIN");
+    exec(c, "DELETE FROM HORADEV");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kPlaces) +
+                ") INSERT INTO LUGAR (LUG_Codigo, LUG_Descripcion, LUG_SEDE, LUG_EMAIL) "
+                "SELECT 100 + i, 'Sector ' || printf('%02d', (i * 17) % 41), 1, '' FROM n");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kEmployees) +
+                ") INSERT INTO EMPLEADOS (EMP_Servicio, EMP_Legajo, EMP_Nombre, EMP_ACTIVO) "
+                "SELECT (6000 + i) / 1000, (6000 + i) % 1000, 'EMPLEADO ' || i || ', DEL LEGAJO', 'S' FROM n");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kEmployees) +
+                ") INSERT INTO SEDE_RELOJ_EMP (SRL_Sede, SRL_Lugar, SRL_Legajo) "
+                "SELECT 1, 101 + i % " + std::to_string(kPlaces) + ", 6000 + i FROM n");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kEmployees) +
+                ") INSERT INTO SEDE_RELOJ_EMP (SRL_Sede, SRL_Lugar, SRL_Legajo) "
+                "SELECT 2, 101 + (i + 7) % " + std::to_string(kPlaces) + ", 6000 + i FROM n WHERE i % 10 = 0");
+    exec(c, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows - 1) +
+                ") INSERT INTO HORADEV (SERVILEG, FECHA, HDESDE, HHASTA, TIPO, MINUTOS, OBSERVACION, FEC_ALTA, HOR_ALTA, "
+                "FEC_MODIF, HOR_MODIF) SELECT printf('%04d', 6001 + i % " + std::to_string(kEmployees) + "), " +
+                std::to_string(kFirstDay) + " + i / " + std::to_string(kEmployees) +
+                ", 2880001 + (i % 7) * 60000, 2880001 + (i % 7) * 60000 + 6000 * (15 + i % 90), "
+                "CASE WHEN i % 3 = 0 THEN 'D' ELSE 'T' END, "
+                "CASE WHEN i % 3 = 0 THEN -(15 + i % 90) ELSE 15 + i % 90 END, 'OBSERVACION ' || (i % 1000), " +
+                std::to_string(kFirstDay) + ", 1, " + std::to_string(kFirstDay) + ", 1 FROM n");
+    exec(c, "COMMIT");
+    exec(c, "ANALYZE");
+    sqlite3_close(c);
+}
+
+struct Row {
+    std::string lugar, servileg, nombre;
+    core::Date fecha = 0;
+    std::int64_t desde = 0, hasta = 0;
+    std::string tipo;
+    int minutos = 0;
+    std::string observacion;
+};
+
+const std::string& statement() {
+    static const std::string s = horasDevStatement(0, 0, 0, 0);
+    return s;
+}
+
+// (a): the report's statement through the pass-through table, every column read.
+double timeStatement(std::vector<Row>* rows) {
+    double t = 0;
+    std::thread worker([&] {
+        ThreadDataDictionary managers;
+        DictionaryTable& tum = dictionary().tmpUsosMultiples;
+        if (tum.file().open() != core::Level::Benign) die("cannot open TMPUsosMultiples");
+        const auto start = Clock::now();
+        if (tum.table().setSql(statement()) != 0) die("statement: " + core::threadErrors().fileText);
+        std::size_t n = 0;
+        const data::Record& r = tum.record();
+        std::size_t chars = 0;
+        while (tum.table().next() == 0) {
+            ++n;
+            for (int col = TUM::COL01; col <= TUM::COL09; ++col) chars += r.text(col).size();
+            if (rows) {
+                rows->push_back({std::string(core::clip(r.text(TUM::COL01))), r.text(TUM::COL02), r.text(TUM::COL03),
+                                 static_cast<core::Date>(std::atoll(r.text(TUM::COL04).c_str())),
+                                 std::atoll(r.text(TUM::COL05).c_str()), std::atoll(r.text(TUM::COL06).c_str()),
+                                 r.text(TUM::COL07), std::atoi(r.text(TUM::COL08).c_str()), r.text(TUM::COL09)});
+            }
+        }
+        t = seconds(Clock::now() - start);
+        tum.file().close();
+        if (n == 0 || chars == 0) die("the statement gave no rows");
+    });
+    worker.join();
+    return t;
+}
+
+// (c): the same rows with one SELECT on a bare connection, every column read as text.
+double timeBareSelect(const fs::path& db, std::size_t expected) {
+    const auto start = Clock::now();
+    sqlite3* c = bench::openBare(db);
+    std::vector<data::SqlValue> params;
+    const std::string sql = data::translateForSqlite(horasDevSql(0, 0, 0, 0, params), nullptr, "personal");
+    sqlite3_stmt* s = bench::prepare(c, sql);
+    std::size_t n = 0, chars = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++n;
+        for (int col = 0; col < 9; ++col) {
+            const unsigned char* text = sqlite3_column_text(s, col);
+            if (text) chars += static_cast<std::size_t>(sqlite3_column_bytes(s, col));
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(c);
+    const double t = seconds(Clock::now() - start);
+    if (n != expected || chars == 0) die("the bare select read " + std::to_string(n) + " rows");
+    return t;
+}
+
+// (b): the general report for everybody up to its finished pages: the time until the
+// previewer shows them. The previewer is then closed.
+double timeReport(ui::Operator& op, int* pages) {
+    const auto start = Clock::now();
+    ui::start([] { HorasDevPRT(0, 0, 0, 0, 1); });
+    const ui::WindowId w = op.waitForWindow("Vista Previa");
+    const double t = seconds(Clock::now() - start);
+    if (pages) {
+        const std::string text = op.text(w, "?PREVIEW:PAGE");  // "Página 1 de N"
+        *pages = std::atoi(text.substr(text.rfind(' ') + 1).c_str());
+    }
+    op.press(w, "?PREVIEW:EXIT");
+    op.waitAllEnded();
+    return t;
+}
+
+// ---- (d): the same drawing, bare ---------------------------------------------------------------
+
+constexpr double kPt = 72.0 / 1000.0;
+constexpr int kPageW = 8268, kPageH = 11693, kLeft = 500, kTop = 400, kBottom = 400;
+constexpr int kWidth = 7268, kHeaderH = 960, kFooterH = 260, kGroupH = 360, kDetailH = 220, kGroupFootH = 120;
+constexpr int kColLegajo = 80, kColFecha = 620, kColDesde = 1560, kColHasta = 2120, kColTipo = 2720,
+              kColHoras = 3620, kColSaldo = 4520, kColObs = 5420, kHoursW = 800;
+
+struct Drawer {
+    cairo_t* cr = nullptr;
+    PangoLayout* layout = nullptr;
+    PangoFontDescription* regular = nullptr;
+    PangoFontDescription* bold = nullptr;
+    PangoFontDescription* heading = nullptr;
+
+    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, int align = 0) {
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, utf8.c_str(), -1);
+        double dx = x;
+        if (align != 0) {
+            int pw = 0, ph = 0;
+            pango_layout_get_size(layout, &pw, &ph);
+            const double tw = pw / static_cast<double>(PANGO_SCALE) / kPt;
+            dx = align > 0 ? x + w - tw : x + (w - tw) / 2;
+        }
+        cairo_move_to(cr, dx * kPt, y * kPt);
+        pango_cairo_show_layout(cr, layout);
+    }
+    void line(int x1, int y1, int x2, int y2) {
+        cairo_set_line_width(cr, 10 * kPt);
+        cairo_move_to(cr, x1 * kPt, y1 * kPt);
+        cairo_line_to(cr, x2 * kPt, y2 * kPt);
+        cairo_stroke(cr);
+    }
+    void box(int x, int y, int w, int h) {
+        cairo_set_line_width(cr, 10 * kPt);
+        cairo_rectangle(cr, x * kPt, y * kPt, w * kPt, h * kPt);
+        cairo_stroke(cr);
+    }
+};
+
+// A detail's texts, already formatted, in UTF-8.
+struct Line {
+    bool newEmployee = false;
+    std::string lugar, nombre;
+    std::string texts[8];
+};
+
+std::vector<Line> lines(const std::vector<Row>& rows) {
+    std::vector<Line> out;
+    out.reserve(rows.size());
+    std::string previous;
+    std::int64_t balance = 0;
+    for (const Row& r : rows) {
+        Line l;
+        if (r.servileg != previous) {
+            l.newEmployee = true;
+            previous = r.servileg;
+            balance = 0;
+            l.lugar = core::cp1252ToUtf8(r.lugar);
+            l.nombre = core::cp1252ToUtf8(r.nombre);
+        }
+        balance += core::countedMinutes(r.minutos);
+        l.texts[0] = r.servileg;
+        l.texts[1] = core::format(core::Value{std::int64_t{r.fecha}}, "@D06B");
+        l.texts[2] = core::format(core::Value{r.desde}, "@T01");
+        l.texts[3] = core::format(core::Value{r.hasta}, "@T01");
+        l.texts[4] = r.tipo == "D" ? "Devolución" : "Trabajadas";
+        l.texts[5] = core::spanText(r.minutos);
+        l.texts[6] = core::hoursMinutesText(static_cast<int>(balance));
+        l.texts[7] = r.observacion;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
+    const auto start = Clock::now();
+    std::vector<cairo_surface_t*> pages;
+    Drawer d;
+    d.regular = pango_font_description_from_string("Liberation Sans 9");
+    d.bold = pango_font_description_from_string("Liberation Sans Bold 9");
+    d.heading = pango_font_description_from_string("Liberation Sans Bold 10");
+    int page = 0, y = 0;
+    const int bodyEnd = kPageH - kBottom - kFooterH;
+    const cairo_rectangle_t extents{0, 0, kPageW * kPt, kPageH * kPt};
+    auto startPage = [&] {
+        ++page;
+        cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        pages.push_back(s);
+        d.cr = cairo_create(s);
+        d.layout = pango_cairo_create_layout(d.cr);
+        d.box(kLeft, kTop, kWidth, 300);
+        d.text(kLeft, kTop + 50, kWidth, "V E L M A R O  -  Informe Control Devolución Horas", d.heading, -1);
+        d.text(kLeft + kColLegajo, kTop + 360, 2600, "Datos Actualizados a la fecha:", d.bold);
+        d.box(kLeft, kTop + 620, kWidth, 260);
+        d.text(kLeft + kColLegajo, kTop + 650, 500, "Legajo", d.bold);
+        d.text(kLeft + kColFecha, kTop + 650, 900, "Fecha", d.bold);
+        d.text(kLeft + kColDesde, kTop + 650, 1100, "Horario", d.bold);
+        d.text(kLeft + kColTipo, kTop + 650, 850, "Tipo", d.bold);
+        d.text(kLeft + kColHoras, kTop + 650, kHoursW, "Horas", d.bold, 1);
+        d.text(kLeft + kColSaldo, kTop + 650, kHoursW, "Saldo", d.bold, 1);
+        d.text(kLeft + kColObs, kTop + 650, 1800, "Observaciones", d.bold);
+        y = kTop + kHeaderH;
+    };
+    auto endPage = [&] {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", page);
+        d.text(kLeft + 5900, bodyEnd + 40, 700, "Página", d.regular);
+        d.text(kLeft + 6650, bodyEnd + 40, 400, number, d.regular);
+        g_object_unref(d.layout);
+        cairo_destroy(d.cr);
+    };
+    auto room = [&](int h) {
+        if (y + h > bodyEnd) {
+            endPage();
+            startPage();
+        }
+    };
+    startPage();
+    bool open = false;
+    for (const Line& l : detail) {
+        if (l.newEmployee) {
+            if (open) {
+                room(kGroupFootH);
+                d.line(kLeft, y + 30, kLeft + kWidth, y + 30);
+                d.line(kLeft, y + 70, kLeft + kWidth, y + 70);
+                y += kGroupFootH;
+            }
+            open = true;
+            room(kGroupH);
+            d.line(kLeft, y + 20, kLeft + kWidth, y + 20);
+            d.text(kLeft + kColLegajo, y + 80, 3400, l.lugar, d.bold);
+            d.text(kLeft + 3600, y + 80, 3600, l.nombre, d.bold);
+            d.line(kLeft, y + 320, kLeft + kWidth, y + 320);
+            y += kGroupH;
+        }
+        room(kDetailH);
+        d.text(kLeft + kColLegajo, y + 10, 450, l.texts[0], d.regular);
+        d.text(kLeft + kColFecha, y + 10, 900, l.texts[1], d.regular);
+        d.text(kLeft + kColDesde, y + 10, 500, l.texts[2], d.regular);
+        d.text(kLeft + kColHasta, y + 10, 500, l.texts[3], d.regular);
+        d.text(kLeft + kColTipo, y + 10, 850, l.texts[4], d.regular);
+        d.text(kLeft + kColHoras, y + 10, kHoursW, l.texts[5], d.regular, 1);
+        d.text(kLeft + kColSaldo, y + 10, kHoursW, l.texts[6], d.regular, 1);
+        d.text(kLeft + kColObs, y + 10, 1800, l.texts[7], d.regular);
+        for (const int x : {kColFecha - 40, kColDesde - 40, kColTipo - 40, kColHoras - 40, kColSaldo + kHoursW + 40,
+                            kColObs - 40})
+            d.line(kLeft + x, y, kLeft + x, y + kDetailH);
+        y += kDetailH;
+    }
+    if (open) {
+        room(kGroupFootH);
+        d.line(kLeft, y + 30, kLeft + kWidth, y + 30);
+        d.line(kLeft, y + 70, kLeft + kWidth, y + 70);
+        y += kGroupFootH;
+    }
+    room(300);
+    d.text(kLeft + kColTipo, y + 60, 1200, "Total General:", d.bold);
+    d.text(kLeft + kColSaldo - 200, y + 60, kHoursW + 200, "-0:00", d.bold, 1);
+    endPage();
+    const double t = seconds(Clock::now() - start);
+    *pagesOut = static_cast<int>(pages.size());
+    for (cairo_surface_t* s : pages) cairo_surface_destroy(s);
+    for (auto* f : {d.regular, d.bold, d.heading}) pango_font_description_free(f);
+    return t;
+}
+
+void printPlan(const fs::path& db) {
+    sqlite3* c = bench::openBare(db);
+    std::vector<data::SqlValue> params;
+    std::printf("query plans:\n");
+    struct Call {
+        const char* what;
+        std::int64_t place, employee;
+    };
+    for (const Call call : {Call{"everybody", 0, 0}, Call{"one employee", 0, 6123}, Call{"one place", 117, 0}}) {
+        const std::string sql = "EXPLAIN QUERY PLAN " +
+                                data::translateForSqlite(horasDevSql(call.place, call.employee, kFirstDay, kFirstDay + 50,
+                                                                     params),
+                                                         nullptr, "personal");
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(c, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) die(std::string("plan: ") + sqlite3_errmsg(c));
+        std::printf("  %s (with both dates):\n", call.what);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            std::printf("    %s\n", reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder;
+    int rows = 100000, runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if ((a == "--rows" || a == "--runs") && i + 1 < argc) {
+            (a == "--rows" ? rows : runs) = std::atoi(argv[++i]);
+        } else if (a.starts_with("-")) {
+            std::fprintf(stderr, "usage: bench_hours [FOLDER] [--rows N] [--runs N]\n");
+            return 2;
+        } else {
+            folder = std::string(a);
+        }
+    }
+    if (rows < 1 || runs < 1) die("--rows and --runs take at least 1");
+    if (folder.empty()) folder = fs::temp_directory_path() / ("tarvo-bench-hours-" + std::to_string(::getpid()));
+    std::printf("bench_hours: %d ledger rows of %d employees in %d places, %d runs each, in %s\n", rows, kEmployees,
+                kPlaces, runs, folder.c_str());
+    bench::freshDemo(folder);
+    const fs::path db = folder / "db" / "personal.sqlite";
+    fill(db, rows);
+    registerHorasDevProcedure();
+    attendance::installThreadHooks();
+    core::appErrors().setDisplayHook([](const core::ShownMessage& m) {
+        std::fprintf(stderr, "bench_hours: message %s: %s\n", m.title.c_str(), m.text.c_str());
+        return m.level;
+    });
+    ui::HeadlessSession session;
+    ui::Operator op{&session.frontEnd(), std::chrono::minutes(10)};
+
+    std::vector<Row> all;
+    timeStatement(&all);
+    const std::vector<Line> detail = lines(all);
+    std::vector<double> a, b, c, d;
+    int reportPages = 0, barePages = 0;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timeStatement(nullptr));
+        c.push_back(timeBareSelect(db, all.size()));
+        b.push_back(timeReport(op, &reportPages));
+        d.push_back(timeBareDrawing(detail, &barePages));
+    }
+    const double ta = median(a), tb = median(b), tc = median(c), td = median(d);
+    std::printf("  rows: %zu\n", all.size());
+    std::printf("  (a) report's rows through the pass-through table %8.1f ms\n", ta * 1000);
+    std::printf("  (c) bare SELECT of the same rows                 %8.1f ms\n", tc * 1000);
+    std::printf("  (b) whole general report to finished pages       %8.1f ms  (%d pages)\n", tb * 1000, reportPages);
+    std::printf("  (d) bare cairo and pango, same texts             %8.1f ms  (%d pages)\n", td * 1000, barePages);
+    std::printf("  (a)/(c) = %.2f   (target at most 1.5)\n", ta / tc);
+    std::printf("  (b)/(d) = %.2f   (target at most 1.5)\n", tb / td);
+    printPlan(db);
+    core::appErrors().setDisplayHook(nullptr);
+    ui::closeDown(std::chrono::seconds(30));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
