@@ -28,6 +28,7 @@
 #include "attendance/common/globals.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
+#include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
