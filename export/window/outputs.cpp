@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "export/office/office.h"
 #include "export/print/imprimir_queue.h"
 #include "export/writers/writers.h"
 
@@ -17,6 +18,8 @@ std::map<Output, OutputProcedure>& procedures() {
         {Output::Ascii, Queue_Csv},
         {Output::Html, Queue_Html},
         {Output::Xml, Queue_XML},
+        {Output::Excel, Queue_Excel},
+        {Output::Word, Queue_Word},
         {Output::Print, ImprimirQueue},
     };
     return table;

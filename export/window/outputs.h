@@ -1,9 +1,9 @@
 // The outputs the export window offers, and the procedure behind each.
 //
-// Delimited text, HTML and XML are built in. The spreadsheet and word-processor exporters and
-// list printing plug in here when their libraries are linked (at start-up, before any export):
-// until an output has its procedure, its button stays hidden and a direct request for it
-// opens the window instead.
+// Delimited text, HTML, XML, the spreadsheet and word-processor exporters and list printing are
+// built in. Calc plugs in here when its library is linked (at start-up, before any export):
+// until an output has its procedure, its button stays hidden and a direct request for it opens
+// the window instead.
 #pragma once
 
 #include <functional>

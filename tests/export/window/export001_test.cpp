@@ -81,9 +81,9 @@ TEST_F(Export001Test, TheWindowOffersEveryColumnAndEmptiesTheParameterQueue) {
     EXPECT_EQ(op.control(w, "?ASCII").tip, "Exportar a ASCII (Texto)");
     EXPECT_EQ(op.control(w, "?L:YES_ORDER").text, "Selecciona Orden");
     EXPECT_TRUE(op.control(w, "?GORDER").hidden);
-    // Until the office writers are plugged in their buttons stay hidden; list printing is there.
-    EXPECT_FALSE(op.control(w, "?EXCEL").visible);
-    EXPECT_FALSE(op.control(w, "?WORD").visible);
+    // The office writers and list printing are built in.
+    EXPECT_TRUE(op.control(w, "?EXCEL").visible);
+    EXPECT_TRUE(op.control(w, "?WORD").visible);
     EXPECT_TRUE(op.control(w, "?IMPRIME").visible);
     EXPECT_TRUE(op.control(w, "?ASCII").visible);
     leave(w);
@@ -118,8 +118,8 @@ TEST_F(Export001Test, DirectOutputIsWrittenExactlyAsNamed) {
     const auto w = open({{4, "c:\\"}, {6, "directa"}, {9, "csv"}});
     EXPECT_FALSE(fs::exists(folder.path() / "directa.txt"));
     leave(w);
-    // Until the spreadsheet writer is plugged in, a direct "Excel" opens the window.
-    const auto w2 = open({{4, "c:\\"}, {6, "directa"}, {9, "Excel"}});
+    // Until Calc is plugged in, a direct "Excel" asking for Calc opens the window.
+    const auto w2 = open({{4, "c:\\"}, {6, "directa"}, {9, "Excel"}, {24, "1"}});
     leave(w2);
 }
 
@@ -188,7 +188,7 @@ TEST_F(Export001Test, GermanTextsAndTheCalcProduct) {
     EXPECT_EQ(op.control(w, "?EXCEL").tip, "Export nach  Calc");
     EXPECT_EQ(op.control(w, "?EXCEL").icon, "~ec_calc.png");
     EXPECT_TRUE(op.control(w, "?EXCEL").visible);
-    EXPECT_FALSE(op.control(w, "?WORD").visible);
+    EXPECT_FALSE(op.control(w, "?WORD").visible) << "the Calc product offers no word processor";
     leave(w);
     setOutputProcedure(Output::Calc, {});
 }
