@@ -1,6 +1,7 @@
 #include "platform/automation/word_document.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -41,6 +42,15 @@ void escape(std::string& out, std::string_view text) {
 struct Tables {
     std::map<std::string, int> fonts;
     std::map<std::int32_t, int> extraColors;  // rgb -> colour table index
+    // Runs mostly share their font: the last one looked up is kept.
+    mutable const std::string* lastFont = nullptr;
+    mutable int lastFontNumber = 0;
+    int fontOf(const std::string& name) const {
+        if (lastFont && *lastFont == name) return lastFontNumber;
+        lastFontNumber = fonts.at(name);
+        lastFont = &name;
+        return lastFontNumber;
+    }
 };
 
 void writePicture(std::string& out, const PictureFile& p) {
@@ -60,101 +70,130 @@ void writePicture(std::string& out, const PictureFile& p) {
     out += "}";
 }
 
-void writeRun(std::string& out, const Document& doc, const Run& r, const Tables& t) {
-    if (r.picture >= 0) {
-        writePicture(out, doc.pictures[static_cast<std::size_t>(r.picture)]);
-        return;
-    }
-    if (r.text.empty()) return;
+void appendNumber(std::string& out, long long n) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr);
+}
+
+// A text run, or the part `text` of it between tabs.
+void writeRun(std::string& out, const Run& r, std::string_view text, const Tables& t) {
+    if (text.empty()) return;
     const CharFormat& f = r.format;
-    out += "{\\f" + std::to_string(t.fonts.at(f.font)) + "\\fs" + std::to_string(static_cast<int>(f.size * 2 + 0.5));
-    if (f.colorIndex > 0) out += "\\cf" + std::to_string(f.colorIndex);
+    out += "{\\f";
+    appendNumber(out, t.fontOf(f.font));
+    out += "\\fs";
+    appendNumber(out, static_cast<int>(f.size * 2 + 0.5));
+    if (f.colorIndex > 0) {
+        out += "\\cf";
+        appendNumber(out, f.colorIndex);
+    }
     if (f.bold) out += "\\b";
     if (f.italic) out += "\\i";
     out += ' ';
-    escape(out, r.text);
+    escape(out, text);
     out += '}';
+}
+
+void writeRun(std::string& out, const Document& doc, const Run& r, const Tables& t) {
+    if (r.picture >= 0) writePicture(out, doc.pictures[static_cast<std::size_t>(r.picture)]);
+    else writeRun(out, r, r.text, t);
 }
 
 void paragraphFormat(std::string& out, const Paragraph& p, const Tables& t) {
     static const char* align[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
     out += align[std::clamp(p.alignment, 0, 3)];
-    if (p.shadingBackground >= 0) out += "\\cbpat" + std::to_string(t.extraColors.at(rgbOfColorValue(p.shadingBackground)));
-    if (p.shadingForeground >= 0) out += "\\cfpat" + std::to_string(t.extraColors.at(rgbOfColorValue(p.shadingForeground)));
+    if (p.shadingBackground >= 0) {
+        out += "\\cbpat";
+        appendNumber(out, t.extraColors.at(rgbOfColorValue(p.shadingBackground)));
+    }
+    if (p.shadingForeground >= 0) {
+        out += "\\cfpat";
+        appendNumber(out, t.extraColors.at(rgbOfColorValue(p.shadingForeground)));
+    }
     out += ' ';
 }
 
-// The cells of a table paragraph: its runs cut at tabs.
-std::vector<std::vector<Run>> cellsOf(const Paragraph& p) {
-    std::vector<std::vector<Run>> cells(1);
+// The cells of a table paragraph are its runs cut at tabs: calls `f(cell, run, text)` for each
+// piece in order, a picture with empty text, a text run for each non-empty part between tabs.
+template <class F>
+void forEachPiece(const Paragraph& p, F f) {
+    std::size_t cell = 0;
     for (const Run& r : p.runs) {
         if (r.picture >= 0) {
-            cells.back().push_back(r);
+            f(cell, r, std::string_view{});
             continue;
         }
+        const std::string_view text = r.text;
         std::size_t start = 0;
         for (;;) {
-            const std::size_t tab = r.text.find('\t', start);
-            Run piece = r;
-            piece.text = r.text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-            if (!piece.text.empty()) cells.back().push_back(std::move(piece));
-            if (tab == std::string::npos) break;
-            cells.emplace_back();
+            const std::size_t tab = text.find('\t', start);
+            const std::string_view piece = text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+            if (!piece.empty()) f(cell, r, piece);
+            if (tab == std::string_view::npos) break;
+            ++cell;
             start = tab + 1;
         }
     }
+}
+
+std::size_t cellCount(const Paragraph& p) {
+    std::size_t cells = 1;
+    for (const Run& r : p.runs)
+        if (r.picture < 0) cells += static_cast<std::size_t>(std::count(r.text.begin(), r.text.end(), '\t'));
     return cells;
 }
 
-void writeTable(std::string& out, const Document& doc, const std::vector<const Paragraph*>& rows, const Table& table,
-                const Tables& t) {
-    std::vector<std::vector<std::vector<Run>>> cells;
+// The rows of a table are written one by one into `out`, which `flush` empties as it grows.
+template <class Flush>
+void writeTable(std::string& out, const Document& doc, const Paragraph* const* rows, std::size_t count, const Table& table,
+                const Tables& t, Flush& flush) {
     std::size_t columns = 1;
-    for (const Paragraph* p : rows) {
-        cells.push_back(cellsOf(*p));
-        columns = std::max(columns, cells.back().size());
-    }
+    for (std::size_t r = 0; r < count; ++r) columns = std::max(columns, cellCount(*rows[r]));
     const int textWidth = kPageWidth - 2 * kMargin;
     std::vector<int> widths(columns, textWidth / static_cast<int>(columns));
     if (table.autofit) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            double w = 0;
-            for (const auto& row : cells) {
-                if (c >= row.size()) continue;
-                double cw = 0;
-                for (const Run& r : row[c]) {
-                    if (r.picture >= 0) {
-                        const PictureFile& pic = doc.pictures[static_cast<std::size_t>(r.picture)];
-                        cw += pic.width * 1440.0 / pic.dpiX;
-                    } else {
-                        cw += static_cast<double>(r.text.size()) * r.format.size * 20 * 0.55 * (r.format.bold ? 1.1 : 1.0);
-                    }
+        std::vector<double> widest(columns, 0), here(columns, 0);
+        for (std::size_t r = 0; r < count; ++r) {
+            std::fill(here.begin(), here.end(), 0.0);
+            forEachPiece(*rows[r], [&](std::size_t c, const Run& run, std::string_view text) {
+                if (run.picture >= 0) {
+                    const PictureFile& pic = doc.pictures[static_cast<std::size_t>(run.picture)];
+                    here[c] += pic.width * 1440.0 / pic.dpiX;
+                } else {
+                    here[c] += static_cast<double>(text.size()) * run.format.size * 20 * 0.55 * (run.format.bold ? 1.1 : 1.0);
                 }
-                w = std::max(w, cw);
-            }
-            widths[c] = std::max(360, static_cast<int>(w) + 216);
+            });
+            for (std::size_t c = 0; c < columns; ++c) widest[c] = std::max(widest[c], here[c]);
         }
+        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(360, static_cast<int>(widest[c]) + 216);
     }
     const char* border = table.format == 1
                              ? "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
                              : "";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        out += "\\trowd\\trgaph108\\trleft0";
-        if (table.autofit) out += "\\trautofit1";
-        int right = 0;
-        for (std::size_t c = 0; c < columns; ++c) {
-            right += widths[c];
-            out += border;
-            out += "\\cellx" + std::to_string(right);
-        }
-        out += "\n\\pard\\plain\\intbl";
+    // Every row of the table starts with the same definition.
+    std::string rowStart = "\\trowd\\trgaph108\\trleft0";
+    if (table.autofit) rowStart += "\\trautofit1";
+    int right = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        right += widths[c];
+        rowStart += border;
+        rowStart += "\\cellx";
+        appendNumber(rowStart, right);
+    }
+    rowStart += "\n\\pard\\plain\\intbl";
+    for (std::size_t r = 0; r < count; ++r) {
+        out += rowStart;
         paragraphFormat(out, *rows[r], t);
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (c < cells[r].size())
-                for (const Run& run : cells[r][c]) writeRun(out, doc, run, t);
-            out += "\\cell ";
-        }
+        std::size_t cell = 0;
+        forEachPiece(*rows[r], [&](std::size_t c, const Run& run, std::string_view text) {
+            for (; cell < c; ++cell) out += "\\cell ";
+            if (run.picture >= 0) writeRun(out, doc, run, t);
+            else writeRun(out, run, text, t);
+        });
+        for (; cell < columns; ++cell) out += "\\cell ";
         out += "\\row\n";
+        flush();
     }
 }
 
@@ -180,10 +219,15 @@ bool writeRtf(const Document& doc, const std::filesystem::path& file, std::strin
         t.extraColors[rgb] = 17 + static_cast<int>(extra.size());
         extra.push_back(rgb);
     };
+    const std::string* lastFont = nullptr;
     for (const Paragraph& p : doc.paragraphs) {
         color(p.shadingBackground);
         color(p.shadingForeground);
-        for (const Run& r : p.runs) font(r.format.font);
+        for (const Run& r : p.runs) {
+            if (lastFont && *lastFont == r.format.font) continue;
+            font(r.format.font);
+            lastFont = &r.format.font;
+        }
     }
     header += "}\n{\\colortbl;";
     auto rgbText = [](std::int32_t rgb) {
@@ -196,15 +240,30 @@ bool writeRtf(const Document& doc, const std::filesystem::path& file, std::strin
               std::to_string(kMargin) + "\\margr" + std::to_string(kMargin) + "\\margt" + std::to_string(kMargin) +
               "\\margb" + std::to_string(kMargin) + "\n";
 
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        error = "no se puede crear " + file.string();
+        return false;
+    }
+    // The text goes out in pieces of about a megabyte: a long table never sits whole in memory.
+    constexpr std::size_t kPiece = 1 << 20;
     std::string out = std::move(header);
-    out.reserve(out.size() + doc.paragraphs.size() * 96);
+    out.reserve(kPiece + 4096);
+    bool ok = true;
+    auto flush = [&](bool always = false) {
+        if (!always && out.size() < kPiece) return;
+        if (ok && std::fwrite(out.data(), 1, out.size(), f) != out.size()) ok = false;
+        out.clear();
+    };
+    std::vector<const Paragraph*> rows;
     for (std::size_t i = 0; i < doc.paragraphs.size();) {
         const Paragraph& p = doc.paragraphs[i];
         if (p.table >= 0) {
-            std::vector<const Paragraph*> rows;
+            rows.clear();
             const int table = p.table;
             while (i < doc.paragraphs.size() && doc.paragraphs[i].table == table) rows.push_back(&doc.paragraphs[i++]);
-            writeTable(out, doc, rows, doc.tables[static_cast<std::size_t>(table)], t);
+            auto flushSome = [&] { flush(); };
+            writeTable(out, doc, rows.data(), rows.size(), doc.tables[static_cast<std::size_t>(table)], t, flushSome);
             continue;
         }
         out += "\\pard\\plain";
@@ -212,15 +271,11 @@ bool writeRtf(const Document& doc, const std::filesystem::path& file, std::strin
         for (const Run& r : p.runs) writeRun(out, doc, r, t);
         // The document's last paragraph mark is implicit.
         out += i + 1 < doc.paragraphs.size() ? "\\par\n" : "\n";
+        flush();
         ++i;
     }
     out += "}\n";
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) {
-        error = "no se puede crear " + file.string();
-        return false;
-    }
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    flush(true);
     if (std::fclose(f) != 0 || !ok) {
         error = "no se pudo escribir " + file.string();
         return false;
