@@ -83,8 +83,9 @@ void ExcelAutomation::PasteText(std::string_view text) {
 void ExcelAutomation::SetFormula(std::string_view text) { Write("ActiveCell.FormulaR1C1", clipped(text)); }
 
 void ExcelAutomation::SelectRange(std::string_view range) {
-    const automation::Outcome o = Read("Range(\"" + std::string(clipped(range)) + "\").Select");
-    OBJETO = o.result.substr(0, 98);
+    request_.assign("Range(\"").append(clipped(range)).append("\").Select");
+    const automation::Outcome o = Read(request_);
+    OBJETO.assign(o.result, 0, 98);
 }
 
 void ExcelAutomation::SetFontName(std::string_view name) {

@@ -61,6 +61,7 @@ private:
     void keep(const automation::Status& status, std::string_view member);
 
     std::optional<automation::Failure> firstFailure_;
+    std::string request_;  // the member text being built, its room kept from one request to the next
 };
 
 // Text without its trailing blanks.

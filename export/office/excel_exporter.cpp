@@ -7,11 +7,14 @@
 // takes rows up to 60000; the list goes on in row 4 of the next sheet (added when missing), and
 // each total sums its column over every sheet.
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "export/office/excel_automation.h"
 #include "export/office/office.h"
 #include "export/window/trace.h"
 #include "platform/automation/container.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/ui/message_box.h"
 
@@ -150,26 +153,58 @@ void Queue_Excel(ExportContext& context) {
         if (c.hTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(c.hTextFontSize));
     }
 
-    // The data rows.
+    // The data rows. What each position of the list needs is worked out once: its column's
+    // picture read, its letters, whether a background colour field follows it.
     const std::size_t rows = context.data ? context.data->records() : 0;
     const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
+    core::Queue* data = context.data;
+    struct Position {
+        const ChosenColumn* chosen = nullptr;
+        int field = 0;
+        std::string letters;
+        bool date = false;        // "@D": the day as the spreadsheet's date
+        bool forcedText = false;  // "@P": always text
+        bool unformatted = false; // "@S255": the value's own text
+        bool numeric = false;     // "@N": the value's own text, typed
+        bool textPicture = false; // any other "@S"
+        std::optional<core::Picture> picture;
+        int bgField = 0;          // the background colour's field, or 0
+    };
+    std::vector<Position> prepared;
+    for (std::size_t j = 1; j <= positions && static_cast<int>(prepared.size()) < headings; ++j) {
+        if (j > context.chosen.size()) continue;
+        Position p;
+        p.chosen = &context.chosen[j - 1];
+        p.field = context.columnPosition(p.chosen->id);
+        p.letters = columnLetters(static_cast<int>(prepared.size()) + 1);
+        if (p.field > 0) {
+            const std::string_view raw = core::clip(context.columns[static_cast<std::size_t>(p.field) - 1].pict);
+            const std::string pict = core::upper(raw);
+            p.date = pict.find("@D") != std::string::npos;
+            p.forcedText = pict.find("@P") != std::string::npos;
+            p.unformatted = pict == "@S255";
+            p.numeric = pict.find("@N") != std::string::npos;
+            p.textPicture = pict.find("@S") != std::string::npos;
+            if (!p.date && !p.unformatted && !p.numeric) p.picture = core::parsePicture(raw);
+            const int bg = p.field + 2;
+            if (data && bg <= static_cast<int>(data->fields().size()) &&
+                core::upper(data->fields()[static_cast<std::size_t>(bg) - 1].name).find("_NORMALBG") != std::string::npos)
+                p.bgField = bg;
+        }
+        prepared.push_back(std::move(p));
+    }
     std::vector<SheetRows> sheets;
     int sheet = 1;
     std::string lastLetters;
     const bool spanish = core::clip(o.lenguaje) == "Spanish";
-    core::Queue* data = context.data;
+    std::string address, text;
     for (std::size_t i = 1; frame.nextRow(i); ++i) {
         ++nr;
         if (i == 1) sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
         if (spanish)
             progress["?STREXP"].text("Exportando a Excel...." + std::to_string(i) + " de " + std::to_string(rows) + " lineas");
-        int k = 0;
-        for (std::size_t j = 1; j <= positions && k < headings; ++j) {
-            if (j > context.chosen.size()) continue;
-            const ChosenColumn& chosen = context.chosen[j - 1];
-            const int field = context.columnPosition(chosen.id);
-            ++k;
-            const std::string letters = columnLetters(k);
+        for (const Position& p : prepared) {
+            const ChosenColumn& chosen = *p.chosen;
             if (nr > kLastSheetRow) {
                 // On to row 4 of the next sheet, added when the workbook has none.
                 nr = kNextSheetRow;
@@ -179,12 +214,12 @@ void Queue_Excel(ExportContext& context) {
                 xl.Call("Sheets(" + std::to_string(sheet) + ").Select");
                 sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
             }
-            xl.SelectRange(cell(letters, nr));
+            address.assign(p.letters).append(std::to_string(nr));
+            xl.SelectRange(address);
             sheets.back().last = nr;
-            if (field > 0) {
-                const std::string pict = core::upper(core::clip(context.columns[static_cast<std::size_t>(field) - 1].pict));
-                const core::Value value = data->value(field);
-                if (pict.find("@D") != std::string::npos) {
+            if (p.field > 0) {
+                const core::Value& value = data->value(p.field);
+                if (p.date) {
                     xl.Call("Selection.NumberFormat = \"dd/mm/yyyy;@\"");
                     double day = 0;
                     if (const auto* n = std::get_if<std::int64_t>(&value)) day = static_cast<double>(*n);
@@ -192,26 +227,23 @@ void Queue_Excel(ExportContext& context) {
                     else day = std::strtod(std::get<std::string>(value).c_str(), nullptr);
                     xl.SetFormula(excelDateText(day));
                 } else {
-                    bool asText = false;
-                    if (pict.find("@P") != std::string::npos) asText = true;
-                    std::string text;
-                    if (pict == "@S255") {
+                    bool asText = p.forcedText;
+                    if (p.unformatted) {
                         text = core::plainText(value);
                         asText = asText || isTextValue(value);
-                    } else if (pict.find("@N") != std::string::npos) {
+                    } else if (p.numeric) {
                         text = core::plainText(value);
                     } else {
-                        text = std::string(core::trimLeft(core::format(value, core::clip(context.columns[static_cast<std::size_t>(field) - 1].pict))));
-                        asText = asText || pict.find("@S") != std::string::npos;
+                        const std::string shown = p.picture ? core::format(value, *p.picture) : core::plainText(value);
+                        text.assign(core::trimLeft(shown));
+                        asText = asText || p.textPicture;
                     }
                     if (asText) xl.SetNumberFormat("@");
                     xl.SetFormula(text);
                 }
                 // A background colour from the field two places on, when its name says so.
-                const int bgField = field + 2;
-                if (bgField <= static_cast<int>(data->fields().size()) &&
-                    core::upper(data->fields()[static_cast<std::size_t>(bgField) - 1].name).find("_NORMALBG") != std::string::npos) {
-                    const core::Value bg = data->value(bgField);
+                if (p.bgField > 0) {
+                    const core::Value& bg = data->value(p.bgField);
                     double c = 0;
                     if (const auto* n = std::get_if<std::int64_t>(&bg)) c = static_cast<double>(*n);
                     else if (const auto* d = std::get_if<double>(&bg)) c = *d;
@@ -224,7 +256,7 @@ void Queue_Excel(ExportContext& context) {
             if (chosen.fTextBack != 0) xl.SetInteriorColorIndex(chosen.fTextBack);
             if (!core::clip(chosen.fTextFont).empty()) xl.SetFontName(chosen.fTextFont);
             if (chosen.fTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(chosen.fTextFontSize));
-            if (i == 1) lastLetters = letters;
+            if (i == 1) lastLetters = p.letters;
         }
     }
 

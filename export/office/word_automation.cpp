@@ -69,7 +69,10 @@ void WordAutomation::SetParagraphAlignment(std::uint8_t alignment) {
          "Selection.ParagraphFormat.Alignment");
 }
 
-void WordAutomation::TypeText(std::string_view text) { Call("Selection.TypeText(\"" + std::string(clipped(text)) + "\")"); }
+void WordAutomation::TypeText(std::string_view text) {
+    request_.assign("Selection.TypeText(\"").append(clipped(text)).append("\")");
+    Call(request_);
+}
 
 void WordAutomation::MoveDown(std::int16_t lines) {
     Call("Application.Selection.MoveDown(5," + std::to_string(lines) + ")");

@@ -65,6 +65,8 @@ std::vector<Entry>& registry() {
     return r;
 }
 std::atomic<int> alive{0};
+// Counts changes of the registry, so that a thread may keep its last answer until one comes.
+std::atomic<std::uint64_t> registryGeneration{0};
 
 }  // namespace
 
@@ -73,7 +75,16 @@ void registerServer(std::string_view progId, ServerFactory factory) {
     servers()[upper(progId)] = std::move(factory);
 }
 
-Container::Container(int number) : number_(number), owner_(std::this_thread::get_id()) { ++alive; }
+struct RequestScratch {
+    MemberText parsed;
+    std::vector<Value> args;
+    std::string error;
+};
+
+Container::Container(int number)
+    : number_(number), owner_(std::this_thread::get_id()), scratch_(std::make_unique<RequestScratch>()) {
+    ++alive;
+}
 
 Container::~Container() { --alive; }
 
@@ -154,7 +165,7 @@ Status Container::call(std::string_view member) {
     return request(RequestKind::Call, member, ValueType::Text, std::monostate{}, {}).status;
 }
 
-Outcome Container::request(RequestKind kind, std::string_view member, ValueType type, const Value& value,
+Outcome Container::request(RequestKind kind, std::string_view member, ValueType type, Value value,
                            std::string_view shown) {
     Outcome o;
     if (std::this_thread::get_id() != owner_) o.status = failure(kWrongThread);
@@ -164,16 +175,16 @@ Outcome Container::request(RequestKind kind, std::string_view member, ValueType 
     return o;
 }
 
-Outcome Container::evaluate(RequestKind kind, std::string_view text, const Value& written) {
+Outcome Container::evaluate(RequestKind kind, std::string_view text, Value& written) {
     Outcome o;
-    MemberText mt;
-    std::string error;
+    MemberText& mt = scratch_->parsed;
+    std::string& error = scratch_->error;
     if (!parseMemberText(text, mt, error)) {
         o.status = failure(kBadSyntax, error);
         return o;
     }
     ObjectPtr object = application_;
-    std::vector<Value> args;
+    std::vector<Value>& args = scratch_->args;
     for (std::size_t i = 0; i < mt.segments.size(); ++i) {
         const MemberSegment& seg = mt.segments[i];
         const bool last = i + 1 == mt.segments.size();
@@ -203,26 +214,28 @@ Outcome Container::evaluate(RequestKind kind, std::string_view text, const Value
             continue;
         }
         // The last name: what the request does with it.
-        bool put = false;
-        Value value;
+        Value* value = nullptr;
+        Value assigned;
         if (kind == RequestKind::Write && !isMethod) {
-            put = true;
-            value = written;
+            value = &written;
         } else if (kind == RequestKind::Call && mt.assigns) {
-            put = true;
-            value = parseLiteral(mt.assigned);
+            assigned = parseLiteral(mt.assigned);
+            value = &assigned;
         }
-        if (put) {
+        if (value) {
             if (isMethod || m->kind == MemberKind::ReadOnly) {
                 o.status = failure(kMemberFailed, std::string(seg.name) + " no admite asignaci\xF3n");
                 return o;
             }
+            // A value already of the member's type goes as it is; only others are converted.
+            const bool asItIs = m->type == ValueKind::Any || (m->type == ValueKind::Text && value->index() == 4);
             Value converted;
-            if (!convert(value, m->type, converted)) {
+            if (!asItIs && !convert(*value, m->type, converted)) {
                 o.status = failure(kTypeMismatch, seg.name);
                 return o;
             }
-            o.status = object->invoke(*m, Invoke::Put, args, converted);
+            Value& put = asItIs ? *value : converted;
+            o.status = object->invoke(*m, Invoke::Put, args, put);
             return o;
         }
         o.status = object->invoke(*m, isMethod ? Invoke::Call : Invoke::Get, args, result);
@@ -249,6 +262,7 @@ Container& createContainer(ui::Window& window, int number) {
             }
         }
         r.push_back(Entry{id, number, std::this_thread::get_id(), c});
+        ++registryGeneration;
     }
     // Released with the window. A window that is already closed releases it at once.
     window.onClose([id, number] {
@@ -259,6 +273,7 @@ Container& createContainer(ui::Window& window, int number) {
             if (it->window == id && it->number == number) {
                 gone = std::move(it->container);
                 r.erase(it);
+                ++registryGeneration;
                 break;
             }
         }
@@ -266,8 +281,9 @@ Container& createContainer(ui::Window& window, int number) {
     return *c;
 }
 
-std::shared_ptr<Container> findContainer(const ui::Window* window, int number) {
-    std::lock_guard lock(registryMutex);
+namespace {
+// Under registryMutex.
+std::shared_ptr<Container> findContainerLocked(const ui::Window* window, int number) {
     const auto me = std::this_thread::get_id();
     std::shared_ptr<Container> best;
     ui::WindowId bestId = 0;
@@ -281,6 +297,28 @@ std::shared_ptr<Container> findContainer(const ui::Window* window, int number) {
         }
     }
     return best;
+}
+}  // namespace
+
+std::shared_ptr<Container> findContainer(const ui::Window* window, int number) {
+    // The automation classes ask once per request; the answer stands until the registry changes.
+    struct LastAnswer {
+        std::uint64_t generation = ~std::uint64_t{0};
+        ui::WindowId window = 0;
+        bool anyWindow = true;
+        int number = 0;
+        std::weak_ptr<Container> container;
+    };
+    thread_local LastAnswer last;
+    const ui::WindowId wanted = window ? window->id() : 0;
+    if (last.generation == registryGeneration.load(std::memory_order_acquire) && last.number == number &&
+        last.anyWindow == (window == nullptr) && last.window == wanted) {
+        if (auto c = last.container.lock()) return c;
+    }
+    std::lock_guard lock(registryMutex);
+    last = LastAnswer{registryGeneration.load(std::memory_order_relaxed), wanted, window == nullptr, number,
+                      findContainerLocked(window, number)};
+    return last.container.lock();
 }
 
 int liveContainers() { return alive.load(); }

@@ -63,6 +63,8 @@ struct Failure {
     std::string member;  // the member text of the failed request
 };
 
+struct RequestScratch;
+
 class Container : public Host {
 public:
     explicit Container(int number);
@@ -94,9 +96,8 @@ public:
     const ObjectPtr& application() const { return application_; }
 
 private:
-    Outcome request(RequestKind kind, std::string_view member, ValueType type, const Value& value,
-                    std::string_view shown);
-    Outcome evaluate(RequestKind kind, std::string_view member, const Value& value);
+    Outcome request(RequestKind kind, std::string_view member, ValueType type, Value value, std::string_view shown);
+    Outcome evaluate(RequestKind kind, std::string_view member, Value& value);
     void note(RequestKind kind, std::string_view member, ValueType type, std::string_view shown, const Status& s);
 
     int number_;
@@ -105,6 +106,8 @@ private:
     ObjectPtr application_;
     std::string paste_;
     std::optional<Failure> firstFailure_;
+    // Reused by every request, so that a request allocates nothing of its own to parse.
+    std::unique_ptr<RequestScratch> scratch_;
 };
 
 // ---- Containers on windows ----------------------------------------------------------------

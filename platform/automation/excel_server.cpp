@@ -379,9 +379,11 @@ public:
                     else v = c->number;
                     return {};
                 }
-                const std::string text = textOf(v);
+                const auto* given = std::get_if<std::string>(&v);
+                const std::string text = given ? std::string() : textOf(v);
+                const std::string& typed = given ? *given : text;
                 for (int r = area_.row1; r <= area_.row2; ++r)
-                    for (int c = area_.col1; c <= area_.col2; ++c) typeInto(*wb_, sheet, r, c, text);
+                    for (int c = area_.col1; c <= area_.col2; ++c) typeInto(*wb_, sheet, r, c, typed);
                 return {};
             }
         }

@@ -7,7 +7,10 @@ namespace automation {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// Names are ASCII: no locale lookup for each character.
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -113,7 +116,9 @@ Value parseLiteral(std::string_view text) {
 }
 
 bool parseMemberText(std::string_view text, MemberText& out, std::string& error) {
-    out = MemberText{};
+    out.segments.clear();  // keeps its room for the next text
+    out.assigns = false;
+    out.assigned = {};
     std::size_t i = skipBlanks(text, 0);
     for (;;) {
         const std::size_t start = i;

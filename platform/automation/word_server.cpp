@@ -336,7 +336,8 @@ public:
             case 2: v = std::make_shared<ParagraphFormatObject>(d_); return {};
             case 3:
                 if (args[0].index() == 5) return failure(kTypeMismatch, "TypeText");
-                d_->type(textOf(args[0]));
+                if (const auto* text = std::get_if<std::string>(&args[0])) d_->type(*text);
+                else d_->type(textOf(args[0]));
                 return {};
             case 4: d_->collapseTo(d_->active); d_->splitParagraph(); return {};
             case 5:
@@ -455,7 +456,7 @@ public:
             case 2: {
                 DocPtr d = st_->active();
                 if (!d) return noDocument();
-                if (m.id == 1) v = std::make_shared<SelectionObject>(d);
+                if (m.id == 1) v = selectionOf(d);
                 else v = std::make_shared<DocumentObject>(d);
                 return {};
             }
@@ -475,7 +476,18 @@ public:
     }
 
 private:
+    // Nearly every request goes through the selection: one object per document serves them all.
+    ObjectPtr selectionOf(const DocPtr& d) {
+        if (selectionDoc_.lock() != d) {
+            selection_ = std::make_shared<SelectionObject>(d);
+            selectionDoc_ = d;
+        }
+        return selection_;
+    }
+
     StatePtr st_;
+    ObjectPtr selection_;
+    std::weak_ptr<DocState> selectionDoc_;
 };
 
 }  // namespace
