@@ -218,7 +218,7 @@ void Queue_Excel(ExportContext& context) {
             xl.SelectRange(address);
             sheets.back().last = nr;
             if (p.field > 0) {
-                const core::Value& value = data->value(p.field);
+                const core::Value& value = data->field(p.field);
                 if (p.date) {
                     xl.Call("Selection.NumberFormat = \"dd/mm/yyyy;@\"");
                     double day = 0;
@@ -243,7 +243,7 @@ void Queue_Excel(ExportContext& context) {
                 }
                 // A background colour from the field two places on, when its name says so.
                 if (p.bgField > 0) {
-                    const core::Value& bg = data->value(p.bgField);
+                    const core::Value& bg = data->field(p.bgField);
                     double c = 0;
                     if (const auto* n = std::get_if<std::int64_t>(&bg)) c = static_cast<double>(*n);
                     else if (const auto* d = std::get_if<double>(&bg)) c = *d;

@@ -18,8 +18,12 @@ namespace {
 
 constexpr int kContainer = 1023;
 
-std::string oneCell(std::string text) {
+void blankBreaks(std::string& text) {
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+}
+
+std::string oneCell(std::string text) {
+    blankBreaks(text);
     return text;
 }
 
@@ -109,12 +113,16 @@ void Queue_Word(ExportContext& context) {
     const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
     const auto& columns = frame.columns();
     std::size_t rows = 0;
+    std::string cell;  // one buffer for every cell
     for (std::size_t i = 1; frame.nextRow(i); ++i) {
         ++rows;
         for (std::size_t k = 1; k <= positions; ++k) {
             if (k > columns.size()) continue;
             if (k > 1) wd.TypeText("\t");
-            wd.TypeText(oneCell(frame.cellText(columns[k - 1])));
+            cell.clear();
+            frame.appendCellText(cell, columns[k - 1]);
+            blankBreaks(cell);
+            wd.TypeText(cell);
         }
         wd.TypeText("\r");
     }
