@@ -18,6 +18,7 @@
 
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
+#include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
@@ -320,7 +321,10 @@ private:
     }
 
     void printEmployee() {
-        // The report of the chosen employee's rows up to today.
+        // The report of the chosen employee's rows up to today: the employee in the Emplea
+        // buffer, never the number of whatever row another employee left in the ledger's buffer.
+        const std::int64_t employee = core::textToInteger(core::clip(dictionary().emplea.record().text(EPD::RCOD1_SUE)));
+        HorasDevPRT(0, static_cast<std::int32_t>(employee), 0, core::today(), 0);
     }
 
     void transferFromPreviousNumber() {

@@ -1,5 +1,6 @@
 // A demo installation for the hours-returned report's tests, built once per test process, whose
-// ledger holds only the tests' own rows (the demo's are removed):
+// ledger holds the demo's rows of these last days (employees 1023, 2015 and 3007 of the payroll
+// file) and the tests' own:
 //
 //   places 21 "Taller", 22 "Oficina", 23 "Archivo" (codes in the reverse order of their names)
 //   5101 PEREZ, PABLO      place 21 (at sites 1 and 2)   2021: 90 T, -30 D, -90 D
@@ -87,9 +88,6 @@ inline std::string addLedgerData() {
         for (DictionaryTable* t : {&d.lugar, &d.empleados, &d.sedeRelojEmp, &d.horadev})
             if (t->relate().open() != core::Level::Benign) fail("open " + t->label());
         data::Table& ledger = d.horadev.table();
-        ledger.set(HSD::PK_HORADEV, true);
-        while (ledger.next() == 0)
-            if (ledger.remove() != 0) fail("remove a demo row");
 
         struct Place {
             int code;

@@ -1,6 +1,8 @@
 // The report's options dialog and the report's ways of ending without pages, headless.
 #include <fstream>
 
+#include "attendance/hoursreturned/ledger.h"
+
 #include "tests/attendance/hoursreturned/hours_report_support.h"
 
 namespace {
@@ -198,6 +200,36 @@ TEST_F(HoursReportDialog, ARefusedCallReachesTheStopBox) {
     registerHorasDevProcedure();
     core::appIni().close();
     std::ofstream(ini, std::ios::binary | std::ios::trunc) << saved;
+}
+
+// The ledger's "&Imprimir" prints the report of the employee chosen in the ledger up to today,
+// even when the ledger's row buffer still holds a row of the employee shown before.
+TEST_F(HoursReportDialog, TheLedgerPrintsTheChosenEmployee) {
+    ui::start(Browse_HoraDev);
+    const ui::WindowId w = op.waitForWindow(" CONTROL HORAS DEVOLUCION");
+    op.type(w, "?EPD:COD1_SUE", "1023");
+    ASSERT_GE(op.control(w, "?BROWSE:1").rows.size(), 2u) << "the demo's rows of 1023";
+    // An active employee of the payroll file without rows.
+    const std::string other = "2040";
+    op.type(w, "?EPD:COD1_SUE", other);
+    op.press(w, "?IMPRIMIR");
+    auto none = op.waitForDialog();
+    EXPECT_EQ(none->caption, "No Records");
+    op.answer(none, 1);
+    op.waitIdle();
+    char call[80];
+    std::snprintf(call, sizeof call, "CALL PERSONAL..HORASDEV(0000,%s,00000,%05d)", other.c_str(), core::today());
+    EXPECT_EQ(session.frontEnd().clipboardText(), call);
+
+    op.type(w, "?EPD:COD1_SUE", "1023");
+    op.press(w, "?IMPRIMIR");
+    const ui::WindowId preview = op.waitForWindow("Vista Previa");
+    std::snprintf(call, sizeof call, "CALL PERSONAL..HORASDEV(0000,1023,00000,%05d)", core::today());
+    EXPECT_EQ(session.frontEnd().clipboardText(), call);
+    op.press(preview, "?PREVIEW:EXIT");
+    op.waitForWindowClosed("Vista Previa");
+    op.close(w);
+    op.waitAllEnded();
 }
 
 }  // namespace
