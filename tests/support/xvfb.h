@@ -1,16 +1,17 @@
 // An X server of the test's own for the Qt front end: -displayfd makes Xvfb pick a free
-// display and tell us which once it accepts connections.
+// display and tell us which once it accepts connections. The server ends with the test even
+// when the test aborts (a sanitizer report, a crash), and it never holds the test's output:
+// an orphaned server left holding the test runner's pipe kept the whole run waiting.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
 #include <string>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -22,13 +23,24 @@ public:
         const std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                               nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec: the test may have threads.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, STDIN_FILENO);
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+            }
+            ::close(fds[0]);
+            ::execv("/usr/bin/Xvfb", const_cast<char**>(argv));
+            ::_exit(127);
+        }
         ::close(fds[1]);
-        if (rc != 0) {
+        if (pid_ < 0) {
             ::close(fds[0]);
             throw std::runtime_error("Xvfb cannot be started (package xvfb)");
         }
