@@ -231,8 +231,6 @@ public:
             measureClient();
             layOutList();
             if (pageCount_ > 0) showPage();
-        } else if (e.kind == ui::EventKind::GainFocus) {
-            window_.display();
         }
         return WindowManager::takeWindowEvent();
     }

@@ -1,0 +1,81 @@
+// The list previewer drawn by the Qt front end on an X server of the test's own (Xvfb), over a
+// printed demo list: with the page list shown and hidden. The screenshots stay in the build
+// folder (screenshots/list_preview_*.png).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+#include <thread>
+
+#include "export/print/imprimir_queue.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/qt/qt_support.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tests/export/export_support.h"
+#include "tests/support/qt_screen.h"
+
+namespace exporttest {
+namespace {
+
+void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
+    fe.onGui([] {}, true);
+    fe.onGui(
+        [&] {
+            QWidget* window = fe.windowWidget(w);
+            ASSERT_NE(window, nullptr) << file;
+            QApplication::processEvents();
+            const QImage shot = window->grab().toImage();
+            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
+            testsupport::expectDrawn(shot, file);
+        },
+        true);
+}
+
+TEST(ListPreviewScreen, ThePreviewerWithItsPageListShownAndHidden) {
+    testsupport::QtScreen qt("preview_screen_test");
+    // The progress window closes before the previewer opens: the program goes on.
+    qt.app().setQuitOnLastWindowClosed(false);
+    qtui::setIconFolder(EXPORT_PRINT_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    core::Queue data = staffQueue();
+    for (int i = 1; i <= 160; ++i)
+        addStaff(data, {1000 + i, "EMPLEADO DE PRUEBA " + std::to_string(i), i % 9 + 1, i % 2 ? "titular" : "suplente"});
+    core::Queue descriptors = staffDescriptors();
+    listexport::ExportContext context;
+    context.data = &data;
+    context.descriptors = &descriptors;
+    context.campos = "1,2,3,4,";
+    listexport::buildColumns(context);
+    context.title = "LEGAJOS ASIGNADOS A LA SEDE RELOJ";
+    context.options.titulo = context.title;
+    context.options.header1 = "Sede Central";
+    context.chosen[2].icon = 2;
+
+    std::thread operatorThread([&] {
+        try {
+            const ui::WindowId w = op.waitForWindow(context.title);
+            op.press(w, "?JUMPNEXTBUTTON");
+            op.doubleClick(w, "?LIST2", 2);
+            op.waitIdle();
+            shoot(fe, w, "list_preview_pagelist.png");
+            op.press(w, "?OVP:SHOWPAGELIST");
+            op.press(w, "?ZOOMTOPAGEWIDTH");
+            op.waitIdle();
+            shoot(fe, w, "list_preview_nolist.png");
+            op.press(w, "?CANCELBUTTON");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            ui::closeDown(std::chrono::seconds(30));
+        }
+    });
+    EXPECT_EQ(fe.exec([&] { listexport::printList(context); }), 0);
+    operatorThread.join();
+}
+
+}  // namespace
+}  // namespace exporttest
