@@ -197,6 +197,17 @@ TEST_F(Frame, TheBarStartsAtOneAndMovesByWholePercentages) {
     // The window opens with an empty bar, which starts at 1 before the first row.
     EXPECT_EQ(watcher.positions(), (std::vector<int>{0, 1, 33, 66, 100}));
     EXPECT_EQ(lines(readFile(folder.path() / "barra.txt")).size(), 3u);
+
+    // Without rows the bar stays at 1.
+    BarWatcher emptyWatcher;
+    ui::setFrontEnd(&emptyWatcher);
+    core::Queue empty = staffQueue();
+    ExportContext emptyContext = contextFor(empty, descriptors, "1,2,3,4,");
+    emptyContext.options.pathOutput = "c:\\";
+    emptyContext.options.fileName = "vacia.html";
+    onProgramThread([&] { Queue_Html(emptyContext); });
+    ui::setFrontEnd(&session.frontEnd());
+    EXPECT_EQ(emptyWatcher.positions(), (std::vector<int>{0, 1}));
 }
 
 // A cell far longer than ten thousand characters reaches the page and the document whole.
