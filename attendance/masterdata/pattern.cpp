@@ -157,6 +157,12 @@ Level MasterForm::init() {
     return FormManager::init();
 }
 
+Level MasterForm::kill() {
+    const Level level = FormManager::kill();
+    choosers_.clear();
+    return level;
+}
+
 Level MasterForm::openFiles() { return others_.open(primary_); }
 
 void MasterForm::closeFiles() { others_.close(primary_); }

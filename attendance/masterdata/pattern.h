@@ -129,6 +129,9 @@ public:
     ~MasterForm() override;
 
     core::Level init() override;
+    // Also lets the drop-down lists go: they reach into the window, which is the derived form's
+    // and is gone before this base is.
+    core::Level kill() override;
     // The keyboard navigator is offered every event first.
     core::Level takeEvent() override;
 
