@@ -26,8 +26,8 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/support/mail_server.h"
+#include "tests/attendance/demo_installation.h"
 #include "tests/support/temp_folder.h"
-#include "tools/demo_env/demo_env.h"
 
 namespace {
 
@@ -53,25 +53,8 @@ std::string cp(const char* utf8) { return core::utf8ToCp1252(utf8); }
 
 // The dialog's own installation, built once per process.
 const fs::path& installation() {
-    static fs::path folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        folder = testsupport::scratchRoot() / ("mail-dialog-" + std::to_string(::getpid()));
-        demo::Options o;
-        o.folder = folder;
-        o.site = 1;
-        o.force = true;
-        demo::Summary s;
-        std::string error;
-        if (!demo::build(o, s, error)) throw std::runtime_error("demo environment: " + error);
-    });
-    static struct Remove {
-        ~Remove() {
-            std::error_code ec;
-            if (!folder.empty()) fs::remove_all(folder, ec);
-        }
-    } remove;
-    return folder;
+    static const attendance::testing::SharedDemoInstallation shared("mail-dialog");
+    return shared.folder();
 }
 
 // Runs `work` with the tables of a thread of its own.
@@ -123,15 +106,10 @@ class MailDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = installation();
-        core::appIni().close();
-        core::appIni().open(dir_ / "Tarvo.INI");
-        core::applyRuntimeSettings(core::appIni());
+        attendance::testing::openInstallation(dir_);
         for (const auto& [entry, value] : server_.settings()) core::appIni().update("Mail", entry, value);
         setSwitch(1);
-        attendance::installThreadHooks();
         ui::installErrorDisplay(core::appErrors());
-        GLO::resetGlobals();
-        GLO::SEDE = 1;
         GLO::super = 1;
         std::error_code ec;
         fs::remove_all(dir_ / "c" / "pdf", ec);

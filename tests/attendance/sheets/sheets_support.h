@@ -42,9 +42,9 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
+#include "tests/attendance/demo_installation.h"
 #include "tests/platform/report/report_support.h"
 #include "tests/support/temp_folder.h"
-#include "tools/demo_env/demo_env.h"
 
 namespace sheetstest {
 
@@ -190,42 +190,20 @@ inline std::string addTestData() {
 
 // The installation, built once per process.
 inline const fs::path& installation() {
-    static fs::path folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        folder = testsupport::scratchRoot() / ("sheets-" + std::to_string(::getpid()));
-        demo::Options o;
-        o.folder = folder;
-        o.site = 1;
-        o.force = true;
-        demo::Summary s;
-        std::string error;
-        if (!demo::build(o, s, error)) throw std::runtime_error("demo environment: " + error);
-        error = addTestData();
+    static const attendance::testing::SharedDemoInstallation shared("sheets", [](const fs::path& folder) {
+        const std::string error = addTestData();
         if (!error.empty()) throw std::runtime_error("test data: " + error);
         fs::create_directories(folder / "c" / "pdf");
     });
-    // The installation goes with the process.
-    static struct Remove {
-        ~Remove() {
-            std::error_code ec;
-            if (!folder.empty()) fs::remove_all(folder, ec);
-        }
-    } remove;
-    return folder;
+    return shared.folder();
 }
 
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = installation();
-        core::appIni().close();
-        core::appIni().open(dir / "Tarvo.INI");
-        core::applyRuntimeSettings(core::appIni());
-        attendance::installThreadHooks();
+        attendance::testing::openInstallation(dir);
         ui::installErrorDisplay(core::appErrors());
-        GLO::resetGlobals();
-        GLO::SEDE = 1;
         fs::create_directories(dir / "c" / "pdf");
     }
 
