@@ -2,7 +2,8 @@
 // Queue_Word by direct output under the headless front end, each against a bare C program
 // writing the same cells with libxlsxwriter or the same RTF table with buffered writes, in
 // the same run. Every job runs in a child process of its own, so that its peak memory is its
-// own. Prints the times, the ratios and the peak memory.
+// own. Prints the times, the ratios and the peak memory; the processor time of each side too,
+// whose ratio a busy shared machine disturbs less than the elapsed one.
 //
 //     bench_office [FOLDER] [--rows N] [--word-small N]
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,25 +35,46 @@ using core::FieldType;
 
 struct Result {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of every thread of the job
     long peakKb = 0;
 };
 
+// Elapsed and processor time of one job.
+struct Timing {
+    double seconds = -1;
+    double cpuSeconds = 0;
+};
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double cpuOf(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs `job` in a child; its time comes back through a pipe, its peak memory from the system.
-Result inChild(const std::function<double()>& job) {
+Result inChild(const std::function<Timing()>& job) {
     int fds[2];
     if (pipe(fds) != 0) bench::die("pipe");
     const pid_t pid = fork();
     if (pid < 0) bench::die("fork");
     if (pid == 0) {
         close(fds[0]);
-        const double s = job();
-        if (write(fds[1], &s, sizeof s) != sizeof s) _exit(3);
-        _exit(s < 0 ? 1 : 0);
+        const Timing t = job();
+        if (write(fds[1], &t, sizeof t) != sizeof t) _exit(3);
+        _exit(t.seconds < 0 ? 1 : 0);
     }
     close(fds[1]);
     Result r;
-    if (read(fds[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
+    Timing t;
+    if (read(fds[0], &t, sizeof t) != sizeof t) t.seconds = -1;
     close(fds[0]);
+    r.seconds = t.seconds;
+    r.cpuSeconds = t.cpuSeconds;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -60,7 +83,7 @@ Result inChild(const std::function<double()>& job) {
     return r;
 }
 
-double bare(const fs::path& program, const fs::path& file, int rows) {
+Timing bare(const fs::path& program, const fs::path& file, int rows) {
     const auto start = bench::Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -68,9 +91,10 @@ double bare(const fs::path& program, const fs::path& file, int rows) {
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return bench::seconds(bench::Clock::now() - start);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return {bench::seconds(bench::Clock::now() - start), cpuOf(usage)};
 }
 
 void addDescriptor(core::Queue& d, int id, const char* title, const char* pict, int tot = 0) {
@@ -84,7 +108,7 @@ void addDescriptor(core::Queue& d, int id, const char* title, const char* pict, 
 }
 
 // The list through an exporter by direct output, timed from the call to its return.
-double program(const fs::path& folder, const std::string& file, int rows, bool word) {
+Timing program(const fs::path& folder, const std::string& file, int rows, bool word) {
     core::driveMap().map('B', folder);
     ui::HeadlessSession session;
     core::Queue data({{"Legajo", FieldType::Long}, {"Apellido", FieldType::String, 30}, {"Nombre", FieldType::String, 30},
@@ -120,19 +144,23 @@ double program(const fs::path& folder, const std::string& file, int rows, bool w
     context.options.createExcel = 1;
     context.options.autoformato = 16;
     const auto start = bench::Clock::now();
+    const double cpuStart = processCpuSeconds();
     ui::start([&] {
         if (word) listexport::Queue_Word(context);
         else listexport::Queue_Excel(context);
     });
-    if (!ui::waitAllEnded(std::chrono::minutes(30))) return -1;
-    const double s = bench::seconds(bench::Clock::now() - start);
-    return fs::exists(folder / file) ? s : -1;
+    if (!ui::waitAllEnded(std::chrono::minutes(30))) return {};
+    const Timing t{bench::seconds(bench::Clock::now() - start), processCpuSeconds() - cpuStart};
+    return fs::exists(folder / file) ? t : Timing{};
 }
 
 void compare(const char* what, const Result& ours, const Result& theirs, double limit) {
     const double ratio = ours.seconds / theirs.seconds;
+    const double cpuRatio = ours.cpuSeconds / theirs.cpuSeconds;
     std::printf("%-28s program %7.3f s  %7ld KB peak | bare %7.3f s  %7ld KB peak | ratio %.2f (limit %.1f)%s\n", what,
                 ours.seconds, ours.peakKb, theirs.seconds, theirs.peakKb, ratio, limit, ratio <= limit ? "" : "  OVER");
+    std::printf("%-28s processor time: program %7.3f s | bare %7.3f s | ratio %.2f\n", "", ours.cpuSeconds,
+                theirs.cpuSeconds, cpuRatio);
 }
 
 }  // namespace
