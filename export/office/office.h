@@ -14,9 +14,12 @@ namespace listexport {
 
 void Queue_Excel(ExportContext& context);
 void Queue_Word(ExportContext& context);
+// The list as a Calc spreadsheet written by the office suite (platform/automation/office.h).
+void Queue_Calc(ExportContext& context);
 
 ExporterLook excelLook();
 ExporterLook wordLook();
+ExporterLook calcLook();
 
 // The letters of the k-th exported column (1: "A", 27: "AA", 131: "EA", up to 16384: "XFD").
 std::string columnLetters(int k);

@@ -21,6 +21,7 @@ std::map<Output, OutputProcedure>& procedures() {
         {Output::Excel, Queue_Excel},
         {Output::Word, Queue_Word},
         {Output::Print, ImprimirQueue},
+        {Output::Calc, Queue_Calc},
     };
     return table;
 }

@@ -132,9 +132,18 @@ Status memberFailure(const OUString& message, const OUString& typeName) {
 
 // Runs a call into the office; whatever the office or the bridge throws becomes a status. A
 // call that finds the bridge gone marks the connection lost, and no later call tries again.
+// One call into the office at a time. The office runs its calls one by one anyway; two
+// threads asking the invocation adapter about a new document at once were seen here to find
+// no member at all ("getCurrentController"), which aborted one of two exports.
+std::recursive_mutex& callMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 template <class F>
 Status guarded(F&& f) {
     if (connection().lost) return failure(kDisconnected);
+    std::lock_guard calls(callMutex());
     try {
         f();
         return {};

@@ -22,5 +22,20 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libQt6Gui.so\n"
         "race:libQt6Widgets.so\n"
         "race:libQt6XcbQpa.so\n"
-        "race:libQt6DBus.so\n";
+        "race:libQt6DBus.so\n"
+        // The office suite's UNO runtime and the services it loads from the office's program
+        // folder (the remote bridge's reader and writer threads, the invocation adapter's
+        // caches) order their threads with their own mutexes and conditions.
+        "race:libuno_cppu.so\n"
+        "race:libuno_sal.so\n"
+        "race:libuno_cppuhelpergcc3.so\n"
+        "race:libuno_salhelpergcc3.so\n"
+        "race:libgcc3_uno.so\n"
+        "race:libbinaryurplo.so\n"
+        "race:libinvocationlo.so\n"
+        "race:libintrospectionlo.so\n"
+        "race:libreflectionlo.so\n"
+        "race:libstocserviceslo.so\n"
+        "race:libconnectorlo.so\n"
+        "race:libbootstraplo.so\n";
 }

@@ -1,0 +1,449 @@
+// The Calc automation class and Queue_Calc against the real office (the fixture's, or one the
+// program starts), the sheets read back by the office itself.
+#include <csignal>
+#include <thread>
+
+#include "export/office/calc_automation.h"
+#include "export/office/office.h"
+#include "platform/automation/office.h"
+#include "platform/core/datetime.h"
+#include "platform/core/runtime_settings.h"
+#include "tests/export/export_support.h"
+#include "tests/support/office_session.h"
+
+namespace exporttest {
+namespace {
+
+using namespace listexport;
+using testsupport::odsCell;
+using testsupport::odsStyle;
+
+// Legajo "@n05", codigo "@s10", fecha "@d6", nota "@S255".
+core::Queue calcQueue() {
+    return core::Queue({{"SED2:SRL_Legajo", FieldType::Long},
+                        {"LOC:Codigo", FieldType::String, 10},
+                        {"LOC:Fecha", FieldType::Long},
+                        {"LOC:Nota", FieldType::String, 200}});
+}
+
+void addRow(core::Queue& q, std::int64_t legajo, const std::string& codigo, std::int64_t fecha, const std::string& nota) {
+    q.clearBuffer();
+    q.set(1, legajo);
+    q.set(2, codigo);
+    q.set(3, fecha);
+    q.set(4, nota);
+    q.add();
+}
+
+core::Queue calcDescriptors() {
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Legajo", 10, "@n05");
+    addDescriptor(d, 2, "C\xF3" "digo, interno", 20, "@s10");
+    addDescriptor(d, 3, "Fecha", 20, "@d6");
+    addDescriptor(d, 4, "Nota \xA6 larga", 40, "@S255");
+    return d;
+}
+
+class CalcTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        connect = testsupport::fixtureOfficeConnect();
+        if (connect.empty()) GTEST_SKIP() << "needs the office fixture";
+        testsupport::useOfficeSettings(folder.path(), connect);
+    }
+    void TearDown() override {
+        if (!connect.empty()) {
+            automation::endOffice();
+            core::appIni().close();
+        }
+        ExportTest::TearDown();
+    }
+    std::map<std::string, std::string> ods(const fs::path& file) {
+        auto f = testsupport::readOds(file);
+        if (f.count("error")) ADD_FAILURE() << f["error"];
+        return f;
+    }
+    // Leftovers of a store: temporary files beside the target.
+    std::vector<std::string> hiddenFiles(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::string connect;
+};
+
+// ---- The automation class --------------------------------------------------------------------
+
+TEST_F(CalcTest, RangesSheetsListsAndBordersAgainstTheOffice) {
+    onProgramThread([&] {
+        CalcAutomation calc;
+        ASSERT_EQ(0, calc.Init(false));
+        ASSERT_EQ(0, calc.NewDocument(true));
+        EXPECT_NE(0, calc.ISHEET);
+        EXPECT_EQ(0, calc.SelectSheet("1"));
+        EXPECT_EQ(-1, calc.SelectSheet("NoSuchSheet"));
+        EXPECT_EQ(-1, calc.SelectSheet("9"));
+        std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        ASSERT_EQ(0, calc.SelectCellRange(3, 1, 3, false, 5));
+        ASSERT_EQ(0, calc.GetRangeAddress(&r1, &c1, &r2, &c2));
+        EXPECT_EQ(3, r1);
+        EXPECT_EQ(1, c1);
+        EXPECT_EQ(3, r2);
+        EXPECT_EQ(5, c2);
+        EXPECT_EQ(0, calc.SetDataArray(9, 9, false));  // an empty vector: no call
+
+        // A list split at its separator and typed; then the same list as text.
+        EXPECT_EQ(0, calc.WriteList(1, 1, "0012,abc,12.50,", ",", false, false, false, false));
+        EXPECT_EQ(0, calc.WriteList(2, 1, "0012;x", ";", true, false, false, false));
+        EXPECT_TRUE(calc.CC->VARCL->VTVECTOR.empty());
+        EXPECT_EQ(0, calc.SetTableBorder(63, 0, 2, -1, 0));
+        EXPECT_EQ(0, calc.SetCharStyle(-1.0, 0, -1, -1));  // puts nothing
+
+        // Rows of a queue: only the listed fields, packed from the first column.
+        core::Queue q = calcQueue();
+        addRow(q, 7, "0042", core::makeDate(12, 31, 1925), "ignorada");
+        addRow(q, 8, "0043", 0, "ignorada");
+        EXPECT_EQ(0, calc.WriteQueue(5, 2, q, "1,2,3", "2", "3", ""));
+        ASSERT_EQ(0, calc.GetRangeAddress(&r1, &c1, &r2, &c2));
+        EXPECT_EQ(5, r1);
+        EXPECT_EQ(2, c1);
+        EXPECT_EQ(6, r2);
+        EXPECT_EQ(4, c2);
+        EXPECT_EQ(0, calc.SetNumberFormat("2"));
+        core::Queue empty = calcQueue();
+        EXPECT_EQ(-1, calc.WriteQueue(8, 1, empty, "", "", "", ""));
+        EXPECT_EQ(0, calc.SaveAs("c:\\clase", false));
+        calc.CloseDocument();
+        calc.Kill(0);
+    });
+    const auto f = ods(folder.path() / "clase.ods");
+    EXPECT_EQ("n 12.0", odsCell(f, "A1"));
+    EXPECT_EQ("s abc", odsCell(f, "B1"));
+    EXPECT_EQ("n 12.5", odsCell(f, "C1"));
+    EXPECT_EQ("s 0012", odsCell(f, "A2"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "B2").find("border=LRTB")) << odsStyle(f, "B2");
+    EXPECT_EQ("n 7.0", odsCell(f, "B5"));
+    EXPECT_EQ("s 0042", odsCell(f, "C5"));
+    EXPECT_EQ("n " + std::to_string(core::makeDate(12, 31, 1925) - 36161) + ".0", odsCell(f, "D5"));
+    EXPECT_EQ("(none)", odsCell(f, "D6"));           // a date of 0: an empty text, no value
+    EXPECT_EQ("(none)", odsCell(f, "E5"));           // the fourth field was not listed
+    EXPECT_NE(std::string::npos, odsStyle(f, "D5").find("fmt=MM/DD/YY")) << odsStyle(f, "D5");
+}
+
+TEST_F(CalcTest, NamesUrlsAndTheRefusedOverwrite) {
+    EXPECT_EQ("lista.ods", CalcAutomation::ForceExtension("lista", "ods"));
+    EXPECT_EQ("lista.Ods", CalcAutomation::ForceExtension("lista.Ods  ", "ods"));
+    EXPECT_EQ("LISTA.ODS", CalcAutomation::ForceExtension("LISTA.ODS", "ODS"));
+    EXPECT_EQ("listaods", CalcAutomation::ForceExtension("listaods", "ods"));
+    EXPECT_EQ("ab.ods", CalcAutomation::ForceExtension("ab", "ods"));
+    EXPECT_EQ(0xFF0000, CalcAutomation::SwapRgb(255));
+    EXPECT_EQ(0x563412, CalcAutomation::SwapRgb(0x77123456));
+    EXPECT_TRUE(CalcAutomation::InList(3, "1,2,3"));
+    EXPECT_FALSE(CalcAutomation::InList(4, "1,2,3"));
+    EXPECT_TRUE(CalcAutomation::InList(99, "-1"));
+    EXPECT_FALSE(CalcAutomation::InList(1, "  "));
+    EXPECT_EQ(0, CalcAutomation::DateToSerial(36161));
+    EXPECT_FLOAT_EQ(0.5f, CalcAutomation::TimeToDayFraction(4320000));
+
+    fs::create_directories(folder.path() / "dir x");
+    CalcAutomation naming;
+    // Through the drive map, percent-encoded: blanks, "#", "%" and accents.
+    EXPECT_EQ("file://" + folder.path().string() + "/dir%20x/a%C3%B1o%23%25.ods", naming.PathToUrl("c:\\dir x\\a\xF1o#%.ods", false));
+    EXPECT_EQ("", naming.PathToUrl("q:\\sin\\unidad", false));
+
+    onProgramThread([&] {
+        CalcAutomation calc;
+        ASSERT_EQ(0, calc.Init(true));
+        ASSERT_EQ(0, calc.NewDocument(true));
+        calc.WriteList(1, 1, "nuevo", ",", true, false, false, false);
+        EXPECT_EQ(0, calc.SaveAs("c:\\dir x\\lista", false));
+        EXPECT_EQ(0, calc.SaveAs("c:\\dir x\\LISTA2.ODS", false));
+        EXPECT_EQ(0, calc.SaveAs("c:\\dir x\\a\xF1o #1", false));
+        // An existing file and no overwrite: refused, nothing called, no box.
+        EXPECT_EQ(-1, calc.StoreAsUrl("c:\\dir x\\lista.ods", false));
+        calc.CloseDocument();
+        EXPECT_EQ(-2, calc.SaveAs("c:\\dir x\\otra", true));  // no document any more
+        calc.Kill(0);
+    });
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+    EXPECT_TRUE(fs::exists(folder.path() / "dir x" / "lista.ods"));
+    EXPECT_TRUE(fs::exists(folder.path() / "dir x" / "LISTA2.ODS"));
+    EXPECT_TRUE(fs::exists(folder.path() / "dir x" / "a\xC3\xB1o #1.ods"));
+    EXPECT_FALSE(fs::exists(folder.path() / "dir x" / "otra.ods"));
+    EXPECT_TRUE(hiddenFiles(folder.path() / "dir x").empty());
+    EXPECT_EQ("s nuevo", odsCell(ods(folder.path() / "dir x" / "lista.ods"), "A1"));
+    EXPECT_EQ(0, LiveObjects());
+}
+
+TEST_F(ExportTest, CalcWithoutAnOfficeShowsOneBoxAndDoesNothing) {
+    testsupport::useOfficeSettings(folder.path(), "");
+    ui::start([&] {
+        CalcAutomation calc;
+        EXPECT_EQ(-2, calc.Init(true));
+        EXPECT_EQ(-1, calc.NewDocument(true));
+        EXPECT_EQ(-1, calc.OpenDocument("c:\\x.ods", "", true));
+        EXPECT_EQ(-1, calc.WriteList(1, 1, "a,b", ",", false, false, false, false));
+        EXPECT_EQ(-2, calc.SelectCellRange(1, 1, 1, false, 1));
+        EXPECT_EQ(-2, calc.SelectSheet("1"));
+        EXPECT_EQ(-2, calc.SetFont("Arial", 10));
+        EXPECT_EQ(-2, calc.SetNumberFormat("2"));
+        EXPECT_EQ(0, calc.SetTableBorder(63, 0, 2, -1, 0));
+        core::Queue q = calcQueue();
+        addRow(q, 1, "a", 0, "b");
+        EXPECT_EQ(-2, calc.WriteQueue(1, 1, q, "", "", "", ""));
+        EXPECT_EQ(-2, calc.SaveAs("c:\\x", true));
+        EXPECT_EQ(0, calc.Kill(0));
+    });
+    auto box = op.waitForDialog();
+    EXPECT_EQ("CoCreateInstance", box->caption);
+    EXPECT_NE(std::string::npos, box->text.find("[Office] Program")) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    EXPECT_EQ(0, LiveObjects());
+    core::appIni().close();
+}
+
+// ---- Queue_Calc --------------------------------------------------------------------------------
+
+class CalcExport : public CalcTest {
+protected:
+    void SetUp() override {
+        CalcTest::SetUp();
+        if (connect.empty()) return;
+        fs::create_directories(folder.path() / "out");
+        addRow(data, 12, "0012", core::makeDate(12, 31, 1925), longNote);
+        addRow(data, 345, "1-2", 0, "dos");
+        addRow(data, 6789, "12.50", core::makeDate(2, 29, 2024), "tres");
+    }
+    ExportContext given(const std::string& name) {
+        ExportContext c = contextFor(data, descriptors, "1,2,3,4,");
+        c.options.pathOutput = "c:\\out\\";
+        c.options.fileName = name;
+        c.options.createExcel = 1;
+        c.options.oo = 1;
+        c.options.lenguaje = "Spanish";
+        c.options.titulo = "2024";
+        return c;
+    }
+    const std::string longNote = std::string(150, 'x') + " fin";
+    core::Queue data = calcQueue();
+    core::Queue descriptors = calcDescriptors();
+};
+
+TEST_F(CalcExport, TheSheetLayoutTypesAndFormats) {
+    fs::create_directories(folder.path() / "out");
+    ExportContext context = given("lista");
+    onProgramThread([&] { Queue_Calc(context); });
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_EQ(6, context.options.excelInicio);  // the heading row
+    EXPECT_EQ("", context.options.archivo);
+    // Folder "c:\out\" and name "lista": c:\out\lista.ods, no second "\".
+    const fs::path file = folder.path() / "out" / "lista.ods";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(hiddenFiles(folder.path() / "out").empty());
+    const auto f = ods(file);
+    // A numeric title stays text, merged over the list's width.
+    EXPECT_EQ("s 2024", odsCell(f, "A2"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "A2").find("merge=A2:D2")) << odsStyle(f, "A2");
+    EXPECT_NE(std::string::npos, odsStyle(f, "A5").find("merge=A5:D5")) << odsStyle(f, "A5");
+    // Headings: each in its own cell whatever it holds, bold with borders.
+    EXPECT_EQ("s Legajo", odsCell(f, "A6"));
+    EXPECT_EQ("s C\xC3\xB3" "digo, interno", odsCell(f, "B6"));
+    EXPECT_EQ("s Nota \xC2\xA6 larga", odsCell(f, "D6"));
+    EXPECT_EQ("(none)", odsCell(f, "E6"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "A6").find("bold=1 size=12 border=LRTB")) << odsStyle(f, "A6");
+    // Data from row 7: numbers, a text picture's texts as they are, dates in the date format.
+    EXPECT_EQ("n 12.0", odsCell(f, "A7"));
+    EXPECT_EQ("s 0012", odsCell(f, "B7"));
+    EXPECT_EQ("s 1-2", odsCell(f, "B8"));
+    EXPECT_EQ("s 12.50", odsCell(f, "B9"));
+    EXPECT_EQ("n " + std::to_string(core::makeDate(12, 31, 1925) - 36161) + ".0", odsCell(f, "C7"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "C7").find("fmt=MM/DD/YY")) << odsStyle(f, "C7");
+    EXPECT_EQ("e ", odsCell(f, "C8"));  // date 0: an empty text, no value
+    EXPECT_EQ("s " + longNote, odsCell(f, "D7"));  // whole, past 99 characters
+    EXPECT_NE(std::string::npos, odsStyle(f, "D9").find("border=LRTB")) << odsStyle(f, "D9");
+    EXPECT_EQ("D9", f.at("used"));
+    EXPECT_GT(std::stoi(f.at("width D")), std::stoi(f.at("width A")));  // fitted
+}
+
+TEST_F(CalcExport, HeadingLinesExtraLinesAndTheStartRow) {
+    ExportContext context = given("lineas");
+    context.options.pathOutput = "c:\\";
+    context.options.header1 = "Primera";
+    context.options.header2 = "Segunda";
+    context.options.tTextBack = 3;
+    context.headerLines = {"Extra uno", "Extra dos"};
+    onProgramThread([&] { Queue_Calc(context); });
+    EXPECT_EQ(14, context.options.excelInicio);
+    const auto f = ods(folder.path() / "lineas.ods");
+    EXPECT_EQ("s 2024", odsCell(f, "A2"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "A2").find("bg=ff0000")) << odsStyle(f, "A2");
+    EXPECT_EQ("s Primera", odsCell(f, "A5"));
+    EXPECT_EQ("s Segunda", odsCell(f, "A6"));
+    EXPECT_EQ("s Extra uno", odsCell(f, "A8"));
+    EXPECT_EQ("s Extra dos", odsCell(f, "A10"));
+    EXPECT_NE(std::string::npos, odsStyle(f, "A13").find("merge=A13:D13")) << odsStyle(f, "A13");
+    EXPECT_EQ("s Legajo", odsCell(f, "A14"));
+    EXPECT_EQ("n 12.0", odsCell(f, "A15"));
+}
+
+TEST_F(CalcExport, SixtyColumnsAllArrive) {
+    std::vector<core::QueueField> fields;
+    core::Queue d = descriptorQueue();
+    for (int j = 1; j <= 60; ++j) {
+        fields.push_back({"C" + std::to_string(j), FieldType::Long});
+        addDescriptor(d, j, "T" + std::to_string(j), 8, "@n5");
+    }
+    core::Queue wide(fields);
+    wide.clearBuffer();
+    for (int j = 1; j <= 60; ++j) wide.set(j, std::int64_t(j * 10));
+    wide.add();
+    std::string campos;
+    for (int j = 1; j <= 60; ++j) campos += std::to_string(j) + ",";
+    ExportContext context = contextFor(wide, d, campos);
+    context.options = given("ancha").options;
+    onProgramThread([&] { Queue_Calc(context); });
+    const auto f = ods(folder.path() / "out" / "ancha.ods");
+    EXPECT_EQ("s T60", odsCell(f, "BH6"));
+    EXPECT_EQ("n 510.0", odsCell(f, "AY7"));
+    EXPECT_EQ("n 600.0", odsCell(f, "BH7"));
+}
+
+TEST_F(CalcExport, ANameFromTheDialogAndAPreview) {
+    ExportContext context = given("");
+    context.options.pathOutput = "";
+    context.options.preview = 1;
+    ui::start([&] { Queue_Calc(context); });
+    auto dialog = op.waitForDialog();
+    ASSERT_EQ(3u, dialog->filters.size());
+    EXPECT_EQ("Archivos Ods (Calc - Open Office)", dialog->filters[0].description);
+    EXPECT_EQ("Guardar como...", dialog->caption);
+    op.answerFile(dialog, folder.path() / "lista");
+    op.waitAllEnded();
+    EXPECT_TRUE(fs::exists(folder.path() / "lista.Ods"));
+    const auto opened = session.frontEnd().openedDocuments();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_NE(std::string::npos, opened[0].find("lista.Ods"));
+}
+
+TEST_F(CalcExport, WritingIntoAnExistingSheetAndAMissingOne) {
+    ExportContext first = given("previa.ods");
+    first.options.pathOutput = "c:\\";
+    onProgramThread([&] { Queue_Calc(first); });
+    ExportContext again = given("previa.ods");
+    again.options.pathOutput = "c:\\";
+    again.options.createExcel = 0;
+    again.options.excelInicio = 20;
+    again.options.titulo = "Segunda vez";
+    onProgramThread([&] { Queue_Calc(again); });
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+    const auto f = ods(folder.path() / "previa.ods");
+    EXPECT_EQ("s 2024", odsCell(f, "A2"));
+    EXPECT_EQ("s Segunda vez", odsCell(f, "A20"));
+    EXPECT_EQ("n 12.0", odsCell(f, "A25"));
+
+    // Loading a file that is not there: one box, nothing stored.
+    ExportContext missing = given("falta.ods");
+    missing.options.pathOutput = "c:\\";
+    missing.options.createExcel = 0;
+    ui::start([&] { Queue_Calc(missing); });
+    auto box = op.waitForDialog();
+    EXPECT_EQ("Invoke (LoadComponentFromURL)", box->caption);
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    EXPECT_FALSE(fs::exists(folder.path() / "falta.ods"));
+}
+
+TEST_F(CalcExport, AFailedStoreKeepsTheOldFileAndSaysSoOnce) {
+    // A folder under the target's name cannot be replaced.
+    fs::create_directories(folder.path() / "dir.ods" / "dentro");
+    ExportContext context = given("dir.ods");
+    context.options.pathOutput = "c:\\";
+    context.options.preview = 1;
+    ui::start([&] { Queue_Calc(context); });
+    auto box = op.waitForDialog();
+    EXPECT_EQ("storeAsURL", box->caption);
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    EXPECT_TRUE(fs::is_directory(folder.path() / "dir.ods" / "dentro"));
+    EXPECT_TRUE(hiddenFiles(folder.path()).empty());
+    EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
+}
+
+TEST_F(CalcExport, TwoExportsOnTwoThreads) {
+    core::Queue more = calcQueue();
+    for (int i = 0; i < 300; ++i) addRow(more, i, "c" + std::to_string(i), core::makeDate(1, 1 + i % 28, 2020), "n");
+    ExportContext a = given("a"), b = contextFor(more, descriptors, "1,2,3,4,");
+    b.options = a.options;
+    b.options.fileName = "b";
+    ui::start([&] { Queue_Calc(a); });
+    ui::start([&] { Queue_Calc(b); });
+    op.waitAllEnded();
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+    EXPECT_EQ("s 1-2", odsCell(ods(folder.path() / "out" / "a.ods"), "B8"));
+    const auto fb = ods(folder.path() / "out" / "b.ods");
+    EXPECT_EQ("s c299", odsCell(fb, "B306"));
+    EXPECT_EQ("D306", fb.at("used"));
+}
+
+TEST_F(CalcExport, NoOfficeConfiguredOneBoxNothingStored) {
+    testsupport::useOfficeSettings(folder.path(), "");
+    ExportContext context = given("nada");
+    ui::start([&] { Queue_Calc(context); });
+    auto box = op.waitForDialog();
+    EXPECT_EQ("CoCreateInstance", box->caption);
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    EXPECT_FALSE(fs::exists(folder.path() / "out" / "nada.ods"));
+}
+
+// The program's own office, killed in the middle of an export over an existing sheet.
+TEST_F(CalcExport, TheOfficeKilledDuringAnExport) {
+    testsupport::useOfficeSettings(folder.path(), "", "soffice");
+    ExportContext first = given("viejo");
+    onProgramThread([&] { Queue_Calc(first); });
+    const fs::path file = folder.path() / "out" / "viejo.ods";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string old = readFile(file);
+    const int office = automation::officeProcessId();
+    ASSERT_GT(office, 0);
+
+    core::Queue big = calcQueue();
+    for (int i = 0; i < 100000; ++i) addRow(big, i, "c" + std::to_string(i), 0, "n");
+    ExportContext context = contextFor(big, descriptors, "1,2,3,4,");
+    context.options = given("viejo").options;
+    ui::start([&] { Queue_Calc(context); });
+    // The export takes seconds; a moment after it began, the office dies.
+    for (int i = 0; i < 3000 && !op.findWindow("Exportacion de Datos a Calc (Open Office)"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::kill(-office, SIGKILL);
+    auto box = op.waitForDialog();
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    EXPECT_EQ(old, readFile(file));  // the old sheet whole
+    EXPECT_TRUE(hiddenFiles(folder.path() / "out").empty());
+
+    // The next export starts a new office and succeeds.
+    ExportContext next = given("viejo");
+    next.options.titulo = "Nueva";
+    onProgramThread([&] { Queue_Calc(next); });
+    EXPECT_EQ(1u, session.frontEnd().dialogs().size());
+    const int second = automation::officeProcessId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(office, second);
+    EXPECT_EQ("s Nueva", odsCell(ods(file), "A2"));
+    automation::endOffice();
+    EXPECT_NE(0, ::kill(-second, 0));
+}
+
+}  // namespace
+}  // namespace exporttest
