@@ -118,9 +118,15 @@ TEST_F(Export001Test, DirectOutputIsWrittenExactlyAsNamed) {
     const auto w = open({{4, "c:\\"}, {6, "directa"}, {9, "csv"}});
     EXPECT_FALSE(fs::exists(folder.path() / "directa.txt"));
     leave(w);
-    // Until Calc is plugged in, a direct "Excel" asking for Calc opens the window.
-    const auto w2 = open({{4, "c:\\"}, {6, "directa"}, {9, "Excel"}, {24, "1"}});
-    leave(w2);
+    // A direct "Excel" asking for Calc goes to Calc: with no office configured, one box and
+    // nothing written.
+    request({{4, "c:\\"}, {6, "directa"}, {9, "Excel"}, {24, "1"}});
+    start();
+    auto box = op.waitForDialog();
+    EXPECT_EQ("CoCreateInstance", box->caption);
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_FALSE(fs::exists(folder.path() / "directa.ods"));
 }
 
 TEST_F(Export001Test, AfterADirectOutputTheNextCallOffersOnlyTheColumnsOfItsOwnList) {
