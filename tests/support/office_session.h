@@ -58,10 +58,11 @@ inline std::map<std::string, std::string> readOds(const std::filesystem::path& f
     const std::string out = runCommand("/usr/bin/python3 " + quoted(std::filesystem::path(TARVO_TEST_SUPPORT_DIR) / "read_ods.py") +
                                            " '" + fixtureOfficeConnect() + "' " + quoted(file) + " 2>&1",
                                        &status);
-    if (status != 0) {
+    if (out.find("\nend\n") == std::string::npos) {  // the reader's last line
         facts["error"] = out;
         return facts;
     }
+    (void)status;
     for (const std::string& line : splitLines(out)) {
         const std::size_t space = line.find(' ');
         if (space == std::string::npos) continue;

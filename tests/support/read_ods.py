@@ -4,6 +4,7 @@
 #   <cell> <type> <value>|bold=<0/1> size=<pt> border=<LRTB> fmt=<format code> bg=<rrggbb or -> merge=<area or ->
 # type: n (number), s (text), e (empty); the value as the office gives it. Then "sheets <n>",
 # "used <area>" and "width <column> <1/100 mm>".
+import os
 import sys
 import uno
 from com.sun.star.beans import PropertyValue
@@ -61,4 +62,12 @@ try:
         out.append("width %s %d" % (name(col, 0)[:-1], columns.getByIndex(col).Width))
     sys.stdout.write("\n".join(out) + "\n")
 finally:
-    doc.close(True)
+    try:
+        doc.close(True)
+    except Exception:
+        doc.dispose()
+
+# Leave without tearing the UNO runtime down: its exit handlers can crash after all is said.
+sys.stdout.write("end\n")
+sys.stdout.flush()
+os._exit(0)
