@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "attendance/payroll/payroll.h"
 #include "platform/core/errors.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/process_manager.h"
 #include "platform/ui/message_box.h"
@@ -35,24 +37,13 @@ public:
         : ProcessManager(window_, view_), dict_(dictionary()), view_(dict_.emplea.file()), navigator_(window_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure("Exportar_Datos_Tarjetas");
-        named_ = true;
+        procedureName_.emplace("Exportar_Datos_Tarjetas");
         takeRequest();
-        if (dict_.emplea.relate().open() != Level::Benign) {
+        if (opened_.open(dict_.emplea.relate()) != Level::Benign || opened_.open(dict_.tarjeta.relate()) != Level::Benign ||
+            opened_.open(dict_.emplea2.relate()) != Level::Benign) {
             WindowManager::init();
             return Level::Fatal;
         }
-        empleaOpen_ = true;
-        if (dict_.tarjeta.relate().open() != Level::Benign) {
-            WindowManager::init();
-            return Level::Fatal;
-        }
-        tarjetaOpen_ = true;
-        if (dict_.emplea2.relate().open() != Level::Benign) {
-            WindowManager::init();
-            return Level::Fatal;
-        }
-        emplea2Open_ = true;
         ui::addProgressControls(window_, "Cancelar", "Cancel Process");
         window_.control(ui::kProgressCancel).icon("WACANCEL.ICO");
         view_.setOrder(EPD::KEY1_SUE);
@@ -77,12 +68,8 @@ public:
 
     Level kill() override {
         const Level level = ProcessManager::kill();
-        if (emplea2Open_) dict_.emplea2.relate().close();
-        if (tarjetaOpen_) dict_.tarjeta.relate().close();
-        if (empleaOpen_) dict_.emplea.relate().close();
-        emplea2Open_ = tarjetaOpen_ = empleaOpen_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        procedureName_.reset();
         return level;
     }
 
@@ -168,10 +155,8 @@ private:
     Dictionary& dict_;
     data::View view_;
     KeyboardNavigator navigator_;
-    bool named_ = false;
-    bool empleaOpen_ = false;
-    bool tarjetaOpen_ = false;
-    bool emplea2Open_ = false;
+    data::OpenedTables opened_;
+    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/process_manager.h"
 #include "platform/ui/message_box.h"
@@ -33,19 +35,12 @@ public:
         : ProcessManager(window_, view_), dict_(dictionary()), view_(dict_.emplea.file()), navigator_(window_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure("Pasar_Datos_Emplea");
-        named_ = true;
+        procedureName_.emplace("Pasar_Datos_Emplea");
         takeRequest();
-        if (dict_.empleados.relate().open() != Level::Benign) {
+        if (opened_.open(dict_.empleados.relate()) != Level::Benign || opened_.open(dict_.emplea.relate()) != Level::Benign) {
             WindowManager::init();
             return Level::Fatal;
         }
-        empleadosOpen_ = true;
-        if (dict_.emplea.relate().open() != Level::Benign) {
-            WindowManager::init();
-            return Level::Fatal;
-        }
-        empleaOpen_ = true;
         ui::addProgressControls(window_, "Cancelar", "Cancel Process");
         window_.control(ui::kProgressCancel).icon("WACANCEL.ICO");
         view_.setOrder(EPD::KEY1_SUE);
@@ -69,9 +64,7 @@ public:
 
     Level kill() override {
         const Level level = ProcessManager::kill();
-        if (empleaOpen_) dict_.emplea.relate().close();
-        if (empleadosOpen_) dict_.empleados.relate().close();
-        empleaOpen_ = empleadosOpen_ = false;
+        opened_.closeAll();
         if (refused_ > 0) {
             std::string numbers;
             for (const std::string& n : firstRefused_) numbers += (numbers.empty() ? "" : ", ") + n;
@@ -79,8 +72,7 @@ public:
                             (refused_ > static_cast<int>(firstRefused_.size()) ? ", ..." : ""),
                         " ERROR GRABANDO DATOS", ui::Icon::Stop);
         }
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        procedureName_.reset();
         return level;
     }
 
@@ -179,9 +171,8 @@ private:
     Dictionary& dict_;
     data::View view_;
     KeyboardNavigator navigator_;
-    bool named_ = false;
-    bool empleadosOpen_ = false;
-    bool empleaOpen_ = false;
+    data::OpenedTables opened_;
+    std::optional<core::ProcedureName> procedureName_;
     int refused_ = 0;
     std::vector<std::string> firstRefused_;
 };

@@ -1,12 +1,14 @@
 // The punch viewer: a read-only list of the payroll's punch file, in the file's own order or
 // sorted by a column header.
 #include <memory>
+#include <optional>
 
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
+#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
 #include "platform/ui/toolbar.h"
@@ -48,13 +50,11 @@ public:
     VerMarcadasWindow() : WindowManager(window_), reloj_(dictionary().reloj), view_(reloj_.file()), navigator_(window_) {}
 
     Level init() override {
-        core::appErrors().pushProcedure("VerMarcadas");
-        named_ = true;
+        procedureName_.emplace("VerMarcadas");
         takeRequest();
         WindowManager::init();
         addItem(toolbar_);
-        if (reloj_.relate().open() != Level::Benign) return Level::Fatal;
-        open_ = true;
+        if (opened_.open(reloj_.relate()) != Level::Benign) return Level::Fatal;
 
         ui::Window& w = window_;
         w.at({0, 0, 190, 220}).resizable(true);
@@ -108,10 +108,8 @@ public:
     Level kill() override {
         const Level level = WindowManager::kill();
         browse_.reset();
-        if (open_) reloj_.relate().close();
-        open_ = false;
-        if (named_) core::appErrors().popProcedure();
-        named_ = false;
+        opened_.closeAll();
+        procedureName_.reset();
         return level;
     }
 
@@ -123,8 +121,8 @@ private:
     std::unique_ptr<ui::BrowseManager> browse_;
     KeyboardNavigator navigator_;
     int close_ = 0;
-    bool named_ = false;
-    bool open_ = false;
+    data::OpenedTables opened_;
+    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace
