@@ -16,6 +16,10 @@ void Pasar_Datos_Emplea();
 // behind the progress window " Exportando datos tarjetas".
 void Exportar_Datos_Tarjetas();
 
+// The payroll's employee file as a read-only list "  DATOS EMPLEA.DAT" in five orders, handed
+// whole to the export library by its button.
+void Browse_Emplea();
+
 // Registers the procedures above under the names the card browse and the frame start them by.
 void registerPayrollProcedures();
 
