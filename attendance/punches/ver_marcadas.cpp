@@ -72,10 +72,15 @@ public:
 
         data::Record& rel = reloj_.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", view_);
+        // The date and the time are shown read through their pictures, but ordered by their
+        // stored characters: yymmdd of this century and hhmm sort as the punches' times do,
+        // so a header order is built inside the punch file without reading it here.
         browse_->addField({"REL:FECHA", core::FieldType::Date},
-                          ui::Use([&rel] { return core::Value{std::int64_t{punchDate(rel.text(REL::FECHA))}}; }, {}));
+                          ui::Use([&rel] { return core::Value{std::int64_t{punchDate(rel.text(REL::FECHA))}}; }, {}),
+                          rel, REL::FECHA);
         browse_->addField({"REL:HORA", core::FieldType::Time},
-                          ui::Use([&rel] { return core::Value{std::int64_t{punchTime(rel.text(REL::HORA))}}; }, {}));
+                          ui::Use([&rel] { return core::Value{std::int64_t{punchTime(rel.text(REL::HORA))}}; }, {}),
+                          rel, REL::HORA);
         browse_->addField(rel, REL::NRO_RELOJ);
         browse_->addField(rel, REL::NRO_TARJETA);
         browse_->addField(rel, REL::HORA_GROUP);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/ranked_index.h"
 #include "platform/data/table.h"
 
 namespace data {
@@ -83,6 +84,9 @@ public:
     static Option parseOption(std::string_view option);
     // Pass-through SQL; 80 for drivers without it.
     virtual int setSql(std::string_view statement, Record& r) = 0;
+    // Every row of the file in file order, ranked by `columns`, built inside the driver's own
+    // store; null for a driver that cannot (the caller walks the rows itself).
+    virtual std::unique_ptr<RankedIndex> sortIndex(const std::vector<SortColumn>&) { return nullptr; }
 
 protected:
     int fail(int code, std::string text = {}, int driverCode = 0) {

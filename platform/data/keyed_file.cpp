@@ -23,6 +23,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/drivers.h"
+#include "platform/data/keyed_sort_index.h"
 #include "platform/data/sqlite_cursor.h"
 #include "platform/data/sqlite_functions.h"
 
@@ -81,6 +82,7 @@ public:
     int setSql(std::string_view, Record&) override {
         return fail(core::errc::kNotSupported, "a keyed file takes no SQL");
     }
+    std::unique_ptr<RankedIndex> sortIndex(const std::vector<SortColumn>& columns) override;
 
 protected:
     std::int64_t loadRow(RowSource& row, Record& r) override;
@@ -328,6 +330,20 @@ void KeyedFileCursor::close() {
 std::string KeyedFileCursor::send(std::string_view option) {
     const Option o = parseOption(option);
     return o.name == "RECOVER" ? recoverAfter(o.value) : o.value;
+}
+
+std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortColumn>& columns) {
+    if (!open_ || !conn_) return nullptr;
+    std::vector<sqlitefn::Component> components;
+    std::vector<bool> descending;
+    for (const SortColumn& c : columns) {
+        if (c.field < 1 || c.field > static_cast<int>(decl_.layout.fields().size())) return nullptr;
+        // Texts rank as a header order compares them: without case, trailing blanks ignored.
+        components.push_back(componentOf(decl_.layout.field(c.field), true));
+        descending.push_back(c.descending);
+    }
+    std::string error;
+    return buildKeyedSortIndex(conn_, components, descending, error);
 }
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {

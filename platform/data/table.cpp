@@ -246,6 +246,11 @@ std::string Table::send(std::string_view option) {
     return cursor_->send(option);
 }
 
+std::unique_ptr<RankedIndex> Table::sortIndex(const std::vector<SortColumn>& columns) {
+    if (!isOpen()) return nullptr;
+    return cursor_->sortIndex(columns);
+}
+
 int Table::setSql(std::string_view statement) {
     if (!isOpen()) return finish(core::errc::kFileNotOpen);
     cursor_->clearStatus();

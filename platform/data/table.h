@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/data/layout.h"
+#include "platform/data/ranked_index.h"
 
 namespace data {
 
@@ -150,6 +151,11 @@ public:
     // row then arrives by next() in the record's fields in select-list order, as text, NULL
     // as empty text. A failing statement returns 90 with the driver's text.
     int setSql(std::string_view statement);
+
+    // Every row of the open table in file order ranked by `columns`, built by the driver inside
+    // its own store without reading the rows into the program; null when the driver cannot or
+    // the table is not open.
+    std::unique_ptr<RankedIndex> sortIndex(const std::vector<SortColumn>& columns);
 
     // Hooks around writes that reach the driver through this instance, used by file managers
     // for audit stamps: called after any other preparation and before the driver writes.

@@ -93,6 +93,13 @@ void View::applyRange(Record& r) const {
         r.setValue(key.components[i], range_[i]);
 }
 
+bool View::walksWholeTable() const {
+    if (order_ >= 0 || rangeLimit_ || !range_.empty() || filter_) return false;
+    for (const Join& j : joins_)
+        if (j.inner) return false;
+    return true;
+}
+
 bool View::inRange() const {
     if (order_ < 0 || range_.empty()) return true;
     const KeyDecl& key = primary_.decl().keys[static_cast<std::size_t>(order_)];

@@ -85,6 +85,9 @@ public:
 
     // Whether the primary buffer's key values lie in the range.
     bool inRange() const;
+    // Whether the view reads every row of its primary table in file order: no range, no
+    // filter, no inner join.
+    bool walksWholeTable() const;
 
 private:
     struct Join {

@@ -86,6 +86,9 @@ struct BrowseManager::Impl {
     struct Field {
         core::QueueField decl;
         Use source;
+        // The stored field the value comes from, for header orders built by the driver.
+        data::Record* stored = nullptr;
+        int storedField = 0;
     };
     struct Row {
         std::vector<core::Value> values;
@@ -106,7 +109,7 @@ struct BrowseManager::Impl {
     bool headerSort = false;
     std::set<int> excluded;
     std::vector<int> header;  // columns, negative descending
-    std::unique_ptr<HeaderIndex> index;
+    std::unique_ptr<data::RankedIndex> index;
     int request = 0;
     bool opened = false;
     std::vector<core::Value> resetValues;
@@ -136,7 +139,14 @@ int BrowseManager::addField(data::Record& record, int field) {
     q.type = queueType(f);
     q.size = static_cast<int>(f.kind == data::FieldKind::Decimal ? f.digits : f.size);
     q.places = f.kind == data::FieldKind::Decimal ? f.places : 0;
-    return addField(std::move(q), useField(record, field));
+    return addField(std::move(q), useField(record, field), record, field);
+}
+
+int BrowseManager::addField(core::QueueField field, Use source, data::Record& stored, int storedField) {
+    const int n = addField(std::move(field), std::move(source));
+    impl_->fields.back().stored = &stored;
+    impl_->fields.back().storedField = storedField;
+    return n;
 }
 
 int BrowseManager::addField(core::QueueField field, Use source) {
@@ -366,6 +376,12 @@ void BrowseManager::rebuildIndex() {
         const ListColumn& col = cols.at(static_cast<std::size_t>(c - 1));
         fieldsOf.push_back(col.field ? col.field : c);
     }
+    if (auto stored = storeIndex(fieldsOf, descending)) {
+        m.index = std::move(stored);
+        m.low = 0;
+        m.high = static_cast<double>(m.index->count());
+        return;
+    }
     auto index = std::make_unique<HeaderIndex>(descending);
     // One walk of the range in the tab's order: ties keep that order.
     if (view_.reset() == 0) {
@@ -382,6 +398,20 @@ void BrowseManager::rebuildIndex() {
     m.index = std::move(index);
     m.low = 0;
     m.high = static_cast<double>(m.index->count());
+}
+
+std::unique_ptr<data::RankedIndex> BrowseManager::storeIndex(const std::vector<int>& fields,
+                                                             const std::vector<bool>& descending) {
+    Impl& m = *impl_;
+    if (!view_.walksWholeTable()) return nullptr;
+    data::Record& primary = view_.primary().record();
+    std::vector<data::SortColumn> columns;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t f = static_cast<std::size_t>(fields[i] - 1);
+        if (f >= m.fields.size() || m.fields[f].stored != &primary) return nullptr;
+        columns.push_back({m.fields[f].storedField, descending[i]});
+    }
+    return view_.primary().table().sortIndex(columns);
 }
 
 void BrowseManager::limits() {

@@ -3,6 +3,11 @@
 // buttons and the update form, select and view modes, a right-click menu and the frame's
 // toolbar.
 //
+// A header order ranks the rows in a temporary index and pages along it. When the view walks
+// its whole table in file order and every header column shows a field of that table, the
+// table's driver builds the index inside its own store (a keyed file copies the columns in
+// short chunks of reads); otherwise the browse walks the rows once into an index of its own.
+//
 // The list shows a page of rows: the browse reads as many rows of the view as the list shows
 // (and one more at a time when the operator scrolls), never the whole range. Each row of the
 // list queue holds the fields in the order they were added, then a mark byte ("Mark") and the
@@ -45,6 +50,7 @@
 
 namespace data {
 class FileManager;
+class RankedIndex;
 class Record;
 class RelationManager;
 class View;
@@ -98,6 +104,9 @@ public:
     int addField(data::Record& record, int field);
     // ... or from a variable of the procedure's own. Returns the queue position (1, 2, ...).
     int addField(core::QueueField field, Use source);
+    // ... or a value shown from a field of the primary table's record (a date read from its
+    // stored text): its header order is the stored field's.
+    int addField(core::QueueField field, Use source, data::Record& stored, int storedField);
     // Sort order n is chosen by tab n of the sheet (or is the only one).
     int addSortOrder(SortOrder order);
     void setSheet(const ControlKey& sheet);
@@ -196,6 +205,7 @@ public:
 
 private:
     void rebuildIndex();
+    std::unique_ptr<data::RankedIndex> storeIndex(const std::vector<int>& fields, const std::vector<bool>& descending);
     void limits();
     int locatorField() const;
     void fillAround(const std::string& position, int line);

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "platform/core/value.h"
+#include "platform/data/ranked_index.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ui {
 
-class HeaderIndex {
+class HeaderIndex final : public data::RankedIndex {
 public:
     // `descending[i]` gives the direction of sort value i.
     explicit HeaderIndex(std::vector<bool> descending);
-    ~HeaderIndex();
+    ~HeaderIndex() override;
     HeaderIndex(const HeaderIndex&) = delete;
     HeaderIndex& operator=(const HeaderIndex&) = delete;
 
@@ -28,22 +29,12 @@ public:
     void add(const std::vector<core::Value>& values, const std::string& position);
     void finish();
 
-    std::int64_t count() const { return count_; }
-
-    struct Entry {
-        std::int64_t rank = 0;
-        std::string position;
-    };
-    // The first entry with a rank above `rank` / the last with a rank not above it.
-    std::optional<Entry> after(std::int64_t rank);
-    std::optional<Entry> atOrBefore(std::int64_t rank);
-    // The rank of the row at `position`; 0 when it is not in the index.
-    std::int64_t rankOf(const std::string& position);
-    // The rank of the first row whose first sort value is not below `value` in the order's
-    // direction (not above it when descending); 0 when none is.
-    std::int64_t locate(const core::Value& value);
-    // The first sort value of the row of rank `rank`.
-    std::optional<core::Value> firstValue(std::int64_t rank);
+    std::int64_t count() const override { return count_; }
+    std::optional<Entry> after(std::int64_t rank) override;
+    std::optional<Entry> atOrBefore(std::int64_t rank) override;
+    std::int64_t rankOf(const std::string& position) override;
+    std::int64_t locate(const core::Value& value) override;
+    std::optional<core::Value> firstValue(std::int64_t rank) override;
 
 private:
     void exec(const char* sql);

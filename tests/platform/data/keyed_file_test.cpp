@@ -300,5 +300,68 @@ TEST_F(KeyedFile, AReadOnlyFileOpensOnlyForReading) {
     EXPECT_EQ(addEmployee(t, "0002", "", "", "y"), core::errc::kAccessDenied);
 }
 
+// A header order built inside the store: ranks by the stored bytes without case, ties in
+// file order, either direction; located and found again by position; a row added after the
+// index is built is not in it.
+TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    struct Row {
+        const char* code;
+        const char* name;
+    };
+    const Row rows[] = {{"1001", "perez"}, {"1002", "ACOSTA"}, {"1003", "Perez"}, {"1004", "gomez"}, {"1005", "PEREZ"}};
+    std::vector<std::string> positions;
+    for (const Row& r : rows) {
+        ASSERT_EQ(addEmployee(t, r.code, "00000", "00000", r.name), 0);
+        positions.push_back(t.position());
+    }
+    auto codes = [&](RankedIndex& index) {
+        std::vector<std::string> out;
+        std::int64_t rank = 0;
+        while (auto e = index.after(rank)) {
+            rank = e->rank;
+            EXPECT_EQ(t.reget(e->position), 0);
+            out.emplace_back(core::clip(t.record().text(pay::RCode)));
+        }
+        return out;
+    };
+    auto up = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->count(), 5);
+    EXPECT_EQ(codes(*up), (std::vector<std::string>{"1002", "1004", "1001", "1003", "1005"}));
+    EXPECT_EQ(up->rankOf(positions[2]), 4);
+    EXPECT_EQ(up->rankOf("999"), 0);
+    EXPECT_EQ(up->locate(core::Value{std::string("h")}), 3) << "the first name not below h";
+    EXPECT_EQ(up->locate(core::Value{std::string("z")}), 0);
+    auto last = up->atOrBefore(5);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->position, positions[4]);
+
+    auto down = t.sortIndex({{pay::Name, true}, {pay::RCode, true}});
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(codes(*down), (std::vector<std::string>{"1005", "1003", "1001", "1004", "1002"}));
+    EXPECT_EQ(down->locate(core::Value{std::string("h")}), 4) << "the first name not above h";
+
+    ASSERT_EQ(addEmployee(t, "1006", "00000", "00000", "BENITEZ"), 0);
+    EXPECT_EQ(up->count(), 5) << "built once: later rows join at the next build";
+    EXPECT_EQ(t.sortIndex({{pay::Name, false}})->count(), 6);
+    up.reset();
+    down.reset();
+    // Nothing of the index stays in the file.
+    EXPECT_EQ(t.records(), 6);
+    t.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(payrollFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'key_%' AND type = 'table'", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 3) << "meta, records and sqlite_sequence only";
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 }  // namespace
 }  // namespace data

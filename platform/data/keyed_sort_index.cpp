@@ -1,0 +1,225 @@
+#include "platform/data/keyed_sort_index.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <charconv>
+
+#include "platform/core/text.h"
+
+namespace data {
+
+namespace {
+
+std::atomic<std::uint64_t> nextSchema{1};
+
+class KeyedSortIndex final : public RankedIndex {
+public:
+    KeyedSortIndex(std::shared_ptr<SqliteConnection> connection, std::vector<sqlitefn::Component> components,
+                   std::vector<bool> descending)
+        : conn_(std::move(connection)), components_(std::move(components)), descending_(std::move(descending)),
+          schema_("tarvo_sort_" + std::to_string(nextSchema++)) {}
+
+    ~KeyedSortIndex() override {
+        for (sqlite3_stmt* s : {after_, before_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
+        if (attached_) sqlite3_exec(conn_->db(), ("DETACH DATABASE " + schema_).c_str(), nullptr, nullptr, nullptr);
+    }
+
+    bool build(std::int64_t chunkRows, std::string& error) {
+        if (conn_->depth() > 0) {
+            error = "a transaction is open";
+            return false;
+        }
+        // An empty name: a private database in a temporary file, gone when it is detached or
+        // the process ends.
+        if (!exec("ATTACH DATABASE '' AS " + schema_, error)) return false;
+        attached_ = true;
+        std::string keys, list;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            keys += ", k" + std::to_string(i + 1);
+            list += ", tarvo_key(data, '" + sqlitefn::componentSpec(components_[i]) + "')";
+        }
+        if (!exec("PRAGMA " + schema_ + ".journal_mode=OFF", error) ||
+            !exec("PRAGMA " + schema_ + ".synchronous=OFF", error) ||
+            !exec("PRAGMA " + schema_ + ".cache_size=-4096", error) ||
+            !exec("CREATE TABLE " + schema_ + ".walk(pos INTEGER PRIMARY KEY" + keys + ")", error))
+            return false;
+
+        // The chunks: each statement reads the next rows by position and ends, releasing the
+        // file for its writers until the next one.
+        sqlite3_stmt* chunk = prepare("INSERT INTO " + schema_ + ".walk(pos" + keys + ") SELECT rowid" + list +
+                                          " FROM main.records WHERE rowid > ?1 ORDER BY rowid LIMIT ?2",
+                                      error);
+        if (!chunk) return false;
+        std::int64_t last = 0;
+        for (;;) {
+            sqlite3_reset(chunk);
+            sqlite3_bind_int64(chunk, 1, last);
+            sqlite3_bind_int64(chunk, 2, chunkRows);
+            if (sqlite3_step(chunk) != SQLITE_DONE) {
+                error = sqlite3_errmsg(conn_->db());
+                sqlite3_finalize(chunk);
+                return false;
+            }
+            if (sqlite3_changes(conn_->db()) == 0) break;
+            last = sqlite3_last_insert_rowid(conn_->db());
+        }
+        sqlite3_finalize(chunk);
+
+        // The ranks follow the order; rows that tie keep the file's order.
+        std::string order;
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            order += "k" + std::to_string(i + 1) + (descending_[i] ? " DESC, " : ", ");
+        if (!exec("CREATE TABLE " + schema_ + ".ord(rank INTEGER PRIMARY KEY, pos INTEGER, k1)", error) ||
+            !exec("INSERT INTO " + schema_ + ".ord(pos, k1) SELECT pos, k1 FROM " + schema_ + ".walk ORDER BY " +
+                      order + "pos",
+                  error) ||
+            // Emptied rather than dropped: a drop waits for every other statement of the
+            // connection to end (the list's own walk may be one).
+            !exec("DELETE FROM " + schema_ + ".walk", error))
+            return false;
+        count_ = sqlite3_last_insert_rowid(conn_->db());
+        sqlite3_stmt* n = prepare("SELECT count(*) FROM " + schema_ + ".ord", error);
+        if (!n) return false;
+        if (sqlite3_step(n) == SQLITE_ROW) count_ = sqlite3_column_int64(n, 0);
+        sqlite3_finalize(n);
+        after_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank > ? ORDER BY rank LIMIT 1", error);
+        before_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank <= ? ORDER BY rank DESC LIMIT 1", error);
+        first_ = prepare("SELECT k1 FROM " + schema_ + ".ord WHERE rank = ?", error);
+        return after_ && before_ && first_;
+    }
+
+    std::int64_t count() const override { return count_; }
+
+    std::optional<Entry> after(std::int64_t rank) override { return step(after_, rank); }
+    std::optional<Entry> atOrBefore(std::int64_t rank) override { return step(before_, rank); }
+
+    std::int64_t rankOf(const std::string& position) override {
+        std::int64_t pos = 0;
+        const auto r = std::from_chars(position.data(), position.data() + position.size(), pos);
+        if (position.empty() || r.ec != std::errc() || r.ptr != position.data() + position.size()) return 0;
+        // Asked for only when the list goes back to a row: its index is made then.
+        if (!rankOf_) {
+            std::string error;
+            if (!exec("CREATE INDEX IF NOT EXISTS " + schema_ + ".ord_pos ON ord(pos)", error)) return 0;
+            rankOf_ = prepare("SELECT rank FROM " + schema_ + ".ord WHERE pos = ?", error);
+            if (!rankOf_) return 0;
+        }
+        sqlite3_reset(rankOf_);
+        sqlite3_bind_int64(rankOf_, 1, pos);
+        return sqlite3_step(rankOf_) == SQLITE_ROW ? sqlite3_column_int64(rankOf_, 0) : 0;
+    }
+
+    std::int64_t locate(const core::Value& value) override {
+        if (!bound_) {
+            std::string error;
+            if (!exec("CREATE INDEX IF NOT EXISTS " + schema_ + ".ord_k1 ON ord(k1)", error)) return 0;
+            bound_ = prepare(descending_[0] ? "SELECT max(k1) FROM " + schema_ + ".ord WHERE k1 <= ?"
+                                            : "SELECT min(k1) FROM " + schema_ + ".ord WHERE k1 >= ?",
+                             error);
+            firstOf_ = prepare("SELECT min(rank) FROM " + schema_ + ".ord WHERE k1 = ?", error);
+            if (!bound_ || !firstOf_) return 0;
+        }
+        sqlite3_reset(bound_);
+        bindKey(bound_, value);
+        if (sqlite3_step(bound_) != SQLITE_ROW || sqlite3_column_type(bound_, 0) == SQLITE_NULL) return 0;
+        sqlite3_reset(firstOf_);
+        sqlite3_bind_value(firstOf_, 1, sqlite3_column_value(bound_, 0));
+        return sqlite3_step(firstOf_) == SQLITE_ROW ? sqlite3_column_int64(firstOf_, 0) : 0;
+    }
+
+    std::optional<core::Value> firstValue(std::int64_t rank) override {
+        sqlite3_reset(first_);
+        sqlite3_bind_int64(first_, 1, rank);
+        if (sqlite3_step(first_) != SQLITE_ROW) return std::nullopt;
+        switch (sqlite3_column_type(first_, 0)) {
+            case SQLITE_INTEGER: return core::Value{static_cast<std::int64_t>(sqlite3_column_int64(first_, 0))};
+            case SQLITE_FLOAT: return core::Value{sqlite3_column_double(first_, 0)};
+            case SQLITE_NULL: return core::Value{std::string()};
+            default: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(first_, 0));
+                return core::Value{std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(first_, 0)))};
+            }
+        }
+    }
+
+private:
+    bool exec(const std::string& sql, std::string& error) {
+        char* text = nullptr;
+        if (sqlite3_exec(conn_->db(), sql.c_str(), nullptr, nullptr, &text) == SQLITE_OK) return true;
+        error = text ? text : "unknown error";
+        sqlite3_free(text);
+        return false;
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql, std::string& error) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(conn_->db(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(conn_->db());
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        return s;
+    }
+
+    // A located value as the key function gives the first column: a text blank-padded to
+    // the field's width (folded when the field compares without case), or a number.
+    void bindKey(sqlite3_stmt* s, const core::Value& value) {
+        const sqlitefn::Component& c = components_.front();
+        if (c.kind == 'S' || c.kind == 'C') {
+            std::string text = std::holds_alternative<std::string>(value) ? std::get<std::string>(value)
+                               : std::holds_alternative<std::int64_t>(value) ? std::to_string(std::get<std::int64_t>(value))
+                                                                             : std::to_string(std::get<double>(value));
+            text.resize(c.size, ' ');
+            if (c.noCase)
+                for (char& ch : text) ch = core::upperChar(ch);
+            sqlite3_bind_blob(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            sqlite3_bind_double(s, 1, *d);
+        } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            sqlite3_bind_int64(s, 1, *i);
+        } else {
+            std::int64_t n = 0;
+            const std::string& t = std::get<std::string>(value);
+            std::from_chars(t.data(), t.data() + t.size(), n);
+            sqlite3_bind_int64(s, 1, n);
+        }
+    }
+
+    std::optional<Entry> step(sqlite3_stmt* s, std::int64_t rank) {
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, rank);
+        if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
+        return Entry{sqlite3_column_int64(s, 0), std::to_string(sqlite3_column_int64(s, 1))};
+    }
+
+    std::shared_ptr<SqliteConnection> conn_;
+    std::vector<sqlitefn::Component> components_;
+    std::vector<bool> descending_;
+    std::string schema_;
+    bool attached_ = false;
+    std::int64_t count_ = 0;
+    sqlite3_stmt* after_ = nullptr;
+    sqlite3_stmt* before_ = nullptr;
+    sqlite3_stmt* rankOf_ = nullptr;
+    sqlite3_stmt* bound_ = nullptr;
+    sqlite3_stmt* firstOf_ = nullptr;
+    sqlite3_stmt* first_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<RankedIndex> buildKeyedSortIndex(std::shared_ptr<SqliteConnection> connection,
+                                                 const std::vector<sqlitefn::Component>& components,
+                                                 const std::vector<bool>& descending, std::string& error,
+                                                 std::int64_t chunkRows) {
+    if (components.empty() || components.size() != descending.size()) {
+        error = "no sort columns";
+        return nullptr;
+    }
+    auto index = std::make_unique<KeyedSortIndex>(std::move(connection), components, descending);
+    if (!index->build(chunkRows, error)) return nullptr;
+    return index;
+}
+
+}  // namespace data
