@@ -6,6 +6,8 @@
 
 #include "attendance/payroll/payroll.h"
 #include "platform/core/codepage.h"
+#include "platform/data/sql_value.h"
+#include "platform/data/sqlite_functions.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
 namespace attendance::testing {
@@ -97,6 +99,28 @@ protected:
             if (r.text(EPD::RCOD1_SUE) == code) slots = r.text(EPD::COD3_SUE);
         });
         return slots;
+    }
+
+    // Renames the personnel database's table whose name ends in `from`, beside the program's
+    // own connections.
+    void renameTable(const std::string& from, const std::string& to) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(data::sqliteDatabaseFile(dir_ / "db", "Personal").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        data::sqlitefn::registerAll(db);  // the collation its indexes use
+        std::string table;
+        sqlite3_stmt* s = nullptr;
+        const std::string find = "SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '%" + from + "'";
+        if (sqlite3_prepare_v2(db, find.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            table = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        const std::string sql = "ALTER TABLE \"" + table + "\" RENAME TO \"" + to + "\"";
+        char* msg = nullptr;
+        const int rc = table.empty() ? SQLITE_ERROR : sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "no table " + from;
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << text;
     }
 
     // Makes the SQL store refuse every write of employee `legajo` of EMPLEADOS.
@@ -443,6 +467,33 @@ TEST_F(PayrollBridge, TwoWriteBacksAtOnce) {
     for (const Box& b : boxes) EXPECT_NE(b.caption, " ERROR GRABANDO DATOS") << b.text;
     for (int i = 1; i <= 20; ++i)
         EXPECT_EQ(slotsOf("4" + digits(i, 3)), digits(1 + i % 9, 1) + digits(100 + i, 4) + "0000000000");
+}
+
+// A failed read of an employee's cards, anything but the end of his rows, writes nothing for
+// him and stops the run through the error manager (the slots read so far are not written).
+TEST_F(PayrollBridge, ACardReadFailureWritesNothingAndStopsTheRun) {
+    for (const char* code : {"1100", "1200", "1300"}) {
+        Payroll p;
+        p.code = code;
+        addPayroll(p);
+    }
+    addCard(1100, 1, 7);
+    addCard(1200, 2, 8);
+    addCard(1300, 3, 9);
+    bool broken = false;
+    const std::vector<Box> boxes = run(Exportar_Datos_Tarjetas, [&](const Box&) {
+        if (broken) return;
+        broken = true;
+        // While the first NOVEDAD waits, the card table goes away under the run.
+        renameTable("TARJETA", "TARJETA_GONE");
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.substr(0, 14), "NOVEDAD: 1100 ");
+    EXPECT_EQ(boxes[1].text.find("NOVEDAD"), std::string::npos) << "the error manager's box: " << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find("TARJETA"), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(slotsOf("1100"), "100070000000000");
+    EXPECT_EQ(slotsOf("1200"), "000000000000000") << "nothing written for the employee whose cards failed";
+    EXPECT_EQ(slotsOf("1300"), "000000000000000") << "the run stopped";
 }
 
 }  // namespace
