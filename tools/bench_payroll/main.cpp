@@ -1,0 +1,374 @@
+// bench_payroll [FOLDER] [--runs N] [--punches N] [--employees N]
+//
+// The punch viewer and the payroll employee copy, run headless through the same operator a
+// test uses, each against a bare program doing the same work on the same files.
+//
+// VerMarcadas over a punch file of 1,000,000 punches (several years, seven clocks, 2,000
+// cards) and over one of 1,000. Medians of:
+//   1. opening until the first page is shown, then 50 page-downs, at both sizes;
+//   2. a click on the header "Nro Tarjeta" until its first page is shown, against the bare
+//      statement SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid stepped to its
+//      last row on the same file;
+//   3. 50 page-downs in that order, against 50 in the file's order;
+//   4. the resident memory the sort added (peak during the click less before it), against the
+//      file's size.
+// Targets: 2 at most 2x the bare statement; 3 at most 1.5x; 1 at 1,000,000 at most 1.5x at
+// 1,000; 4 at most 0.25 of the file (loading the file whole would exceed it).
+//
+// Pasar_Datos_Emplea over 10,000 payroll employees already in EMPLEADOS (updates only, no box)
+// against a bare program that reads the same records from the payroll store in key order and
+// updates the same rows with prepared statements, a transaction per batch of the same size as
+// the copy's: at most 2x.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "attendance/dictionary/dictionary.h"
+#include "attendance/payroll/payroll.h"
+#include "attendance/punches/incorporar_marcadas.h"
+#include "platform/core/errors.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/settings.h"
+#include "platform/core/text.h"
+#include "platform/data/table.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/command_line.h"
+#include "tools/bench_support/measure.h"
+
+namespace fs = std::filesystem;
+using namespace attendance;
+using bench::Clock;
+using bench::die;
+using bench::millis;
+
+namespace {
+
+constexpr const char* kViewer = "Marcadas Solo Vista";
+
+void settings(const fs::path& folder) {
+    fs::remove_all(folder);
+    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
+    core::appIni().close();
+    core::appIni().open(folder / "Tarvo.INI");
+    core::appIni().update("Drives", "C", (folder / "c").string());
+    core::appIni().update("Drives", "G", (folder / "g").string());
+    core::appIni().update("Database", "Driver", "sqlite");
+    core::appIni().update("Database", "Folder", (folder / "db").string());
+    core::appIni().update("Database.General", "Database", "General");
+    core::applyRuntimeSettings(core::appIni());
+}
+
+fs::path punchFile(const fs::path& folder) { return folder / "g" / "pers" / "relojes.dat"; }
+
+// `punches` punches in the order the imports appended them: 400 a day from 06:00, the cards
+// spread over 2,000 and each card on one of seven clocks.
+void installPunches(const fs::path& folder, int punches) {
+    settings(folder);
+    if (data::Table(relojDecl()).create() != 0) die("cannot create the punch file");
+    sqlite3* db = bench::openBare(punchFile(folder), false);
+    bench::exec(db, "BEGIN");
+    sqlite3_stmt* add = bench::prepare(db, "INSERT INTO records (data) VALUES (?)");
+    char record[16];
+    for (int i = 0; i < punches; ++i) {
+        const int day = i / 400, minute = 6 * 60 + i % 400;
+        const int card = (i * 7919 + day) % 2000;
+        std::snprintf(record, sizeof record, "%02d%02d%02d%02d%02d%d%04d", 10 + day / 336, 1 + day / 28 % 12, 1 + day % 28,
+                      minute / 60, minute % 60, 1 + card % 7, card);
+        sqlite3_bind_blob(add, 1, record, 15, SQLITE_STATIC);
+        if (sqlite3_step(add) != SQLITE_DONE) die(std::string("cannot fill the punch file: ") + sqlite3_errmsg(db));
+        sqlite3_reset(add);
+    }
+    sqlite3_finalize(add);
+    bench::exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+    return 0;
+}
+
+// Lets VmHWM start again from the present resident size.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+ui::WindowId viewerWindow() {
+    for (const auto& v : ui::windowViews())
+        if (v.caption == kViewer) return v.id;
+    return 0;
+}
+
+struct ViewerTimes {
+    double open = 0, filePages = 0, click = 0, sortedPages = 0, addedKb = 0;
+};
+
+std::string firstCard(ui::Operator& op, ui::WindowId w) {
+    const ui::ControlView list = op.control(w, "?LIST");
+    return list.rows.empty() ? std::string() : std::string(core::clip(core::trimLeft(list.rows.front().at(3))));
+}
+
+ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
+    std::vector<double> open, filePages, click, sortedPages, added;
+    for (int run = 0; run < runs; ++run) {
+        auto t0 = Clock::now();
+        ui::start(VerMarcadas);
+        if (!ui::waitForViews(
+                [](const std::vector<ui::WindowView>& views) {
+                    for (const auto& v : views)
+                        if (v.caption == kViewer)
+                            if (const ui::ControlView* l = v.control("?LIST"); l && !l->rows.empty()) return true;
+                    return false;
+                },
+                std::chrono::minutes(5)))
+            die("the viewer did not show its first page");
+        open.push_back(millis(Clock::now() - t0));
+        const ui::WindowId w = viewerWindow();
+        op.waitIdle();
+        op.select(w, "?LIST");
+        t0 = Clock::now();
+        for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
+        filePages.push_back(millis(Clock::now() - t0));
+        if (sort) {
+            op.key(w, ui::key::Home);
+            const long before = statusKb("VmRSS");
+            resetPeak();
+            t0 = Clock::now();
+            op.clickHeader(w, "?LIST", 4);
+            click.push_back(millis(Clock::now() - t0));
+            added.push_back(static_cast<double>(statusKb("VmHWM") - before));
+            if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
+            op.select(w, "?LIST");
+            t0 = Clock::now();
+            for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
+            sortedPages.push_back(millis(Clock::now() - t0));
+        }
+        op.close(w);
+        op.waitAllEnded();
+    }
+    ViewerTimes t{bench::median(open), bench::median(filePages)};
+    if (sort) t.click = bench::median(click), t.sortedPages = bench::median(sortedPages), t.addedKb = bench::median(added);
+    return t;
+}
+
+double measureBareSort(const fs::path& file, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        sqlite3* db = bench::openBare(file, false);
+        sqlite3_stmt* s = bench::prepare(db, "SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid");
+        long long sink = 0;
+        const auto t0 = Clock::now();
+        while (sqlite3_step(s) == SQLITE_ROW) sink += sqlite3_column_int64(s, 0);
+        times.push_back(millis(Clock::now() - t0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        if (sink == 42) std::puts("");
+    }
+    return bench::median(times);
+}
+
+// ---- The employee copy ------------------------------------------------------------------------
+
+std::string digits(int n, int width) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", width, n);
+    return b;
+}
+
+// `employees` payroll employees (service 1 to 9, number 000 to 999), each already in EMPLEADOS.
+void installEmployees(const fs::path& folder, int employees) {
+    settings(folder);
+    for (const data::TableDecl* d : {&empleaDecl(), &empleadosDecl()})
+        if (data::Table(*d).create() != 0) die("cannot create " + d->label);
+    data::Table emplea(empleaDecl()), empleados(empleadosDecl());
+    if (emplea.open() != 0 || emplea.begin() != 0 || empleados.open() != 0 || empleados.begin() != 0)
+        die("cannot open the employee files");
+    for (int e = 0; e < employees; ++e) {
+        const int service = 1 + e / 1000, number = e % 1000;
+        data::Record& r = emplea.record();
+        r.clear();
+        r.setText(EPD::RCOD1_SUE, digits(service * 1000 + number, 4));
+        r.setText(EPD::COD2_SUE, "3071");
+        r.setText(EPD::COD3_SUE, "000000000000000");
+        r.setText(EPD::NOMBRE_SUE, "EMPLEADO " + digits(e, 5));
+        r.setText(EPD::DOMICI_SUE, "SAN MARTIN " + digits(e, 4));
+        r.setText(EPD::SEXO_SUE, e % 2 ? "F" : "M");
+        r.setText(EPD::NACION_SUE, "A");
+        r.setText(EPD::TIPODOC_SUE, "DN");
+        r.setText(EPD::CUIL_SUE, "20" + digits(e, 8) + "3");
+        for (int f : {EPD::FEING1_SUE, EPD::FEING2_SUE, EPD::FEING3_SUE, EPD::FEING4_SUE, EPD::ANTCAT_SUE})
+            r.setText(f, "150390");
+        r.setText(EPD::FENACI_SUE, "020765");
+        r.setText(EPD::FEBAJA_SUE, "000000");
+        r.setText(EPD::CCATEG_SUE, "14");
+        r.setText(EPD::RETEN_SUE, "58");
+        r.setText(EPD::ACTIVO_SUE, "S");
+        r.setText(EPD::CONVEN_SUE, "2");
+        r.setText(EPD::TIPSEM_SUE, "L");
+        r.setText(EPD::AUTOEX_SUE, "1");
+        if (emplea.add() != 0) die("cannot fill the payroll file");
+        data::Record& x = empleados.record();
+        x.clear();
+        x.setInteger(EMP::EMP_Servicio, service);
+        x.setInteger(EMP::EMP_Legajo, number);
+        x.setText(EMP::EMP_Nombre, "OLD");
+        x.setText(EMP::EMP_Activo, "S");
+        if (empleados.add() != 0) die("cannot fill EMPLEADOS: " + core::threadErrors().fileText);
+    }
+    if (emplea.commit() != 0 || empleados.commit() != 0) die("cannot commit the employee files");
+}
+
+double measureCopy(ui::HeadlessSession& session, ui::Operator& op, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        const auto t0 = Clock::now();
+        ui::start(Pasar_Datos_Emplea);
+        for (;;) {
+            if (auto d = session.frontEnd().waitForDialog(std::chrono::milliseconds(5))) die("a box during the copy: " + d->text);
+            if (ui::liveThreads() == 0) break;
+        }
+        times.push_back(millis(Clock::now() - t0));
+        op.waitAllEnded();
+    }
+    return bench::median(times);
+}
+
+// Text of `size` characters at `offset` of a payroll record.
+std::string field(const unsigned char* p, int offset, int size) { return std::string(reinterpret_cast<const char*>(p) + offset, static_cast<std::size_t>(size)); }
+long long number(const std::string& s) { return std::strtoll(s.c_str(), nullptr, 10); }
+std::string isoDate(const std::string& ddmmyy) {
+    if (ddmmyy == "000000") return {};
+    const int yy = static_cast<int>(number(ddmmyy.substr(4, 2)));
+    return std::to_string(yy > 50 ? 1900 + yy : 2000 + yy) + "-" + ddmmyy.substr(2, 2) + "-" + ddmmyy.substr(0, 2) + " 00:00:00";
+}
+
+double measureBareCopy(const fs::path& folder, int runs, int batch) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        sqlite3* payroll = bench::openBare(folder / "g" / "pers" / "emplea.dat", false);
+        sqlite3* db = bench::openBare(data::sqliteDatabaseFile(folder / "db", "Personal"));
+        sqlite3_stmt* read = bench::prepare(payroll, "SELECT data FROM records ORDER BY tarvo_key(data, 'S:0:4:N')");
+        sqlite3_stmt* update = bench::prepare(
+            db,
+            "UPDATE EMPLEADOS SET EMP_Sector = ?3, EMP_Seccion = ?4, EMP_Nombre = ?5, EMP_Calle = ?6, EMP_Numero = 0, "
+            "EMP_Piso = '0', EMP_Dpto = '', EMP_Telefono = '', EMP_Celular = '', EMP_Sexo = ?7, EMP_Cuil = ?8, "
+            "EMP_Nacionalidad = ?9, EMP_Tipo_Documento = 1, EMP_NDocumento = ?10, EMP_Fecha_Ingreso = ?11, "
+            "EMP_Fecha_Nacimiento = ?12, EMP_Fecha_Base = ?11, EMP_Fecha_Base_Licencia = ?11, EMP_Fecha_Para_Ascenso = ?11, "
+            "EMP_Fecha_Baja = ?13, EMP_Convenio = ?14, EMP_Categoria = ?15, EMP_Cargo = 0, EMP_Banco = 0, "
+            "EMP_Tipo_Cuenta = 0, EMP_Numero_Cuenta = '', EMP_TipoSemana = ?16, EMP_HExtras = ?17, "
+            "EMP_Fecha_Cambio_Categoria = ?11, EMP_Jubilacion = ?18, EMP_Reparto = 0, EMP_ObraSocial = ?19, "
+            "EMP_Lugar = 0, EMP_ACTIVO = ?20, EMP_TARJETA = ?21 WHERE EMP_Servicio = ?1 AND EMP_Legajo = ?2");
+        auto text = [&](int i, const std::string& s) { sqlite3_bind_text(update, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT); };
+        const auto t0 = Clock::now();
+        int inBatch = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(read, 0));
+            if (inBatch == 0) bench::exec(db, "BEGIN");
+            sqlite3_bind_int64(update, 1, number(field(p, 0, 1)));
+            sqlite3_bind_int64(update, 2, number(field(p, 1, 3)));
+            sqlite3_bind_int64(update, 3, number(field(p, 5, 2)));
+            sqlite3_bind_int64(update, 4, number(field(p, 7, 1)));
+            text(5, std::string(core::clip(field(p, 44, 30))));
+            text(6, std::string(core::clip(field(p, 74, 20))));
+            text(7, field(p, 119, 1));
+            text(8, field(p, 123, 11));
+            text(9, field(p, 120, 1));
+            text(10, field(p, 123, 10));
+            text(11, isoDate(field(p, 134, 6)));
+            text(12, isoDate(field(p, 158, 6)));
+            const std::string baja = isoDate(field(p, 164, 6));
+            if (baja.empty()) sqlite3_bind_null(update, 13);
+            else text(13, baja);
+            sqlite3_bind_int64(update, 14, number(field(p, 205, 1)));
+            sqlite3_bind_int64(update, 15, number(field(p, 170, 2)));
+            text(16, field(p, 247, 1));
+            sqlite3_bind_int64(update, 17, number(field(p, 250, 1)));
+            sqlite3_bind_int64(update, 18, number(field(p, 182, 1)));
+            sqlite3_bind_int64(update, 19, number(field(p, 183, 1)));
+            text(20, field(p, 203, 1) == " " ? "N" : "S");
+            sqlite3_bind_int64(update, 21, number(field(p, 8, 5)));
+            if (sqlite3_step(update) != SQLITE_DONE) die(std::string("bare update: ") + sqlite3_errmsg(db));
+            sqlite3_reset(update);
+            if (++inBatch == batch) {
+                bench::exec(db, "COMMIT");
+                inBatch = 0;
+            }
+        }
+        if (inBatch) bench::exec(db, "COMMIT");
+        times.push_back(millis(Clock::now() - t0));
+        sqlite3_finalize(read);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+        sqlite3_close(payroll);
+    }
+    return bench::median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 3, punches = 1000000, employees = 10000, batch = 1;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_payroll",
+                                                   {{"--runs", &runs}, {"--punches", &punches}, {"--employees", &employees},
+                                                    {"--batch", &batch}});
+    if (runs < 1) runs = 1;
+
+    ui::HeadlessSession session;
+    ui::Operator op(&session.frontEnd(), std::chrono::minutes(10));
+    ui::installErrorDisplay(core::appErrors());
+    const int hooks = ui::addThreadHooks([] { DataDictionaryInit(), DataDictionaryOpen(); }, [] { DataDictionaryKill(); });
+
+    const fs::path small = folder / "punches-1000", large = folder / ("punches-" + std::to_string(punches));
+    installPunches(small, 1000);
+    const ViewerTimes few = measureViewer(op, runs, false);
+    installPunches(large, punches);
+    const double fileKb = static_cast<double>(fs::file_size(punchFile(large))) / 1024.0;
+    const ViewerTimes many = measureViewer(op, runs, true);
+    const double bare = measureBareSort(punchFile(large), runs);
+
+    const fs::path copy = folder / "employees";
+    installEmployees(copy, employees);
+    const double copied = measureCopy(session, op, runs);
+    const double bareCopy = measureBareCopy(copy, runs, batch);
+
+    ui::removeThreadHooks(hooks);
+    core::appIni().close();
+
+    const double openSmall = few.open + few.filePages, openLarge = many.open + many.filePages;
+    struct Line {
+        const char* what;
+        double value, against, target;
+        const char* unit;
+    };
+    const Line lines[] = {
+        {"header click to first page / bare sort", many.click, bare, 2.0, "ms"},
+        {"50 pages sorted / 50 in file order", many.sortedPages, many.filePages, 1.5, "ms"},
+        {"open + 50 pages at 1e6 / at 1e3", openLarge, openSmall, 1.5, "ms"},
+        {"memory added by the sort / file size", many.addedKb, fileKb, 0.25, "KiB"},
+        {"Pasar_Datos_Emplea / bare copy", copied, bareCopy, 2.0, "ms"},
+    };
+    std::printf("%d punches (file %.0f KiB), %d employees, median of %d runs, bare copy batch %d\n\n", punches, fileKb,
+                employees, runs, batch);
+    std::printf("%-40s %12s %12s %8s %8s\n", "measure", "program", "against", "ratio", "target");
+    bool met = true;
+    for (const Line& l : lines) {
+        const double ratio = l.value / l.against;
+        met = met && ratio <= l.target;
+        std::printf("%-40s %10.1f%-2s %10.1f%-2s %8.2f %8.2f %s\n", l.what, l.value, l.unit, l.against, l.unit, ratio,
+                    l.target, ratio <= l.target ? "met" : "NOT met");
+    }
+    std::printf("\nall targets: %s\n", met ? "met" : "NOT met");
+    return 0;
+}
