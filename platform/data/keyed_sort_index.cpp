@@ -21,7 +21,7 @@ public:
           schema_("tarvo_sort_" + std::to_string(nextSchema++)) {}
 
     ~KeyedSortIndex() override {
-        for (sqlite3_stmt* s : {after_, before_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {window_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
         if (attached_) sqlite3_exec(conn_->db(), ("DETACH DATABASE " + schema_).c_str(), nullptr, nullptr, nullptr);
     }
 
@@ -83,16 +83,16 @@ public:
         if (!n) return false;
         if (sqlite3_step(n) == SQLITE_ROW) count_ = sqlite3_column_int64(n, 0);
         sqlite3_finalize(n);
-        after_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank > ? ORDER BY rank LIMIT 1", error);
-        before_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank <= ? ORDER BY rank DESC LIMIT 1", error);
+        window_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank BETWEEN ?1 AND ?2 ORDER BY rank", error);
         first_ = prepare("SELECT k1 FROM " + schema_ + ".ord WHERE rank = ?", error);
-        return after_ && before_ && first_;
+        return window_ && first_;
     }
 
     std::int64_t count() const override { return count_; }
 
-    std::optional<Entry> after(std::int64_t rank) override { return step(after_, rank); }
-    std::optional<Entry> atOrBefore(std::int64_t rank) override { return step(before_, rank); }
+    // The ranks run from 1 to count() without gaps: the entry after `rank` is rank + 1.
+    std::optional<Entry> after(std::int64_t rank) override { return entry(std::max<std::int64_t>(rank, 0) + 1, true); }
+    std::optional<Entry> atOrBefore(std::int64_t rank) override { return entry(std::min(rank, count_), false); }
 
     std::int64_t rankOf(const std::string& position) override {
         std::int64_t pos = 0;
@@ -186,12 +186,27 @@ private:
         }
     }
 
-    std::optional<Entry> step(sqlite3_stmt* s, std::int64_t rank) {
-        sqlite3_reset(s);
-        sqlite3_bind_int64(s, 1, rank);
-        if (sqlite3_step(s) != SQLITE_ROW) return std::nullopt;
-        return Entry{sqlite3_column_int64(s, 0), std::to_string(sqlite3_column_int64(s, 1))};
+    // The entry of rank `rank`, from a window of positions read a page at a time in the
+    // direction the list moves.
+    std::optional<Entry> entry(std::int64_t rank, bool forward) {
+        if (rank < 1 || rank > count_) return std::nullopt;
+        if (rank < windowFirst_ || rank >= windowFirst_ + static_cast<std::int64_t>(positions_.size())) {
+            const std::int64_t first = forward ? rank : std::max<std::int64_t>(1, rank - kWindow + 1);
+            positions_.clear();
+            windowFirst_ = first;
+            sqlite3_reset(window_);
+            sqlite3_bind_int64(window_, 1, first);
+            sqlite3_bind_int64(window_, 2, first + kWindow - 1);
+            while (sqlite3_step(window_) == SQLITE_ROW) positions_.push_back(sqlite3_column_int64(window_, 1));
+            sqlite3_reset(window_);
+            if (rank >= windowFirst_ + static_cast<std::int64_t>(positions_.size())) return std::nullopt;
+        }
+        return Entry{rank, std::to_string(positions_[static_cast<std::size_t>(rank - windowFirst_)])};
     }
+
+    static constexpr std::int64_t kWindow = 64;
+    std::vector<std::int64_t> positions_;
+    std::int64_t windowFirst_ = 0;
 
     std::shared_ptr<SqliteConnection> conn_;
     std::vector<sqlitefn::Component> components_;
@@ -199,8 +214,7 @@ private:
     std::string schema_;
     bool attached_ = false;
     std::int64_t count_ = 0;
-    sqlite3_stmt* after_ = nullptr;
-    sqlite3_stmt* before_ = nullptr;
+    sqlite3_stmt* window_ = nullptr;
     sqlite3_stmt* rankOf_ = nullptr;
     sqlite3_stmt* bound_ = nullptr;
     sqlite3_stmt* firstOf_ = nullptr;

@@ -187,7 +187,8 @@ std::string digits(int n, int width) {
     return b;
 }
 
-// `employees` payroll employees (service 1 to 9, number 000 to 999), each already in EMPLEADOS.
+// `employees` payroll employees (numbers 0000 on: service digit and number 000 to 999), each
+// already in EMPLEADOS.
 void installEmployees(const fs::path& folder, int employees) {
     settings(folder);
     for (const data::TableDecl* d : {&empleaDecl(), &empleadosDecl()})
@@ -196,7 +197,7 @@ void installEmployees(const fs::path& folder, int employees) {
     if (emplea.open() != 0 || emplea.begin() != 0 || empleados.open() != 0 || empleados.begin() != 0)
         die("cannot open the employee files");
     for (int e = 0; e < employees; ++e) {
-        const int service = 1 + e / 1000, number = e % 1000;
+        const int service = e / 1000 % 10, number = e % 1000;
         data::Record& r = emplea.record();
         r.clear();
         r.setText(EPD::RCOD1_SUE, digits(service * 1000 + number, 4));

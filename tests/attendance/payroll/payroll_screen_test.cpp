@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -62,13 +63,19 @@ std::string messageBox(qtui::QtFrontEnd& fe, bool press) {
 // Shoots a process's progress window while the first box of its run waits, then answers every
 // box until the run ends.
 void shootProgress(qtui::QtFrontEnd& fe, ui::Operator& op, const std::string& file) {
-    const ui::WindowId w = op.waitForWindow("Processing Records");
+    // The run's thread waits on its box, so the program never settles: the window is looked
+    // for, not waited for.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::optional<ui::WindowId> w;
+    while (!(w = op.findWindow("Processing Records"))) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no progress window for " + file);
+        std::this_thread::sleep_for(20ms);
+    }
     while (messageBox(fe, false).empty()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no box during " + file);
         std::this_thread::sleep_for(20ms);
     }
-    shoot(fe, w, file);
+    shoot(fe, *w, file);
     while (op.findWindow("Processing Records")) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the run of " + file + " did not end");
         messageBox(fe, true);
