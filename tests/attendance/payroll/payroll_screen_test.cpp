@@ -76,7 +76,13 @@ void shootProgress(qtui::QtFrontEnd& fe, ui::Operator& op, const std::string& fi
         std::this_thread::sleep_for(20ms);
     }
     shoot(fe, *w, file);
-    while (op.findWindow("Processing Records")) {
+    // Until this run's window closes (the next run opens one of the same caption).
+    auto open = [&] {
+        for (const auto& v : ui::windowViews())
+            if (v.id == *w) return true;
+        return false;
+    };
+    while (open()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the run of " + file + " did not end");
         messageBox(fe, true);
         std::this_thread::sleep_for(20ms);
