@@ -57,25 +57,27 @@ pid_t exportInChild(const fs::path& folder, std::size_t rows, std::function<void
 TEST(ExportReliability, AKillInTheMiddleOfWritingKeepsTheOldFile) {
     testsupport::TempFolder folder("export-kill");
     std::ofstream(folder.path() / "lista.txt", std::ios::binary) << kOldFile;
-    const pid_t child = exportInChild(folder.path(), 600000, [] {}, [](const auto&) { return true; });
+    // The child kills itself (SIGKILL) at the write that takes its temporary file past a
+    // megabyte: the file size limit raises SIGXFSZ there, whatever the machine's load, where a
+    // watcher polling from outside could miss a fast export.
+    const pid_t child = exportInChild(
+        folder.path(), 600000,
+        [] {
+            ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+            rlimit limit{1 << 20, 1 << 20};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        },
+        [](const auto&) { return true; });
     ASSERT_GT(child, 0);
-    // Kill it once its temporary file has grown past a megabyte.
-    bool killed = false;
-    for (int i = 0; i < 6000 && !killed; ++i) {
-        for (const auto& e : fs::directory_iterator(folder.path())) {
-            if (e.path().extension() == ".tmp" && e.file_size() > (1u << 20)) {
-                ::kill(child, SIGKILL);
-                killed = true;
-                break;
-            }
-        }
-        if (!killed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(killed) << "the export ended before it could be killed";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the export ended before it was killed";
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(readFile(folder.path() / "lista.txt"), kOldFile);
+    bool partial = false;
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        if (e.path().extension() == ".tmp" && e.file_size() > 0) partial = true;
+    EXPECT_TRUE(partial) << "the kill came in the middle of writing";
 }
 
 TEST(ExportReliability, AFullDiskKeepsTheOldFileAndSaysSo) {
