@@ -247,9 +247,18 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
     if (c.source) {
         const int iconField = c.v.iconField;
         std::vector<int> icons;
-        std::vector<std::vector<std::string>> rows = unlocked([&c, &icons, iconField] {
+        bool same = false;
+        std::vector<std::vector<std::string>> rows = unlocked([&c, &icons, &same, iconField] {
             std::vector<std::vector<std::string>> out;
             c.source->refresh();
+            // Rows formatted already from this version with these columns stand.
+            const std::uint64_t version = c.source->version();
+            if (version != 0 && version == c.sourceVersion && c.v.columns == c.sourceColumns) {
+                same = true;
+                return out;
+            }
+            c.sourceVersion = version;
+            c.sourceColumns = c.v.columns;
             const std::size_t n = c.source->rows();
             out.reserve(n);
             for (std::size_t r = 1; r <= n; ++r) {
@@ -268,7 +277,7 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
             }
             return out;
         });
-        if (rows != c.v.rows || icons != c.v.rowIcons) {
+        if (!same && (rows != c.v.rows || icons != c.v.rowIcons)) {
             c.v.rows = std::move(rows);
             c.v.rowIcons = std::move(icons);
             ++c.v.selectionVersion;

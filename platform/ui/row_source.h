@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
     virtual ~RowSource() = default;
     // Called before each reading of the rows.
     virtual void refresh() {}
+    // A number that changes whenever the rows may have changed since the last reading; 0 (the
+    // default): unknown, every display reads and formats the rows again. A list of a thousand
+    // employees is then not formatted again after every event of its window.
+    virtual std::uint64_t version() const { return 0; }
     virtual std::size_t rows() const = 0;
     // Field `field` (1-based) of row `row` (1-based).
     virtual core::Value cell(std::size_t row, int field) const = 0;

@@ -131,14 +131,15 @@ ControlRef& ControlRef::overCell(int list, int row, int column) {
 }
 ControlRef& ControlRef::from(const core::Queue& queue) { return from(std::make_shared<QueueRows>(queue)); }
 ControlRef& ControlRef::from(std::shared_ptr<RowSource> source) {
-    CONTROL_SET(c->source = std::move(source); if (w.open) displayControl(w, *c, false))
+    CONTROL_SET(c->source = std::move(source); c->sourceVersion = 0; if (w.open) displayControl(w, *c, false))
 }
 ControlRef& ControlRef::items(std::string_view list) {
     return from(std::make_shared<FixedRows>(FixedRows::parse(std::string(list))));
 }
 ControlRef& ControlRef::immediate(bool on) { CONTROL_SET(c->v.immediate = on) }
 ControlRef& ControlRef::rowIcons(std::vector<std::string> icons, int field) {
-    CONTROL_SET(c->v.iconList = std::move(icons); c->v.iconField = field; if (w.open) displayControl(w, *c, false))
+    CONTROL_SET(c->v.iconList = std::move(icons); c->v.iconField = field; c->sourceVersion = 0;
+                if (w.open) displayControl(w, *c, false))
 }
 std::vector<int> ControlRef::rowIcons() const { CONTROL_GET(std::vector<int>{}, c->v.rowIcons) }
 ControlRef& ControlRef::windowList(bool on) { CONTROL_SET(c->v.windowList = on) }

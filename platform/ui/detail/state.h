@@ -43,6 +43,9 @@ struct ControlState {
     Rect designRect;
     Use use;             // owner thread only
     std::shared_ptr<RowSource> source;  // owner thread only
+    // What the rows were last formatted from: the source's version and the columns.
+    std::uint64_t sourceVersion = 0;
+    std::vector<ListColumn> sourceColumns;
     std::string trueValue = "1";
     std::string falseValue = "0";
 };

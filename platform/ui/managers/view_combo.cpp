@@ -66,6 +66,7 @@ void ViewRows::load() {
     for (std::size_t i = kept_.size(); i-- > 0;) kept_[i]->restoreFile(saved[i]);
     primary.restoreFile(savedPrimary);
     stale_ = false;
+    ++version_;
 }
 
 void ViewRows::refresh() {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@ public:
     void load();
 
     void refresh() override;
+    std::uint64_t version() const override { return version_; }
     std::size_t rows() const override { return rows_.size(); }
     core::Value cell(std::size_t row, int field) const override;
     // Writes the values of row `row` back into the fields' sources; false for no such row.
@@ -77,6 +79,7 @@ private:
     std::vector<data::FileManager*> kept_;
     std::vector<std::vector<core::Value>> rows_;
     bool stale_ = true;
+    std::uint64_t version_ = 1;  // grows with every load
 };
 
 class ViewCombo : public WindowComponent {
