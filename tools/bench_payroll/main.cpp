@@ -78,7 +78,7 @@ void installPunches(const fs::path& folder, int punches) {
     sqlite3* db = bench::openBare(punchFile(folder), false);
     bench::exec(db, "BEGIN");
     sqlite3_stmt* add = bench::prepare(db, "INSERT INTO records (data) VALUES (?)");
-    char record[16];
+    char record[64];  // room for any int the compiler can imagine; the record is the first 15 bytes
     for (int i = 0; i < punches; ++i) {
         const int day = i / 400, minute = 6 * 60 + i % 400;
         const int card = (i * 7919 + day) % 2000;
