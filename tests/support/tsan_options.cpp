@@ -14,6 +14,9 @@ extern "C" const char* __tsan_default_suppressions() {
         "race:libpango-1.0.so\n"
         "race:libpangocairo-1.0.so\n"
         "race:libcairo.so\n"
+        // HarfBuzz keeps its language tags in a list that Qt's text on the GUI thread and a
+        // report's text on a program thread both extend and read, ordered by its own atomics.
+        "race:libharfbuzz.so\n"
         // Qt hands work between the GUI thread and the program threads through its event
         // queue and QSemaphore (a blocking queued call), and between its own threads (D-Bus,
         // XCB); ThreadSanitizer sees neither, so the functor run on the GUI thread seems to
