@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ namespace testsupport {
 class Xvfb {
 public:
     Xvfb() {
+        // No session bus for the test's display either: without an address, Qt's accessibility
+        // bridge has D-Bus fork a child to launch one, and a fork from a process with threads
+        // (a sanitizer build) can hang before its exec, and the test with it. An address that
+        // refuses at once keeps the bus away.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         const std::string fd = std::to_string(fds[1]);
