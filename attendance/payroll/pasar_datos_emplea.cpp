@@ -19,13 +19,6 @@ namespace {
 
 using core::Level;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The walk of the payroll's employee file, each record inserted into or updated in EMPLEADOS.
 // Every write commits on its own, so nothing stays open while the box about a new employee
 // waits for the operator.
@@ -138,7 +131,7 @@ private:
         e.setText(EMP::EMP_Sexo, p.text(EPD::SEXO_SUE));
         e.setText(EMP::EMP_Cuil, p.text(EPD::CUIL_SUE));
         e.setText(EMP::EMP_Nacionalidad, p.text(EPD::NACION_SUE));
-        const std::string tipo = upper(core::clip(p.text(EPD::TIPODOC_SUE)));
+        const std::string tipo = core::upper(core::clip(p.text(EPD::TIPODOC_SUE)));
         if (tipo == "LE") e.setInteger(EMP::EMP_Tipo_Documento, 4);
         else if (tipo == "LC") e.setInteger(EMP::EMP_Tipo_Documento, 5);
         else if (tipo == "DN") e.setInteger(EMP::EMP_Tipo_Documento, 1);
