@@ -22,12 +22,14 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "platform/qt/controls/control_renderer.h"
 #include "platform/ui/keys.h"
@@ -47,6 +49,20 @@ public:
     QSize sizeHint() const override { return hint.isValid() ? hint : QWidget::sizeHint(); }
     QSize hint;
 };
+
+bool isMenuEntry(ControlType type) {
+    return type == ControlType::Menubar || type == ControlType::Menu || type == ControlType::Item;
+}
+
+// Whether a window shows a menu bar: it has one, or menus or items straight on the window.
+bool declaresMenus(const ui::WindowView& view) {
+    return std::any_of(view.controls.begin(), view.controls.end(), [](const ui::ControlView& c) {
+        return c.type == ControlType::Menubar || (c.parent == 0 && isMenuEntry(c.type));
+    });
+}
+
+// The text of a menu item that draws a separator line rather than an item.
+constexpr const char* kSeparator = "-";
 
 }  // namespace
 
@@ -80,7 +96,7 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
             if (frame_ && frame_->mdiArea()) {
                 sub_ = new QMdiSubWindow;
                 sub_->setAttribute(Qt::WA_DeleteOnClose, false);
-                sub_->setWidget(content_);
+                sub_->setWidget(declaresMenus(view) ? holdMenuBar(content_) : content_.data());
                 sub_->setProperty("tarvoWindow", QVariant::fromValue<qulonglong>(view.id));
                 sub_->installEventFilter(this);
                 frame_->mdiArea()->addSubWindow(sub_);
@@ -92,7 +108,7 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
                 content_ = new Content;
                 content_->setFont(font_);
             }
-            dialog_ = content_;
+            dialog_ = declaresMenus(view) ? holdMenuBar(content_) : content_.data();
             dialog_->setParent(frame_ ? frame_->top() : nullptr, Qt::Dialog);
             dialog_->installEventFilter(this);
             break;
@@ -162,6 +178,8 @@ void QtWindow::create(const ui::ControlView& c) {
     item.type = c.type;
     if (main_) {
         createOnFrame(c, item);
+    } else if (isMenuEntry(c.type)) {
+        createMenuEntry(c, item, menuBar_);
     } else if (const ControlRenderer* r = contentRenderer(c.type)) {
         item.renderer = r;
         item.widget = r->create(c, *this);
@@ -180,38 +198,15 @@ void QtWindow::create(const ui::ControlView& c) {
 void QtWindow::createOnFrame(const ui::ControlView& c, Item& item) {
     const Item* parent = c.parent ? find(c.parent) : nullptr;
     const int number = c.number;
-    switch (c.type) {
-        case ControlType::Menubar:
-            return;  // the main window's own menu bar
-        case ControlType::Menu: {
-            QMenu* menu = parent && parent->menu ? parent->menu->addMenu(toQt(c.text))
-                                                  : main_->menuBar()->addMenu(toQt(c.text));
-            menu->setObjectName(toQt(c.id));
-            item.menu = menu;
-            if (c.windowList)
-                QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowMenu(menu); });
-            return;
-        }
-        case ControlType::Item: {
-            QMenu* menu = parent ? parent->menu : nullptr;
-            QAction* a = menu ? menu->addAction(toQt(c.text)) : main_->menuBar()->addAction(toQt(c.text));
-            a->setObjectName(toQt(c.id));
-            a->setData(number);
-            QObject::connect(a, &QAction::triggered, this, [this, number] { press(number); });
-            item.action = a;
-            return;
-        }
-        case ControlType::Toolbar: {
-            if (toolbars_++ > 0) main_->addToolBarBreak();
-            QToolBar* bar = main_->addToolBar(toQt(c.id));
-            bar->setObjectName(toQt(c.id));
-            bar->setMovable(false);
-            bar->setIconSize(QSize(20, 20));
-            item.toolbar = bar;
-            return;
-        }
-        default:
-            break;
+    if (isMenuEntry(c.type)) return createMenuEntry(c, item, main_->menuBar());
+    if (c.type == ControlType::Toolbar) {
+        if (toolbars_++ > 0) main_->addToolBarBreak();
+        QToolBar* bar = main_->addToolBar(toQt(c.id));
+        bar->setObjectName(toQt(c.id));
+        bar->setMovable(false);
+        bar->setIconSize(QSize(20, 20));
+        item.toolbar = bar;
+        return;
     }
     if (!parent || !parent->toolbar) return;
     const ControlRenderer& r = toolbarRenderer(c.type);
@@ -221,6 +216,74 @@ void QtWindow::createOnFrame(const ui::ControlView& c, Item& item) {
     item.renderer = &r;
     item.action = parent->toolbar->addWidget(w);
     item.widget = w;
+}
+
+// Menus and their items, on the window's menu bar: the frame's, or a child's or dialog's own.
+void QtWindow::createMenuEntry(const ui::ControlView& c, Item& item, QMenuBar* bar) {
+    if (!bar || c.type == ControlType::Menubar) return;  // the bar itself is the window's
+    const Item* parent = c.parent ? find(c.parent) : nullptr;
+    QMenu* within = parent ? parent->menu : nullptr;
+    if (c.type == ControlType::Menu) {
+        QMenu* menu = within ? within->addMenu(toQt(c.text)) : bar->addMenu(toQt(c.text));
+        menu->setObjectName(toQt(c.id));
+        item.menu = menu;
+        if (c.windowList)
+            QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowMenu(menu); });
+        return;
+    }
+    QAction* a = within ? within->addAction(toQt(c.text)) : bar->addAction(toQt(c.text));
+    a->setObjectName(toQt(c.id));
+    const int number = c.number;
+    a->setData(number);
+    QObject::connect(a, &QAction::triggered, this, [this, number] {
+        // A checked item shows the model's mark, not the one Qt toggled on the way: the
+        // program sets it when it handles the choice.
+        if (Item* it = find(number); it && it->action && it->action->isCheckable())
+            it->action->setChecked(it->last.checked);
+        press(number);
+    });
+    item.action = a;
+}
+
+// A child's or a dialog's menu bar stands above its content, in a column that takes the
+// content's size limits, so that a fixed-size window stays fixed with its bar.
+QWidget* QtWindow::holdMenuBar(QWidget* content) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("menuHolder"));
+    holder->setFont(font_);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    menuBar_ = new QMenuBar(holder);
+    menuBar_->setObjectName(QStringLiteral("menubar"));
+    menuBar_->installEventFilter(this);
+    column->setMenuBar(menuBar_);
+    column->addWidget(content);
+    return holder;
+}
+
+// The frame's menu items keep their keys while a child has the focus: a child's item with the
+// same key goes without it.
+bool QtWindow::frameHasShortcut(const QKeySequence& keys) const {
+    if (keys.isEmpty() || !sub_ || !frame_ || !frame_->main_) return false;
+    for (const auto& [n, it] : frame_->items_)
+        if (it.action && it.type == ControlType::Item && it.action->shortcut() == keys) return true;
+    return false;
+}
+
+// Alt and a letter that a child's menu and one of the frame's menus both use opens the frame's:
+// Qt finds the two alike and takes them in turn, so a child would take every other press.
+bool QtWindow::handOverMnemonic(QEvent* event) {
+    auto* shortcut = static_cast<QShortcutEvent*>(event);
+    if (!shortcut->isAmbiguous() || !sub_ || !frame_ || !frame_->main_) return false;
+    QMenuBar* frameBar = frame_->main_->menuBar();
+    for (QAction* a : frameBar->actions())
+        if (a->isVisible() && a->isEnabled() && QKeySequence::mnemonic(a->text()) == shortcut->key()) {
+            frameBar->setActiveAction(a);
+            return true;
+        }
+    return false;
 }
 
 // Prompts name the control after them: Alt and the prompt's mnemonic letter go there.
@@ -250,21 +313,7 @@ void QtWindow::apply(const ui::ControlView& c, Item& item) {
     const ControlChange change{firstTime, firstTime || c.textVersion != old.textVersion,
                                firstTime || c.selectionVersion != old.selectionVersion || c.rows != old.rows, old};
 
-    if (item.menu) {
-        item.menu->setTitle(toQt(c.text));
-        item.menu->setEnabled(c.enabled);
-        item.menu->menuAction()->setVisible(!c.hidden);
-    }
-    if (item.action && c.type == ControlType::Item) {
-        QAction* a = item.action;
-        a->setText(toQt(c.text));
-        a->setStatusTip(toQt(c.msg));
-        a->setToolTip(toQt(c.tip));
-        a->setEnabled(c.enabled);
-        a->setVisible(!c.hidden);
-        if (c.key && (firstTime || c.key != old.key)) a->setShortcut(keySequence(c.key));
-        if (!c.icon.empty()) a->setIcon(icon(c.icon));
-    }
+    applyMenuEntry(c, item, firstTime);
     if (item.toolbar) item.toolbar->setVisible(!c.hidden);
 
     QWidget* w = item.widget.data();
@@ -285,6 +334,33 @@ void QtWindow::apply(const ui::ControlView& c, Item& item) {
     }
     item.last = c;
     item.applied = true;
+}
+
+void QtWindow::applyMenuEntry(const ui::ControlView& c, Item& item, bool firstTime) {
+    const ui::ControlView& old = item.last;
+    if (item.menu) {
+        item.menu->setTitle(toQt(c.text));
+        item.menu->setEnabled(c.enabled);
+        item.menu->menuAction()->setVisible(!c.hidden);
+    }
+    if (!item.action || c.type != ControlType::Item) return;
+    QAction* a = item.action;
+    // A separator with a text would be drawn as a heading with the text in it.
+    const bool separator = c.text == kSeparator;
+    a->setSeparator(separator);
+    a->setText(separator ? QString() : toQt(c.text));
+    a->setStatusTip(toQt(c.msg));
+    a->setToolTip(toQt(c.tip));
+    a->setEnabled(c.enabled);
+    a->setVisible(!c.hidden);
+    // Once marked, an item keeps the room for its mark, so that the texts do not move.
+    if (c.checked) a->setCheckable(true);
+    if (a->isCheckable()) a->setChecked(c.checked);
+    if (firstTime || c.key != old.key) {
+        const QKeySequence keys = c.key ? keySequence(c.key) : QKeySequence();
+        a->setShortcut(frameHasShortcut(keys) ? QKeySequence() : keys);
+    }
+    if (!c.icon.empty() && (firstTime || c.icon != old.icon)) a->setIcon(icon(c.icon));
 }
 
 void QtWindow::applyGeometry(const ui::WindowView& v) {
@@ -309,6 +385,7 @@ void QtWindow::applyGeometry(const ui::WindowView& v) {
     }
     const QSize size(units_.px(width), units_.py(height));
     static_cast<Content*>(content_.data())->hint = size;
+    content_->updateGeometry();  // the menu bar's column, when there is one, asks again
     if (v.resizable) {
         content_->setMinimumSize(units_.px(v.minimum.width), units_.py(v.minimum.height));
         content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -357,6 +434,7 @@ void QtWindow::sync(const ui::WindowView& v) {
         mdi_->setViewMode(v.mdiTabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
     } else if (content_) {
         content_->setEnabled(v.enabled);
+        if (menuBar_) menuBar_->setEnabled(v.enabled);
         applyStatusZones(v);
     }
     if (v.active && !wasActive_) {
@@ -464,6 +542,9 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
     if (disposing_ || !top()) return false;
     const QWidget* t = top();
     switch (event->type()) {
+        case QEvent::Shortcut:
+            if (watched == menuBar_ && handOverMnemonic(event)) return true;
+            break;
         case QEvent::Close:
             if (watched == t) {
                 event->ignore();

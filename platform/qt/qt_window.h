@@ -1,5 +1,6 @@
 // One window of the model on screen: the frame (main window with menus, toolbars and the MDI
-// area), an MDI child or a dialog, with a widget per control.
+// area), an MDI child or a dialog, with a widget per control. A child or a dialog whose model
+// declares menus when it opens shows them in a menu bar of its own, above its controls.
 #pragma once
 
 #include <QObject>
@@ -23,6 +24,7 @@ class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 class QWidget;
 
@@ -72,6 +74,11 @@ private:
 
     void create(const ui::ControlView& c);
     void createOnFrame(const ui::ControlView& c, Item& item);
+    void createMenuEntry(const ui::ControlView& c, Item& item, QMenuBar* bar);
+    QWidget* holdMenuBar(QWidget* content);
+    void applyMenuEntry(const ui::ControlView& c, Item& item, bool firstTime);
+    bool frameHasShortcut(const QKeySequence& keys) const;
+    bool handOverMnemonic(QEvent* event);
     void namePromptBefore(QWidget* w);
     void apply(const ui::ControlView& c, Item& item);
     void applyGeometry(const ui::WindowView& v);
@@ -97,6 +104,7 @@ private:
     QPointer<QMdiSubWindow> sub_;          // MDI child
     QPointer<QWidget> dialog_;             // dialog, or an MDI child without a frame
     QPointer<QWidget> content_;            // where controls sit
+    QPointer<QMenuBar> menuBar_;           // an MDI child's or a dialog's own menu bar
     QPointer<QStatusBar> statusBar_;       // a window's own status bar, along its content's foot
     std::vector<QPointer<QLabel>> statusZones_;
     int toolbars_ = 0;

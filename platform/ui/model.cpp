@@ -452,8 +452,11 @@ void press(WindowState& w, ControlState& c) {
             if (ControlState* sheet = w.find(c.v.parent); sheet && sheet->v.type == ControlType::Sheet)
                 chooseTab(w, *sheet, indexAmongSiblings(w, c));
             break;
-        case ControlType::Button:
         case ControlType::Item:
+            // A separator line between items cannot be chosen.
+            if (c.v.text != "-") raise(w, EventKind::Accepted, c.v.number);
+            break;
+        case ControlType::Button:
             raise(w, EventKind::Accepted, c.v.number);
             break;
         default:

@@ -36,9 +36,9 @@ enum class ControlType : int {
     Image,
     Progress,
     Region,        // an invisible hot area
-    Menubar,
+    Menubar,       // a window's menu bar: the frame's, or a child's or dialog's own
     Menu,
-    Item,          // a menu item
+    Item,          // a menu item; the text "-" makes it a separator line
     Toolbar,       // one toolbar row of a frame
 };
 

@@ -44,7 +44,7 @@ const ControlRenderer* contentRenderer(ControlType type) {
         case ControlType::Progress: return &renderers::progress;
         case ControlType::Prompt:
         case ControlType::String: return &renderers::label;
-        // The frame shows menus and toolbars; a sheet shows its tabs.
+        // The window shows menus on its menu bar and the frame its toolbars; a sheet shows its tabs.
         case ControlType::Menubar:
         case ControlType::Menu:
         case ControlType::Item:

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <string>
@@ -67,14 +70,36 @@ TEST(ListPreviewScreen, ThePreviewerWithItsPageListShownAndHidden) {
             op.press(w, "?ZOOMTOPAGEWIDTH");
             op.waitIdle();
             shoot(fe, w, "list_preview_nolist.png");
-            op.press(w, "?CANCELBUTTON");
+            // Its File menu is on screen, and its Exit leaves the previewer as Cancel does.
+            fe.onGui(
+                [&] {
+                    QWidget* window = fe.windowWidget(w);
+                    ASSERT_NE(window, nullptr);
+                    auto* bar = window->findChild<QMenuBar*>();
+                    ASSERT_NE(bar, nullptr);
+                    EXPECT_TRUE(bar->isVisible());
+                    ASSERT_EQ(bar->actions().size(), 1);
+                    EXPECT_EQ(bar->actions()[0]->text(), "&File");
+                    QStringList items;
+                    for (QAction* a : bar->actions()[0]->menu()->actions()) items << a->text();
+                    EXPECT_EQ(items, (QStringList{"&Print", "E&xit"}));
+                    QAction* exit = window->findChild<QAction*>("?EXIT");
+                    ASSERT_NE(exit, nullptr);
+                    EXPECT_EQ(exit->toolTip(), "Exit without printing the report");
+                    exit->trigger();
+                },
+                true);
+            op.waitForWindowClosed(context.title);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             ui::closeDown(std::chrono::seconds(30));
         }
     });
-    EXPECT_EQ(fe.exec([&] { listexport::printList(context); }), 0);
+    listexport::ListPrintResult result;
+    EXPECT_EQ(fe.exec([&] { result = listexport::printList(context); }), 0);
     operatorThread.join();
+    EXPECT_EQ(result.answer, 2) << "Exit does not print";
+    EXPECT_EQ(result.pagesSent, 0);
 }
 
 }  // namespace

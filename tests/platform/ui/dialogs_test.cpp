@@ -158,6 +158,29 @@ TEST_F(UiTest, StandardMenuActionsReachTheFrontEnd) {
     EXPECT_TRUE(log.contains("CloseWindow"));
 }
 
+TEST_F(UiTest, AChildWindowsMenuItemsAreChosenLikeTheFramesAndItsSeparatorIsNot) {
+    startWindow(log, ui::WindowKind::MdiChild, "Vista", [](ui::Window& w) {
+        const int bar = w.add(ui::ControlType::Menubar, "?MENUBAR").number();
+        const int file = w.add(ui::ControlType::Menu, "?FILEMENU", {}, "&File", bar).number();
+        w.add(ui::ControlType::Item, "?FILEPRINT", {}, "&Print", file).key(ui::key::ctrl('P'));
+        w.add(ui::ControlType::Item, "?LINE", {}, "-", file);
+        w.add(ui::ControlType::Item, "?GREY", {}, "&Grey", file).disable();
+        w.add(ui::ControlType::Item, "?EXIT", {}, "E&xit", file).std(ui::StdAction::Close);
+    });
+    const ui::WindowId v = op.waitForWindow("Vista");
+    op.press(v, "?LINE");
+    op.press(v, "?GREY");
+    op.press(v, "?FILEPRINT");
+    op.key(v, ui::key::ctrl('P'));
+    std::vector<std::string> accepted;
+    for (auto& line : log.lines())
+        if (line.rfind("Accepted", 0) == 0) accepted.push_back(line);
+    EXPECT_EQ(accepted, (std::vector<std::string>{"Accepted ?FILEPRINT", "Accepted ?FILEPRINT"}))
+        << "a separator and a greyed item are not chosen";
+    op.press(v, "?EXIT");
+    op.waitForWindowClosed("Vista");
+}
+
 TEST(SpawnDetached, StartsTheProgramWithoutWaitingForIt) {
     TempFolder folder;
     const std::string fifo = (folder.path() / "fifo").string();
