@@ -1,5 +1,6 @@
 #include "export/office/ole_automation.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -234,6 +235,25 @@ int variantValue(Variant& v, core::Value& out, bool releaseText, bool* isNull, b
             return 0;
         default: out = std::int64_t(v.lVal); return 0;
     }
+}
+
+// ---- Call hooks --------------------------------------------------------------------------------
+std::atomic<int> hookCount{0};
+std::mutex hooksMutex;
+std::map<int, std::function<void(std::string_view)>>& hooks() {
+    static std::map<int, std::function<void(std::string_view)>> h;
+    return h;
+}
+int nextHook = 1;
+
+void noteCall(std::string_view member) {
+    if (hookCount == 0) return;
+    std::vector<std::function<void(std::string_view)>> observers;
+    {
+        std::lock_guard lock(hooksMutex);
+        for (const auto& [id, observer] : hooks()) observers.push_back(observer);
+    }
+    for (const auto& observer : observers) observer(member);
 }
 
 }  // namespace
@@ -642,6 +662,7 @@ std::uint8_t OleAutomation::CallMember(std::int32_t dispatch, std::string_view m
     } else if (m->kind != automation::MemberKind::Method) {
         how = automation::Invoke::Get;
     }
+    noteCall(name);
     const automation::Status s = object->invoke(*m, how, values, value);
     lastMessageCode_ = s.code;
     lastMessage_ = s.text;
@@ -689,6 +710,19 @@ std::string OleAutomation::ErrorText(std::int32_t code) {
 void OleAutomation::ShowError(std::string_view context, std::string_view text) {
     if (!DEBUG) return;
     ui::message(core::clip(text), core::clip(context), ui::Icon::Warning);
+}
+
+CallHook::CallHook(std::function<void(std::string_view member)> observer) {
+    std::lock_guard lock(hooksMutex);
+    id_ = nextHook++;
+    hooks()[id_] = std::move(observer);
+    ++hookCount;
+}
+
+CallHook::~CallHook() {
+    std::lock_guard lock(hooksMutex);
+    hooks().erase(id_);
+    --hookCount;
 }
 
 }  // namespace listexport

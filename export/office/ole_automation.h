@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -211,6 +212,21 @@ private:
     bool serverLost_ = false;
     std::string lastMessage_;  // the server's message for LASTHR
     std::int32_t lastMessageCode_ = 0;
+};
+
+// ---- The call stream, for tests ----------------------------------------------------------------
+
+// Calls `observer` with the member name of every late-bound call, on the calling thread, as the
+// call goes out to its object (once the name was found), while the hook lives.
+class CallHook {
+public:
+    explicit CallHook(std::function<void(std::string_view member)> observer);
+    ~CallHook();
+    CallHook(const CallHook&) = delete;
+    CallHook& operator=(const CallHook&) = delete;
+
+private:
+    int id_;
 };
 
 }  // namespace listexport

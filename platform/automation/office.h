@@ -9,7 +9,8 @@
 // the office's invocation adapter (a number to an enumeration, a list of property values to
 // their sequence). A structure made by "Bridge_GetStruct" answers its fields by name and travels
 // by value. A failed call answers a result code and the office's own message; once the office
-// is gone (crashed, killed) every call answers kDisconnected at once.
+// is gone (crashed, killed) every call answers kDisconnected at once; a write to the gone office
+// fails quietly (no SIGPIPE), and the call that made it answers kDisconnected too.
 //
 // Settings, section [Office] of the settings file: Program, the office program (absent: there
 // is no office, and officeServiceManager answers kClassNotRegistered); Connect, the UNO address

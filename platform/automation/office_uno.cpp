@@ -24,6 +24,8 @@
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -39,12 +41,14 @@
 #include <com/sun/star/script/XInvocation2.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
 #include <rtl/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
 #include "platform/core/runtime_settings.h"
+#include "platform/core/sigpipe.h"
 #include "platform/core/text.h"
 
 extern char** environ;
@@ -94,6 +98,8 @@ struct Connection {
     Reference<css::uno::XComponentContext> remote;
     Reference<css::lang::XMultiComponentFactory> manager;
     std::atomic<bool> lost{false};
+    // Counts the connections made; a channel marks only its own connection lost.
+    std::atomic<int> generation{0};
     bool exitHook = false;
 
     // The office this program started.
@@ -121,6 +127,39 @@ bool isBridgeGone(const OUString& message) {
 
 void markLost() { connection().lost = true; }
 
+// The bridge's channel to the office. The bridge writes on its own threads and on the caller's,
+// and the office may be gone at any write (crashed, killed): every write holds SIGPIPE back,
+// and a failed write marks the office lost, so that the call waiting on it reports the lost
+// office, never ends the program.
+class QuietChannel final : public cppu::WeakImplHelper1<css::connection::XConnection> {
+public:
+    QuietChannel(Reference<css::connection::XConnection> inner, int generation)
+        : inner_(std::move(inner)), generation_(generation) {}
+
+    sal_Int32 SAL_CALL read(Sequence<sal_Int8>& data, sal_Int32 bytes) override { return inner_->read(data, bytes); }
+
+    void SAL_CALL write(const Sequence<sal_Int8>& data) override {
+        try {
+            core::SigpipeHeld held;
+            inner_->write(data);
+        } catch (...) {
+            if (connection().generation == generation_) markLost();
+            throw;
+        }
+    }
+
+    void SAL_CALL flush() override {
+        core::SigpipeHeld held;
+        inner_->flush();
+    }
+    void SAL_CALL close() override { inner_->close(); }
+    OUString SAL_CALL getDescription() override { return inner_->getDescription(); }
+
+private:
+    Reference<css::connection::XConnection> inner_;
+    int generation_;
+};
+
 Status lostStatus(const OUString& message) {
     markLost();
     return officeFailure(kDisconnected, codeText(kDisconnected) + ": " + fromOu(message));
@@ -140,6 +179,29 @@ std::recursive_mutex& callMutex() {
     return m;
 }
 
+// Whether the office behind the connection is gone. A failed call is either the office's own
+// answer or the first sign of a lost office, and the sign is not always the bridge's own
+// message (a member of an object whose office died reads as an illegal object to the local
+// invocation adapter). A call to the office's context settles it: it answers while the office
+// lives, and fails at once, or as soon as the bridge sees its channel closed, once it is gone.
+bool officeGone() {
+    Connection& c = connection();
+    if (c.lost) return true;
+    Reference<css::uno::XComponentContext> remote;
+    {
+        std::lock_guard lock(c.mutex);
+        remote = c.remote;
+    }
+    if (!remote.is()) return false;
+    try {
+        remote->getServiceManager();
+        return false;
+    } catch (const css::uno::Exception&) {
+        markLost();
+        return true;
+    }
+}
+
 template <class F>
 Status guarded(F&& f) {
     if (connection().lost) return failure(kDisconnected);
@@ -151,15 +213,17 @@ Status guarded(F&& f) {
         css::uno::Exception inner;
         OUString message = e.Message;
         if (e.TargetException >>= inner) message = inner.Message;
-        if (e.TargetException.getValueTypeName() == "com.sun.star.lang.DisposedException" && isBridgeGone(message))
+        if ((e.TargetException.getValueTypeName() == "com.sun.star.lang.DisposedException" && isBridgeGone(message)) ||
+            officeGone())
             return lostStatus(message);
         return memberFailure(message, e.TargetException.getValueTypeName());
     } catch (const css::lang::DisposedException& e) {
-        if (isBridgeGone(e.Message)) return lostStatus(e.Message);
+        if (isBridgeGone(e.Message) || officeGone()) return lostStatus(e.Message);
         return memberFailure(e.Message, "com.sun.star.lang.DisposedException");
     } catch (const css::script::CannotConvertException& e) {
         return officeFailure(kTypeMismatch, e.Message.isEmpty() ? codeText(kTypeMismatch) : fromOu(e.Message));
     } catch (const css::uno::Exception& e) {
+        if (officeGone()) return lostStatus(e.Message);
         return memberFailure(e.Message, "com.sun.star.uno.Exception");
     } catch (const std::exception& e) {
         return officeFailure(kMemberFailed, e.what());
@@ -287,6 +351,16 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The office's own temporary files go inside its profile folder, which goes with it: an
+    // office killed half-way through a store leaves nothing behind in the machine's /tmp.
+    const fs::path officeTemp = c.profile / "tmp";
+    fs::create_directories(officeTemp, ec);
+    std::string tmpdir = "TMPDIR=" + officeTemp.string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) envp.push_back(*e);
+    envp.push_back(tmpdir.data());
+    envp.push_back(nullptr);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -303,7 +377,7 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -327,7 +401,7 @@ Status connectLocked(Connection& c, const std::string& address, bool waitForStar
     Reference<css::connection::XConnection> link;
     for (;;) {
         try {
-            link = css::connection::Connector::create(c.local)->connect(toOu(connect));
+            link = new QuietChannel(css::connection::Connector::create(c.local)->connect(toOu(connect)), ++c.generation);
             break;
         } catch (const css::connection::NoConnectException& e) {
             int status = 0;
@@ -436,7 +510,10 @@ public:
             Reference<css::script::XInvocation2> inv = invocation();
             Reference<css::beans::XExactName> exact(inv, UNO_QUERY);
             OUString n = exact.is() ? exact->getExactName(toOu(name)) : toOu(name);
-            if (n.isEmpty()) return;
+            if (n.isEmpty()) {
+                officeGone();  // a dead object has no members: the caller learns the office went
+                return;
+            }
             const css::script::InvocationInfo info = inv->getInfoForName(n, true);
             if (info.eMemberType == css::script::MemberType_METHOD) {
                 found = cache_.add(fromOu(info.aName), MemberKind::Method, info.aParamTypes.getLength(), ValueKind::Any);

@@ -1,5 +1,6 @@
 // The Calc automation class and Queue_Calc against the real office (the fixture's, or one the
 // program starts), the sheets read back by the office itself.
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -132,6 +133,58 @@ TEST_F(CalcTest, RangesSheetsListsAndBordersAgainstTheOffice) {
     EXPECT_NE(std::string::npos, odsStyle(f, "D5").find("fmt=MM/DD/YY")) << odsStyle(f, "D5");
 }
 
+// Time columns (hundredths of a second since midnight) arrive as single-precision fractions of
+// a day; the page style of the current sheet, and the document's page styles by name.
+TEST_F(CalcTest, TimeColumnsAndPageStyles) {
+    EXPECT_FLOAT_EQ(0.5f, CalcAutomation::TimeToDayFraction(4320000));
+    EXPECT_EQ(static_cast<float>(1.0 / 3), CalcAutomation::TimeToDayFraction(2880000));
+    EXPECT_EQ(1.0f, CalcAutomation::TimeToDayFraction(8640000));
+    std::string sheetStyle, byName;
+    onProgramThread([&] {
+        CalcAutomation calc;
+        EXPECT_EQ(0, calc.GetPageStyle("sin uso"));  // nothing to ask
+        EXPECT_EQ(0, calc.PageStyleByName("Default"));
+        ASSERT_EQ(0, calc.Init(false));
+        ASSERT_EQ(0, calc.NewDocument(true));
+        core::Queue q({{"Hora", FieldType::Long}, {"Otra", FieldType::Long}});
+        for (std::int64_t t : {std::int64_t(4320000), std::int64_t(2880000), std::int64_t(0), std::int64_t(4320099)}) {
+            q.clearBuffer();
+            q.set(1, t);
+            q.set(2, t);
+            q.add();
+        }
+        EXPECT_EQ(0, calc.WriteQueue(1, 1, q, "", "", "", "1"));
+
+        std::vector<Variant> none;
+        const std::int32_t style = calc.GetPageStyle("sin uso");
+        ASSERT_NE(0, style);
+        calc.CC->GetPropertyValue(style, "Name", none, 0, &sheetStyle);
+        ReleaseObject(style);
+        const std::int32_t report = calc.PageStyleByName("Report");
+        ASSERT_NE(0, report);
+        calc.CC->GetPropertyValue(report, "Name", none, 0, &byName);
+        ReleaseObject(report);
+        EXPECT_EQ(0, calc.PageStyleByName("NoSuchStyle"));
+        EXPECT_EQ(0, calc.SaveAs("c:\\horas", false));
+        calc.CloseDocument();
+        calc.Kill(0);
+    });
+    EXPECT_EQ("Default", sheetStyle);
+    EXPECT_EQ("Report", byName);
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());  // no debug flag: no box for the missing style
+    EXPECT_EQ(0, LiveObjects());
+    const auto f = ods(folder.path() / "horas.ods");
+    EXPECT_EQ("n 0.5", odsCell(f, "A1"));
+    // Single precision, as sent: a third of a day is 0.3333333432674408, not 0.3333333333333333.
+    for (const auto& [cell, time] : {std::pair<std::string, double>{"A2", 2880000}, {"A4", 4320099}}) {
+        const std::string got = odsCell(f, cell);
+        ASSERT_EQ("n ", got.substr(0, 2)) << cell;
+        EXPECT_DOUBLE_EQ(static_cast<double>(static_cast<float>(time / 8640000.0)), std::stod(got.substr(2))) << cell;
+    }
+    EXPECT_EQ("(none)", odsCell(f, "A3"));  // a time of 0: an empty text, no value
+    EXPECT_EQ("n 4320000.0", odsCell(f, "B1"));  // not a time column: the number as it is
+}
+
 TEST_F(CalcTest, NamesUrlsAndTheRefusedOverwrite) {
     EXPECT_EQ("lista.ods", CalcAutomation::ForceExtension("lista", "ods"));
     EXPECT_EQ("lista.Ods", CalcAutomation::ForceExtension("lista.Ods  ", "ods"));
@@ -204,6 +257,59 @@ TEST_F(ExportTest, CalcWithoutAnOfficeShowsOneBoxAndDoesNothing) {
     EXPECT_EQ(1u, session.frontEnd().dialogs().size());
     EXPECT_EQ(0, LiveObjects());
     core::appIni().close();
+}
+
+// The progress window's texts and the save dialog of each language, the export cancelled in the
+// dialog: nothing reaches the office and nothing is written.
+TEST_F(ExportTest, CalcProgressAndSaveDialogInEachLanguage) {
+    core::Queue data = calcQueue();
+    addRow(data, 1, "a", 0, "b");
+    core::Queue descriptors = calcDescriptors();
+    struct Case {
+        std::string lenguaje, caption, exp, wait, saveCaption;
+        std::vector<std::string> filters;  // description, pattern, ...
+    };
+    const std::string spanishCaption = "Exportacion de Datos a Calc (Open Office)";
+    const std::string spanishWait = "Espere mientras se procesa la exportacion de datos";
+    const std::string englishWait = "Wait while the export of data is processed";
+    const std::vector<Case> cases = {
+        {"Holland", "Exporteren naar Calc .....", "Exporteren naar Calc ....", "Wacht tot alle gegevens verzameld zijn...",
+         "Opslaan als...", {"Ods bestand", "*.ods", "Ods", "*.Ods", "Alles", "*.*"}},
+        {"English", "Export To Calc.....", "Export To Calc.....", englishWait, "Save As...",
+         {"Files Ods", "*.ods", "Ods", "*.Ods", "All Files", "*.*"}},
+        {"Portuguese", "Exportando para Calc (Open Office)....", "Exportando para Calc (Open Office)....", englishWait,
+         "Guardar como...", {"Archivos de Ods", "*.Ods", "Archivos Ods", "*.Ods", "Todos los Archivos", "*.*"}},
+        {"Spanish", spanishCaption, "Exportando a Calc (Open Office)....", spanishWait, "Guardar como...",
+         {"Archivos Ods (Calc - Open Office)", "*.Ods", "Archivos Ods", "*.Ods", "Todos los Archivos", "*.*"}},
+        {"German", spanishCaption, "Exportando Datos", spanishWait, "Speichern unter ...",
+         {"Ods-Dateien", "*.Ods", "Calc-Dokument", "*.Ods", "Alle Dateien", "*.*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lenguaje);
+        ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+        context.options.lenguaje = c.lenguaje;
+        context.options.oo = 1;
+        context.options.createExcel = 1;
+        ui::start([&] { Queue_Calc(context); });
+        auto dialog = op.waitForDialog();
+        const ui::WindowId progress = op.waitForWindow(c.caption);
+        EXPECT_EQ(c.exp, op.text(progress, "?STREXP"));
+        EXPECT_EQ(c.wait, op.text(progress, "?STRWAIT"));
+        EXPECT_EQ(c.saveCaption, dialog->caption);
+        std::vector<std::string> filters;
+        for (const auto& f : dialog->filters) {
+            filters.push_back(f.description);
+            filters.push_back(f.patterns);
+        }
+        EXPECT_EQ(c.filters, filters);
+        op.answerFile(dialog, std::nullopt);
+        op.waitAllEnded();
+        EXPECT_FALSE(op.findWindow(c.caption));
+    }
+    for (const auto& e : fs::recursive_directory_iterator(folder.path()))
+        EXPECT_NE(".ods", core::lower(e.path().extension().string())) << e.path();
+    EXPECT_EQ(cases.size(), session.frontEnd().dialogs().size());  // the five dialogs, no box
+    EXPECT_EQ(0, LiveObjects());
 }
 
 // ---- Queue_Calc --------------------------------------------------------------------------------
@@ -437,6 +543,75 @@ TEST_F(CalcExport, TheOfficeKilledDuringAnExport) {
     EXPECT_EQ("s Nueva", odsCell(ods(file), "A2"));
     automation::endOffice();
     EXPECT_NE(0, ::kill(-second, 0));
+}
+
+// The program's own office killed (SIGKILL) while an export over an existing sheet is writing:
+// once as the third block of rows goes out (two thousand rows written), once as the sheet goes
+// out to be stored into its temporary file. The kill comes from the export's own thread, at that
+// call, whatever the machine's load.
+TEST_F(CalcExport, TheOfficeKilledWhileAnExportWrites) {
+    testsupport::useOfficeSettings(folder.path(), "", "soffice");
+    core::Queue many = calcQueue();
+    for (int i = 0; i < 5000; ++i) addRow(many, i, "c" + std::to_string(i), core::makeDate(1, 1 + i % 28, 2020), "n");
+    const fs::path out = folder.path() / "out";
+    const fs::path file = out / "viejo.ods";
+    struct Kill {
+        std::string member;
+        int at;  // the call of that member that the kill comes before
+    };
+    for (const Kill& kill : {Kill{"storeAsURL", 1}, Kill{"setDataArray", 5}}) {
+        SCOPED_TRACE(kill.member);
+        ExportContext first = given("viejo");
+        first.options.titulo = "Viejo " + kill.member;
+        onProgramThread([&] { Queue_Calc(first); });
+        ASSERT_TRUE(fs::exists(file));
+        const std::string old = readFile(file);
+        const int office = automation::officeProcessId();
+        ASSERT_GT(office, 0);
+
+        std::atomic<int> calls{0};
+        std::atomic<bool> killed{false}, temporaryThere{false};
+        const std::size_t boxesBefore = session.frontEnd().dialogs().size();
+        {
+            CallHook hook([&](std::string_view member) {
+                if (member != kill.member || ++calls != kill.at) return;
+                temporaryThere = !hiddenFiles(out).empty();
+                killed = ::kill(-office, SIGKILL) == 0;
+            });
+            ExportContext context = contextFor(many, descriptors, "1,2,3,4,");
+            context.options = given("viejo").options;
+            ui::start([&] { Queue_Calc(context); });
+            auto box = op.waitForDialog();
+            EXPECT_EQ("Invoke (" + kill.member + ")", box->caption) << box->text;
+            op.answer(box, 1);
+            // A second box would be the fault: it is answered and counted below, not waited on.
+            for (int wait = 0; !ui::waitAllEnded(std::chrono::milliseconds(100)) && wait < 3000; ++wait)
+                for (const auto& d : session.frontEnd().dialogs())
+                    if (!d->answered()) op.answer(d, 1);
+        }
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(kill.member == "storeAsURL", temporaryThere.load());
+        // One box for the whole export, the old sheet whole, nothing left beside it.
+        const auto boxes = session.frontEnd().dialogs();
+        EXPECT_EQ(boxesBefore + 1, boxes.size());
+        for (std::size_t b = boxesBefore + 1; b < boxes.size(); ++b) ADD_FAILURE() << "a second box: " << boxes[b]->caption << ": " << boxes[b]->text;
+        EXPECT_EQ(old, readFile(file));
+        EXPECT_TRUE(hiddenFiles(out).empty());
+        EXPECT_TRUE(automation::officeConnectionLost());
+
+        // The next export starts a new office and succeeds.
+        ExportContext next = given("viejo");
+        next.options.titulo = "Nueva " + kill.member;
+        onProgramThread([&] { Queue_Calc(next); });
+        EXPECT_EQ(boxesBefore + 1, session.frontEnd().dialogs().size());
+        const int second = automation::officeProcessId();
+        EXPECT_GT(second, 0);
+        EXPECT_NE(office, second);
+        EXPECT_EQ("s Nueva " + kill.member, odsCell(ods(file), "A2"));
+    }
+    const int last = automation::officeProcessId();
+    automation::endOffice();
+    EXPECT_NE(0, ::kill(-last, 0));
 }
 
 }  // namespace
