@@ -65,6 +65,10 @@ public:
     // The row last read or added; empty when there is none.
     virtual std::string position() const = 0;
     virtual int reget(std::string_view position, Record& r) = 0;
+    // Makes the row at `position`, whose stored bytes the caller already read from this
+    // driver's store, the row last read, as reget() would. A driver that cannot take the
+    // bytes as they are reads the row again.
+    virtual int adopt(std::string_view position, std::string_view, Record& r) { return reget(position, r); }
     // Positions the walk along `key` at the row at `position`: NEXT and PREVIOUS both read
     // that row first. The buffer `r` is left as it is; 35 when the row is gone.
     virtual int resetTo(int key, std::string_view position, Record& r) = 0;

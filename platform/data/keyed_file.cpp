@@ -83,6 +83,9 @@ public:
         return fail(core::errc::kNotSupported, "a keyed file takes no SQL");
     }
     std::unique_ptr<RankedIndex> sortIndex(const std::vector<SortColumn>& columns) override;
+    int adopt(std::string_view position, std::string_view bytes, Record& r) override {
+        return adoptRecord(position, bytes, r);
+    }
 
 protected:
     std::int64_t loadRow(RowSource& row, Record& r) override;

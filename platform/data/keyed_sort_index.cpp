@@ -83,7 +83,12 @@ public:
         if (!n) return false;
         if (sqlite3_step(n) == SQLITE_ROW) count_ = sqlite3_column_int64(n, 0);
         sqlite3_finalize(n);
-        window_ = prepare("SELECT rank, pos FROM " + schema_ + ".ord WHERE rank BETWEEN ?1 AND ?2 ORDER BY rank", error);
+        // A page of entries comes with its rows' bytes, read by position in the same statement
+        // (null for a row deleted since), so the list does not look each row up again.
+        window_ = prepare("SELECT o.rank, o.pos, r.data FROM " + schema_ +
+                              ".ord AS o LEFT JOIN main.records AS r ON r.rowid = o.pos"
+                              " WHERE o.rank BETWEEN ?1 AND ?2 ORDER BY o.rank",
+                          error);
         first_ = prepare("SELECT k1 FROM " + schema_ + ".ord WHERE rank = ?", error);
         return window_ && first_;
     }
@@ -186,26 +191,33 @@ private:
         }
     }
 
-    // The entry of rank `rank`, from a window of positions read a page at a time in the
-    // direction the list moves.
+    // The entry of rank `rank`, from a window of entries (with their rows) read a page at a
+    // time in the direction the list moves.
     std::optional<Entry> entry(std::int64_t rank, bool forward) {
         if (rank < 1 || rank > count_) return std::nullopt;
-        if (rank < windowFirst_ || rank >= windowFirst_ + static_cast<std::int64_t>(positions_.size())) {
+        if (rank < windowFirst_ || rank >= windowFirst_ + static_cast<std::int64_t>(entries_.size())) {
             const std::int64_t first = forward ? rank : std::max<std::int64_t>(1, rank - kWindow + 1);
-            positions_.clear();
+            entries_.clear();
             windowFirst_ = first;
             sqlite3_reset(window_);
             sqlite3_bind_int64(window_, 1, first);
             sqlite3_bind_int64(window_, 2, first + kWindow - 1);
-            while (sqlite3_step(window_) == SQLITE_ROW) positions_.push_back(sqlite3_column_int64(window_, 1));
+            while (sqlite3_step(window_) == SQLITE_ROW) {
+                Entry e{sqlite3_column_int64(window_, 0), std::to_string(sqlite3_column_int64(window_, 1)), std::nullopt};
+                if (sqlite3_column_type(window_, 2) != SQLITE_NULL) {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(window_, 2));
+                    e.record.emplace(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(window_, 2)));
+                }
+                entries_.push_back(std::move(e));
+            }
             sqlite3_reset(window_);
-            if (rank >= windowFirst_ + static_cast<std::int64_t>(positions_.size())) return std::nullopt;
+            if (rank >= windowFirst_ + static_cast<std::int64_t>(entries_.size())) return std::nullopt;
         }
-        return Entry{rank, std::to_string(positions_[static_cast<std::size_t>(rank - windowFirst_)])};
+        return entries_[static_cast<std::size_t>(rank - windowFirst_)];
     }
 
     static constexpr std::int64_t kWindow = 64;
-    std::vector<std::int64_t> positions_;
+    std::vector<Entry> entries_;
     std::int64_t windowFirst_ = 0;
 
     std::shared_ptr<SqliteConnection> conn_;

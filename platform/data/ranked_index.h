@@ -1,6 +1,8 @@
 // A table's rows ranked in an order of some of their fields, built once and read by rank: the
 // index behind a list's header order. Each entry is a row's rank (1, 2, ...) and its position,
-// by which the row is read again; rows that tie keep the order they were walked in.
+// by which the row is read again; rows that tie keep the order they were walked in. An index
+// built inside the table's own store may hand over the row's stored bytes with the entry, read
+// with the entries of its page in one statement, so the list need not read each row again.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ public:
     struct Entry {
         std::int64_t rank = 0;
         std::string position;
+        // The row's bytes as stored now; empty when the index does not carry them or the row
+        // is gone (the list then reads it by position).
+        std::optional<std::string> record;
     };
 
     virtual std::int64_t count() const = 0;

@@ -1,5 +1,6 @@
 #include "platform/data/sql_cursor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -370,6 +371,16 @@ int SqlCursorBase::readAt(std::string_view position, Row& row) {
 int SqlCursorBase::reget(std::string_view position, Record& r) {
     Row row;
     if (const int rc = readAt(position, row); rc != 0) return rc;
+    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    current_ = std::move(row);
+    hasCurrent_ = true;
+    return 0;
+}
+
+int SqlCursorBase::adoptRecord(std::string_view position, std::string_view bytes, Record& r) {
+    Row row;
+    if (!decodePosition(position, row)) return fail(core::errc::kRecordNotFound, "not a position of this table");
+    std::copy_n(bytes.data(), std::min(bytes.size(), row.bytes.size()), row.bytes.data());
     std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
     current_ = std::move(row);
     hasCurrent_ = true;

@@ -74,6 +74,9 @@ protected:
 
     // Clears the walk and the statements built from the model (on open and close).
     void resetModel();
+    // For a driver whose rows are the record's bytes as stored: makes the row at `position`
+    // with those `bytes` the row last read and the buffer, without reading it.
+    int adoptRecord(std::string_view position, std::string_view bytes, Record& r);
 
     // ---- The engine's part.
     // Runs `sql`; each result row goes to `onRow` until it returns false. Returns 0,

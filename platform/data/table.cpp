@@ -217,6 +217,12 @@ int Table::reget(std::string_view position) {
     return finish(cursor_->reget(position, record_));
 }
 
+int Table::adopt(std::string_view position, std::string_view record) {
+    if (!isOpen()) return finish(core::errc::kFileNotOpen);
+    cursor_->clearStatus();
+    return finish(cursor_->adopt(position, record, record_));
+}
+
 int Table::resetTo(int key, std::string_view position) {
     if (!isOpen()) return finish(core::errc::kFileNotOpen);
     cursor_->clearStatus();

@@ -137,6 +137,9 @@ public:
     // The position of the row last read, to fetch it again (REGET) or to resume a walk there.
     std::string position() const;
     int reget(std::string_view position);
+    // REGET without the read: the row at `position` as its stored bytes `record` (handed over
+    // by this table's sort index) becomes the buffer and the row last read.
+    int adopt(std::string_view position, std::string_view record);
     int resetTo(int key, std::string_view position);
 
     // Transactions on this table's connection (SQL and keyed files).

@@ -300,6 +300,20 @@ int View::reget(std::string_view position) {
     if (const int rc = usable(); rc != 0) return rc;
     const int rc = primary_.table().reget(position);
     if (rc != 0) return rc;
+    settleAt(position);
+    return 0;
+}
+
+int View::adopt(std::string_view position, std::string_view record) {
+    if (const int rc = usable(); rc != 0) return rc;
+    const int rc = primary_.table().adopt(position, record);
+    if (rc != 0) return rc;
+    settleAt(position);
+    return 0;
+}
+
+// After the row at `position` was put in the primary buffer from outside the walk.
+void View::settleAt(std::string_view position) {
     joinAll();
     position_.assign(position);
     cursorPos_.assign(position);
@@ -308,7 +322,6 @@ int View::reget(std::string_view position) {
     edge_ = Edge::None;
     pendingRow_ = false;
     cursorValid_ = false;
-    return 0;
 }
 
 }  // namespace data

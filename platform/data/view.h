@@ -80,6 +80,9 @@ public:
 
     // Reads the row at `position` again with its joins (0, or 35 when it is gone).
     int reget(std::string_view position);
+    // The same for a row whose stored bytes `record` the primary table's sort index handed
+    // over: the joins are read, the row itself is not.
+    int adopt(std::string_view position, std::string_view record);
     // The position of the row last read by the view.
     const std::string& position() const { return position_; }
 
@@ -106,6 +109,7 @@ private:
     bool resync(int& rc);
     int restart(bool forward);
     void forget();
+    void settleAt(std::string_view position);
 
     FileManager& primary_;
     int order_ = -1;

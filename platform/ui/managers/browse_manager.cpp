@@ -132,14 +132,16 @@ BrowseManager::~BrowseManager() = default;
 
 // ---- Configuration ------------------------------------------------------------------------------
 
-int BrowseManager::addField(data::Record& record, int field) {
+int BrowseManager::addField(data::Record& record, int field) { return addField(record, field, useField(record, field)); }
+
+int BrowseManager::addField(data::Record& record, int field, Use shown) {
     const data::FieldDecl& f = record.layout().field(field);
     core::QueueField q;
     q.name = record.layout().qualifiedName(field);
     q.type = queueType(f);
     q.size = static_cast<int>(f.kind == data::FieldKind::Decimal ? f.digits : f.size);
     q.places = f.kind == data::FieldKind::Decimal ? f.places : 0;
-    return addField(std::move(q), useField(record, field), record, field);
+    return addField(std::move(q), std::move(shown), record, field);
 }
 
 int BrowseManager::addField(core::QueueField field, Use source, data::Record& stored, int storedField) {
@@ -273,8 +275,9 @@ struct BrowseCursor {
                 auto e = forward ? m->index->after(m->gap) : m->index->atOrBefore(m->gap);
                 if (!e) return false;
                 m->gap = forward ? e->rank : e->rank - 1;
-                // A row deleted since the index was built is passed over.
-                if (view.reget(e->position) != 0) continue;
+                // A row deleted since the index was built is passed over. An index that
+                // carries the row's bytes spares the read by position.
+                if ((e->record ? view.adopt(e->position, *e->record) : view.reget(e->position)) != 0) continue;
                 capture(out);
                 out.position = e->position;
                 out.rank = e->rank;

@@ -102,6 +102,9 @@ public:
     // A field of each row, read from a record buffer after the view reads the row (its queue
     // name, type and size come from the record's layout) ...
     int addField(data::Record& record, int field);
+    // ... or the same field as `shown` gives it (a conversion for display only); its header
+    // order is the stored field's ...
+    int addField(data::Record& record, int field, Use shown);
     // ... or from a variable of the procedure's own. Returns the queue position (1, 2, ...).
     int addField(core::QueueField field, Use source);
     // ... or a value shown from a field of the primary table's record (a date read from its

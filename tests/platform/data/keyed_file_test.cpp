@@ -363,5 +363,52 @@ TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
     sqlite3_close(db);
 }
 
+// The index hands each entry over with its row's bytes as they are when its page is read:
+// a row changed after the build shows its change, a row deleted since comes without bytes
+// (and cannot be read by position either). A row taken over from its bytes is the row last
+// read, so a write goes to it.
+TEST_F(KeyedFile, ASortIndexHandsOverEachRowAsStoredWithItsEntry) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> positions;
+    for (const auto& [code, name] : {std::pair{"1001", "perez"}, {"1002", "ACOSTA"}, {"1003", "gomez"}, {"1004", "BENITEZ"}}) {
+        ASSERT_EQ(addEmployee(t, code, "00000", "00000", name), 0);
+        positions.push_back(t.position());
+    }
+    auto index = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(t.reget(positions[0]), 0);
+    t.record().setText(pay::Active, "N");
+    ASSERT_EQ(t.put(), 0);
+    ASSERT_EQ(t.reget(positions[3]), 0);
+    ASSERT_EQ(t.remove(), 0);
+
+    std::vector<std::string> seen;
+    std::int64_t rank = 0;
+    while (auto e = index->after(rank)) {
+        rank = e->rank;
+        if (!e->record) {
+            EXPECT_EQ(e->position, positions[3]);
+            EXPECT_EQ(t.reget(e->position), core::errc::kRecordNotFound);
+            seen.emplace_back("gone");
+            continue;
+        }
+        ASSERT_EQ(t.adopt(e->position, *e->record), 0);
+        EXPECT_EQ(t.position(), e->position);
+        seen.push_back(std::string(core::clip(t.record().text(pay::RCode))) + t.record().text(pay::Active));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1002S", "gone", "1003S", "1001N"}));
+
+    // The last row taken over (1001) is the one a write changes.
+    t.record().setText(pay::Card1, "10042");
+    ASSERT_EQ(t.put(), 0);
+    ASSERT_EQ(t.reget(positions[0]), 0);
+    EXPECT_EQ(t.record().text(pay::Card1), "10042");
+    ASSERT_EQ(t.reget(positions[1]), 0);
+    EXPECT_EQ(t.record().text(pay::Card1), "00000");
+}
+
 }  // namespace
 }  // namespace data
