@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/payroll_text.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/list_export.h"
 #include "attendance/masterdata/pattern.h"
@@ -157,12 +158,14 @@ private:
         data::Record& epd = emplea_.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?BROWSE:1", view_);
         ui::BrowseManager& b = *browse_;
-        // The list queue: the nineteen columns, then the employee number the list carries.
+        // The list queue: the nineteen columns, then the employee number the list carries. The
+        // name is shown in the program's code page, not the payroll file's.
         for (int field : {EPD::SERVIC_SUE, EPD::LEGAJO_SUE, EPD::NOMBRE_SUE, EPD::ACTIVO_SUE, EPD::NROTAR1_SUE,
                           EPD::NROTAR2_SUE, EPD::NROTAR3_SUE, EPD::TIPO_SUE, EPD::SECTOR_SUE, EPD::SECCION_SUE,
                           EPD::DOMICI_SUE, EPD::LOCALI_SUE, EPD::SEXO_SUE, EPD::CUIL_SUE, EPD::FENACI_SUE,
                           EPD::NOBRSO_SUE, EPD::COBRSO_SUE, EPD::COBRO_SUE, EPD::CONVEN_SUE, EPD::RCOD1_SUE})
-            b.addField(epd, field);
+            if (field == EPD::NOMBRE_SUE) b.addField(epd, field, shownPayrollText(epd, field));
+            else b.addField(epd, field);
         b.setSheet("?CURRENTTAB");
         // Every order lists all employees, or with the box ticked those marked "S" in either case.
         auto filter = [this, &epd] {
