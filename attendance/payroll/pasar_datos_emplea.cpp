@@ -4,6 +4,7 @@
 
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
+#include "attendance/payroll/employee_walk.h"
 #include "attendance/payroll/payroll.h"
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
@@ -34,18 +35,7 @@ public:
             WindowManager::init();
             return Level::Fatal;
         }
-        ui::addProgressControls(window_, "Cancelar", "Cancel Process");
-        window_.control(ui::kProgressCancel).icon("WACANCEL.ICO");
-        view_.setOrder(EPD::KEY1_SUE);
-        setTimer(10);
-        window_.open();
-        window_.setCaption("Processing Records");
-        window_.control(ui::kProgressUserString).text("");
-        const Level level = ProcessManager::init();
-        if (level == Level::Fatal) return level;
-        dict_.emplea.table().send("QUICKSCAN=on");
-        navigator_.Init(false);
-        return level;
+        return payroll::startEmployeeWalk(*this, window_, view_, navigator_);
     }
 
     Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ProcessManager::takeEvent(); }
