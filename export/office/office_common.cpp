@@ -26,9 +26,15 @@ std::string excelDateText(double day) {
     if (t < 4) return {};
     const core::CivilDate d = core::civilFromDate(static_cast<core::Date>(t));
     if (d.year == 0) return {};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.month, d.day, d.year);
-    return buf;
+    // mm/dd/yyyy, written digit by digit: a list sends one for each date it holds.
+    std::string text = "00/00/0000";
+    auto put = [&](std::size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, d.month, 2);
+    put(3, d.day, 2);
+    put(6, d.year, 4);
+    return text;
 }
 
 std::int64_t SystemColorToRgb(std::int64_t value) {

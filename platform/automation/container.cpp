@@ -183,7 +183,9 @@ Outcome Container::evaluate(RequestKind kind, std::string_view text, Value& writ
         o.status = failure(kBadSyntax, error);
         return o;
     }
-    ObjectPtr object = application_;
+    // The object whose member the next name is; `held` keeps the one a name step gave alive.
+    Object* object = application_.get();
+    ObjectPtr held;
     std::vector<Value>& args = scratch_->args;
     for (std::size_t i = 0; i < mt.segments.size(); ++i) {
         const MemberSegment& seg = mt.segments[i];
@@ -193,7 +195,9 @@ Outcome Container::evaluate(RequestKind kind, std::string_view text, Value& writ
             o.status = failure(kUnknownName, seg.name);
             return o;
         }
-        if (!parseArguments(seg.arguments, m->maxArgs, args, error)) {
+        if (seg.arguments.empty()) {
+            args.clear();
+        } else if (!parseArguments(seg.arguments, m->maxArgs, args, error)) {
             o.status = failure(kBadSyntax, error);
             return o;
         }
@@ -206,11 +210,13 @@ Outcome Container::evaluate(RequestKind kind, std::string_view text, Value& writ
         if (!last) {
             o.status = object->invoke(*m, isMethod ? Invoke::Call : Invoke::Get, args, result);
             if (!o.ok()) return o;
-            if (result.index() != 5 || !std::get<ObjectPtr>(result)) {
+            auto* next = std::get_if<ObjectPtr>(&result);
+            if (!next || !*next) {
                 o.status = failure(kTypeMismatch, std::string(seg.name) + " no es un objeto");
                 return o;
             }
-            object = std::get<ObjectPtr>(result);
+            held = std::move(*next);
+            object = held.get();
             continue;
         }
         // The last name: what the request does with it.

@@ -41,13 +41,15 @@ Status objectResult(Value& out, std::shared_ptr<T> p) {
 
 // ---- Range ---------------------------------------------------------------------------------
 
-class RangeObject;
-ObjectPtr makeRange(const StatePtr& st, std::shared_ptr<Workbook> wb, int sheet, Area area);
-
 // A part of a range's style that Font and Interior change.
 enum class StylePart { FontName, FontSize, FontColorIndex, Bold, Italic, Alignment, InteriorIndex, InteriorColor, NumberFormat };
 
 void applyStyle(Workbook& wb, Sheet& sheet, const Area& a, StylePart part, const Value& v) {
+    excel::StyleChange change{static_cast<int>(part), 0, {}};
+    if (const auto* text = std::get_if<std::string>(&v)) change.text = *text;
+    else if (const auto* flag = std::get_if<bool>(&v)) change.number = *flag ? 1 : 0;
+    else if (const auto* n = std::get_if<std::int64_t>(&v)) change.number = static_cast<double>(*n);
+    else if (const auto* d = std::get_if<double>(&v)) change.number = *d;
     int lastFrom = -1, lastTo = -1;  // most cells of a range share one style
     for (int r = a.row1; r <= a.row2; ++r) {
         for (int c = a.col1; c <= a.col2; ++c) {
@@ -56,26 +58,31 @@ void applyStyle(Workbook& wb, Sheet& sheet, const Area& a, StylePart part, const
                 cell.style = lastTo;
                 continue;
             }
-            CellStyle s = wb.styles[static_cast<std::size_t>(cell.style)];
-            switch (part) {
-                case StylePart::FontName: s.fontName = std::get<std::string>(v); break;
-                case StylePart::FontSize: s.fontSize = std::get<double>(v); break;
-                case StylePart::FontColorIndex: s.fontColorIndex = static_cast<int>(std::get<std::int64_t>(v)); break;
-                case StylePart::Bold: s.bold = std::get<bool>(v); break;
-                case StylePart::Italic: s.italic = std::get<bool>(v); break;
-                case StylePart::Alignment: s.horizontalAlignment = static_cast<int>(std::get<std::int64_t>(v)); break;
-                case StylePart::InteriorIndex:
-                    s.interiorColorIndex = static_cast<int>(std::get<std::int64_t>(v));
-                    if (s.interiorColorIndex > 0) s.interiorRgb = -1;
-                    break;
-                case StylePart::InteriorColor:
-                    s.interiorRgb = static_cast<std::int32_t>(std::get<std::int64_t>(v));
-                    s.interiorColorIndex = 0;
-                    break;
-                case StylePart::NumberFormat: s.numberFormat = std::get<std::string>(v); break;
-            }
             lastFrom = cell.style;
-            cell.style = lastTo = wb.intern(s);
+            int to = wb.recentChange(cell.style, change);
+            if (to < 0) {
+                CellStyle s = wb.styles[static_cast<std::size_t>(cell.style)];
+                switch (part) {
+                    case StylePart::FontName: s.fontName = std::get<std::string>(v); break;
+                    case StylePart::FontSize: s.fontSize = std::get<double>(v); break;
+                    case StylePart::FontColorIndex: s.fontColorIndex = static_cast<int>(std::get<std::int64_t>(v)); break;
+                    case StylePart::Bold: s.bold = std::get<bool>(v); break;
+                    case StylePart::Italic: s.italic = std::get<bool>(v); break;
+                    case StylePart::Alignment: s.horizontalAlignment = static_cast<int>(std::get<std::int64_t>(v)); break;
+                    case StylePart::InteriorIndex:
+                        s.interiorColorIndex = static_cast<int>(std::get<std::int64_t>(v));
+                        if (s.interiorColorIndex > 0) s.interiorRgb = -1;
+                        break;
+                    case StylePart::InteriorColor:
+                        s.interiorRgb = static_cast<std::int32_t>(std::get<std::int64_t>(v));
+                        s.interiorColorIndex = 0;
+                        break;
+                    case StylePart::NumberFormat: s.numberFormat = std::get<std::string>(v); break;
+                }
+                to = wb.intern(s);
+                wb.rememberChange(cell.style, change, to);
+            }
+            cell.style = lastTo = to;
         }
     }
 }
@@ -276,7 +283,7 @@ void fitColumns(Workbook& wb, Sheet& sheet, const Area& a) {
                 if (m.contains(r, c) && (m.col1 != m.col2)) merged = true;
             if (merged) continue;
             const CellStyle& s = wb.styles[static_cast<std::size_t>(cell->style)];
-            const double chars = static_cast<double>(excel::shownText(wb, *cell).size());
+            const double chars = static_cast<double>(excel::shownLength(wb, *cell));
             const double w = chars * (s.fontSize / 11.0) * (s.bold ? 1.1 : 1.0) + 1.0;
             width = std::max(width, w);
         }
@@ -308,6 +315,13 @@ class RangeObject final : public Object {
 public:
     RangeObject(StatePtr st, std::shared_ptr<Workbook> wb, int sheet, Area a, bool columns = false)
         : st_(std::move(st)), wb_(std::move(wb)), sheet_(sheet), area_(a), columns_(columns) {}
+    // Made over again as a range of cells of `wb`.
+    void reset(const std::shared_ptr<Workbook>& wb, int sheet, const Area& a) {
+        if (wb_ != wb) wb_ = wb;
+        sheet_ = sheet;
+        area_ = a;
+        columns_ = false;
+    }
     const Member* find(std::string_view name) const override {
         static const Member table[] = {
             {"Select", 1, MemberKind::Method, 0, 1},
@@ -398,9 +412,22 @@ private:
     bool columns_;
 };
 
-ObjectPtr makeRange(const StatePtr& st, std::shared_ptr<Workbook> wb, int sheet, Area area) {
-    return std::make_shared<RangeObject>(st, std::move(wb), sheet, area);
-}
+// The ranges the application hands out. Nearly every request names a range (Range("B7"),
+// Selection, ActiveCell) that nobody holds once the request is done: the last one made is
+// made over again for the next request unless something still holds it.
+class RangeMaker {
+public:
+    explicit RangeMaker(StatePtr st) : st_(std::move(st)) {}
+    ObjectPtr operator()(const std::shared_ptr<Workbook>& wb, int sheet, const Area& a) {
+        if (spare_ && spare_.use_count() == 1) spare_->reset(wb, sheet, a);
+        else spare_ = std::make_shared<RangeObject>(st_, wb, sheet, a);
+        return spare_;
+    }
+
+private:
+    StatePtr st_;
+    std::shared_ptr<RangeObject> spare_;
+};
 
 // Range("A1"), Range("A1:B2"), Range("A1", "B2").
 Status rangeArea(std::span<const Value> args, Area& a) {
@@ -413,15 +440,6 @@ Status rangeArea(std::span<const Value> args, Area& a) {
         a = Area{std::min(a.row1, b.row1), std::min(a.col1, b.col1), std::max(a.row2, b.row2), std::max(a.col2, b.col2)};
     }
     return {};
-}
-
-Status rangeOf(const StatePtr& st, std::span<const Value> args, Value& v) {
-    Workbook* wb = st->active();
-    if (!wb) return noWorkbook();
-    Area a;
-    Status s = rangeArea(args, a);
-    if (s.ok()) v = makeRange(st, st->workbooks.back(), wb->active, a);
-    return s;
 }
 
 // ---- Sheets ----------------------------------------------------------------------------------
@@ -685,7 +703,7 @@ private:
 
 class ExcelApplication final : public Object, public std::enable_shared_from_this<ExcelApplication> {
 public:
-    explicit ExcelApplication(Host& host) : st_(std::make_shared<ExcelState>()) { st_->host = &host; }
+    explicit ExcelApplication(Host& host) : st_(std::make_shared<ExcelState>()), range_(st_) { st_->host = &host; }
     const Member* find(std::string_view name) const override {
         static const Member table[] = {
             {"Range", 1, MemberKind::Method, 1, 2},
@@ -727,16 +745,21 @@ public:
         }
         Workbook* wb = st_->active();
         if (!wb) return noWorkbook();
-        auto wbp = st_->workbooks.back();
+        const std::shared_ptr<Workbook>& wbp = st_->workbooks.back();
         Sheet& sheet = wb->activeSheet();
         switch (m.id) {
-            case 1: return rangeOf(st_, args, v);
+            case 1: {
+                Area a;
+                Status s = rangeArea(args, a);
+                if (s.ok()) v = range_(wbp, wb->active, a);
+                return s;
+            }
             case 2: {
                 const Area a{sheet.selection.row1, sheet.selection.col1, sheet.selection.row1, sheet.selection.col1};
-                v = makeRange(st_, wbp, wb->active, a);
+                v = range_(wbp, wb->active, a);
                 return {};
             }
-            case 3: v = makeRange(st_, wbp, wb->active, sheet.selection); return {};
+            case 3: v = range_(wbp, wb->active, sheet.selection); return {};
             case 4: v = std::make_shared<SheetObject>(st_, wbp, wb->active); return {};
             case 5: return SheetsObject::item(st_, wbp, args, v);
             case 6: v = std::make_shared<WorkbookObject>(st_, wbp); return {};
@@ -746,6 +769,7 @@ public:
 
 private:
     StatePtr st_;
+    RangeMaker range_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/automation/excel_workbook.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -13,18 +14,25 @@
 namespace automation::excel {
 namespace {
 
+// Addresses are ASCII: letters and digits are told without the locale.
+int letterNumber(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+    return 0;
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool parseCell(std::string_view t, int& row, int& col) {
     std::size_t i = 0;
     if (i < t.size() && t[i] == '$') ++i;
     col = 0;
     const std::size_t ls = i;
-    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i])) && i - ls < 3)
-        col = col * 26 + (std::toupper(static_cast<unsigned char>(t[i++])) - 'A' + 1);
+    while (i < t.size() && letterNumber(t[i]) != 0 && i - ls < 3) col = col * 26 + letterNumber(t[i++]);
     if (i == ls || col > kMaxColumns) return false;
     if (i < t.size() && t[i] == '$') ++i;
     const std::size_t ds = i;
     row = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && i - ds < 8) row = row * 10 + (t[i++] - '0');
+    while (i < t.size() && isDigit(t[i]) && i - ds < 8) row = row * 10 + (t[i++] - '0');
     return i == t.size() && i > ds && row >= 1 && row <= kMaxRows;
 }
 
@@ -57,8 +65,14 @@ std::string columnName(int column) {
 Cell& Sheet::cell(int row, int col) {
     if (static_cast<int>(rows.size()) < row) rows.resize(static_cast<std::size_t>(row));
     auto& r = rows[static_cast<std::size_t>(row - 1)];
-    if (static_cast<int>(r.size()) < col) r.resize(static_cast<std::size_t>(col));
-    return r[static_cast<std::size_t>(col - 1)];
+    const auto width = static_cast<std::size_t>(col);
+    if (r.size() < width) {
+        // A new row grows once to the widest row's width rather than a cell at a time.
+        if (r.capacity() < width) r.reserve(std::max(width, widestRow));
+        r.resize(width);
+        widestRow = std::max(widestRow, width);
+    }
+    return r[width - 1];
 }
 
 const Cell* Sheet::find(int row, int col) const {
@@ -75,6 +89,22 @@ int Workbook::intern(const CellStyle& s) {
     styles.push_back(s);
     styleIds.emplace(s, id);
     return id;
+}
+
+int Workbook::recentChange(int from, const StyleChange& change) const {
+    for (const RecentChange& r : recent_)
+        if (r.from == from && StyleChange{r.part, r.number, r.text} == change) return r.to;
+    return -1;
+}
+
+void Workbook::rememberChange(int from, const StyleChange& change, int to) {
+    RecentChange& r = recent_[nextRecent_];
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    r.from = from;
+    r.part = change.part;
+    r.number = change.number;
+    r.text.assign(change.text);
+    r.to = to;
 }
 
 void Workbook::addSheet() {
@@ -131,6 +161,20 @@ std::string shownText(const Workbook& wb, const Cell& c) {
         }
     }
     return {};
+}
+
+std::size_t shownLength(const Workbook& wb, const Cell& c) {
+    if (c.kind == Cell::Text) return c.text.size();
+    const std::string& format = wb.styles[static_cast<std::size_t>(c.style)].numberFormat;
+    if (c.kind == Cell::Number && (format.empty() || format == "@") && c.number == std::trunc(c.number) &&
+        std::fabs(c.number) < 1e11) {
+        // A whole number in General: its digits and sign, as generalText writes it.
+        auto n = static_cast<long long>(c.number);
+        std::size_t length = n < 0 ? 2 : 1;
+        for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++length;
+        return length;
+    }
+    return shownText(wb, c).size();
 }
 
 namespace {

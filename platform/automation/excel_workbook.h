@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -63,9 +64,19 @@ struct Sheet {
     std::vector<Area> merges;
     std::vector<Picture> pictures;
     Area selection;
+    std::size_t widestRow = 0;  // cells of the widest row, the room a row gets when it first grows
 
     Cell& cell(int row, int col);
     const Cell* find(int row, int col) const;
+};
+
+// One change of one part of a style (font size 14, number format "@"...), told by the part's
+// number and its new value as a number or a text.
+struct StyleChange {
+    int part = 0;
+    double number = 0;
+    std::string_view text;
+    bool operator==(const StyleChange& o) const { return part == o.part && number == o.number && text == o.text; }
 };
 
 struct Workbook {
@@ -77,10 +88,29 @@ struct Workbook {
     Sheet& activeSheet() { return sheets[static_cast<std::size_t>(active)]; }
     int intern(const CellStyle& s);
     void addSheet();
+
+    // The style that `change` makes of style `from`, when it was made lately; -1 otherwise. A
+    // list sets the same few parts of fresh cells over and over: this spares copying the style
+    // and looking the copy up among all styles each time.
+    int recentChange(int from, const StyleChange& change) const;
+    void rememberChange(int from, const StyleChange& change, int to);
+
+private:
+    struct RecentChange {
+        int from = -1;
+        int part = 0;
+        double number = 0;
+        std::string text;
+        int to = 0;
+    };
+    std::vector<RecentChange> recent_ = std::vector<RecentChange>(8);
+    std::size_t nextRecent_ = 0;
 };
 
 // The text a cell shows, for fitting its column.
 std::string shownText(const Workbook& wb, const Cell& c);
+// Its length, without making the text.
+std::size_t shownLength(const Workbook& wb, const Cell& c);
 
 // Writes the workbook as xlsx to `file`; false with `error` set.
 bool writeXlsx(const Workbook& wb, const std::filesystem::path& file, std::string& error);

@@ -1,5 +1,6 @@
 #include "platform/automation/member_text.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 
@@ -7,10 +8,14 @@ namespace automation {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-// Names are ASCII: no locale lookup for each character.
-bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+// Names are ASCII letters, digits and underscores: one table look-up for each character.
+constexpr auto kNameChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return t;
+}();
+bool isNameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <strings.h>
 
 #include "platform/automation/member_text.h"
 
@@ -35,9 +34,21 @@ Status failure(int code, std::string_view detail) {
     return s;
 }
 
+namespace {
+// Member names are ASCII.
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;  // spelt as the object spells it, as nearly every caller does
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && upperAscii(a[i]) != upperAscii(b[i])) return false;
+    return true;
+}
+}  // namespace
+
 const Member* findMember(std::span<const Member> table, std::string_view name) {
     for (const Member& m : table)
-        if (m.name.size() == name.size() && strncasecmp(m.name.data(), name.data(), name.size()) == 0) return &m;
+        if (sameName(m.name, name)) return &m;
     return nullptr;
 }
 

@@ -3,18 +3,22 @@
 // writing the same cells with libxlsxwriter or the same RTF table with buffered writes, in
 // the same run. Every job runs in a child process of its own, so that its peak memory is its
 // own. Prints the times, the ratios and the peak memory; the processor time of each side too,
-// whose ratio a busy shared machine disturbs less than the elapsed one.
+// whose ratio a busy shared machine disturbs less than the elapsed one. With several runs the
+// two sides take turns and each figure is the median of its runs.
 //
-//     bench_office [FOLDER] [--rows N] [--word-small N]
+//     bench_office [FOLDER] [--rows N] [--word-small N] [--runs N] [--word 0]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "export/office/office.h"
 #include "export/window/request_reader.h"
@@ -154,6 +158,23 @@ Timing program(const fs::path& folder, const std::string& file, int rows, bool w
     return fs::exists(folder / file) ? t : Timing{};
 }
 
+// Runs both sides `runs` times, taking turns, and keeps the median of each figure.
+std::pair<Result, Result> medians(int runs, const std::function<Result()>& ours, const std::function<Result()>& theirs) {
+    std::vector<double> s[2], cpu[2], peak[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const Result r = side == 0 ? ours() : theirs();
+            s[side].push_back(r.seconds);
+            cpu[side].push_back(r.cpuSeconds);
+            peak[side].push_back(static_cast<double>(r.peakKb));
+        }
+    }
+    auto median = [&](int side) {
+        return Result{bench::median(s[side]), bench::median(cpu[side]), static_cast<long>(bench::median(peak[side]))};
+    };
+    return {median(0), median(1)};
+}
+
 void compare(const char* what, const Result& ours, const Result& theirs, double limit) {
     const double ratio = ours.seconds / theirs.seconds;
     const double cpuRatio = ours.cpuSeconds / theirs.cpuSeconds;
@@ -168,21 +189,30 @@ void compare(const char* what, const Result& ours, const Result& theirs, double 
 int main(int argc, char** argv) {
     int rows = 100000;
     int smallRows = 10000;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_office", {{"--rows", &rows}, {"--word-small", &smallRows}});
+    int runs = 5;
+    int word = 1;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_office",
+                                                   {{"--rows", &rows}, {"--word-small", &smallRows}, {"--runs", &runs}, {"--word", &word}});
+    runs = std::max(runs, 1);
     fs::create_directories(folder);
     const fs::path here = fs::canonical("/proc/self/exe").parent_path();
     const fs::path bareXlsx = here / "bench_office_bare_xlsx";
     const fs::path bareRtf = here / "bench_office_bare_rtf";
-    std::printf("bench_office: %d rows x %d columns in %s\n", rows, BENCH_COLUMNS, folder.c_str());
+    std::printf("bench_office: %d rows x %d columns in %s, median of %d run%s\n", rows, BENCH_COLUMNS, folder.c_str(), runs,
+                runs == 1 ? "" : "s");
 
-    const Result excel = inChild([&] { return program(folder, "lista.xls", rows, false); });
-    const Result excelBare = inChild([&] { return bare(bareXlsx, folder / "bare.xlsx", rows); });
+    const auto [excel, excelBare] =
+        medians(runs, [&] { return inChild([&] { return program(folder, "lista.xls", rows, false); }); },
+                [&] { return inChild([&] { return bare(bareXlsx, folder / "bare.xlsx", rows); }); });
     compare("Queue_Excel", excel, excelBare, 1.5);
+    if (word == 0) return 0;
 
     for (int n : {rows, smallRows}) {
-        const Result word = inChild([&] { return program(folder, "lista" + std::to_string(n) + ".doc", n, true); });
-        const Result wordBare = inChild([&] { return bare(bareRtf, folder / ("bare" + std::to_string(n) + ".rtf"), n); });
-        compare(("Queue_Word " + std::to_string(n) + " rows").c_str(), word, wordBare, 3.0);
+        const std::string doc = "lista" + std::to_string(n) + ".doc";
+        const fs::path rtf = folder / ("bare" + std::to_string(n) + ".rtf");
+        const auto [ours, theirs] = medians(runs, [&] { return inChild([&] { return program(folder, doc, n, true); }); },
+                                            [&] { return inChild([&] { return bare(bareRtf, rtf, n); }); });
+        compare(("Queue_Word " + std::to_string(n) + " rows").c_str(), ours, theirs, 3.0);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,55 @@ TEST_F(ExcelServer, StylesMergesTotalsWidthsAndTheLogo) {
     EXPECT_GT(b, 24.0);
     EXPECT_LT(a, 8.0);
     EXPECT_GT(a, 6.0);
+}
+
+TEST_F(ExcelServer, RepeatedStyleChangesLeaveEachCellItsOwnStyle) {
+    // The same few changes over and over, from different styles and with different values, as
+    // a list sends them: each cell ends with just what was set on it.
+    struct Change {
+        const char* member;
+        const char* value;
+    };
+    struct Case {
+        const char* cell;
+        std::vector<Change> changes;
+        const char* style;  // what openpyxl reads
+    } cases[] = {
+        {"A1", {{"Selection.Font.Bold", "1"}, {"Selection.Font.Italic", "1"}}, "fmt=General b=1 i=1 font=Calibri/11.0"},
+        {"A2", {{"Selection.Font.Italic", "1"}, {"Selection.Font.Bold", "1"}}, "fmt=General b=1 i=1 font=Calibri/11.0"},
+        {"A3", {{"Selection.Font.Bold", "1"}, {"Selection.Font.Bold", "0"}}, "fmt=General b=0 i=0 font=Calibri/11.0"},
+        {"A4", {{"Selection.Font.Size", "14"}, {"Selection.Font.Bold", "1"}}, "fmt=General b=1 i=0 font=Calibri/14.0"},
+        {"A5", {{"Selection.Font.Bold", "1"}, {"Selection.Font.Size", "12"}}, "fmt=General b=1 i=0 font=Calibri/12.0"},
+        {"A6", {{"Selection.NumberFormat", "@"}}, "fmt=@ b=0 i=0"},
+        {"A7", {{"Selection.NumberFormat", "0.00"}}, "fmt=0.00 b=0 i=0"},
+        {"A8", {{"Selection.Font.Bold", "1"}, {"Selection.NumberFormat", "@"}}, "fmt=@ b=1 i=0"},
+        {"A9", {{"Selection.Interior.ColorIndex", "6"}}, "b=0 i=0 font=Calibri/11.0 color=- fill=FFFFFF00"},
+        {"A10", {{"Selection.Interior.ColorIndex", "3"}, {"Selection.Font.Bold", "1"}}, "b=1 i=0 font=Calibri/11.0 color=- fill=FFFF0000"},
+        {"A11", {{"Selection.Font.Size", "14"}, {"Selection.Font.Size", "11"}}, "fmt=General b=0 i=0 font=Calibri/11.0"},
+    };
+    for (const Case& k : cases) {
+        put(k.cell, "x");
+        for (const Change& change : k.changes) ASSERT_TRUE(c.write(change.member, change.value).ok()) << k.cell;
+    }
+    // One change over a range whose cells have different styles.
+    put("B1", "x");
+    ASSERT_TRUE(c.write("Selection.Font.Bold", "1").ok());
+    put("B3", "x");
+    ASSERT_TRUE(c.write("Selection.Font.Bold", "1").ok());
+    ASSERT_TRUE(c.read("Range(\"B1:B4\").Select").ok());
+    ASSERT_TRUE(c.writeText("Selection.NumberFormat", "@").ok());
+    ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\estilos.xlsx\")").ok());
+
+    const auto f = testsupport::readXlsx(folder.path() / "estilos.xlsx");
+    ASSERT_EQ(f.count("error"), 0u) << f.at("error");
+    for (const Case& k : cases) {
+        const std::string cell = std::string("Sheet1!") + k.cell;
+        EXPECT_NE(cellStyle(f, cell).find(k.style), std::string::npos) << cell << ": " << cellStyle(f, cell);
+    }
+    for (const char* cell : {"B1", "B3"})
+        EXPECT_NE(cellStyle(f, std::string("Sheet1!") + cell).find("fmt=@ b=1 i=0"), std::string::npos) << cell;
+    for (const char* cell : {"B2", "B4"})
+        EXPECT_NE(cellStyle(f, std::string("Sheet1!") + cell).find("fmt=@ b=0 i=0"), std::string::npos) << cell;
 }
 
 TEST_F(ExcelServer, OpeningAWorkbookIsRefusedAndLeavesItAlone) {
