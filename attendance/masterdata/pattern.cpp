@@ -63,6 +63,7 @@ Level MasterBrowse::init() {
     if (opened_.open([this] { return others_.open(primary_); }, [this] { others_.close(primary_); }) != Level::Benign)
         return Level::Fatal;
 
+    window_.background(kBackground);
     describe();
     resizer_->setAnchor("?CURRENTTAB", Anchor::Stretch, Anchor::Stretch);
     resizer_->setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
@@ -154,6 +155,7 @@ MasterForm::~MasterForm() = default;
 Level MasterForm::init() {
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
     navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
+    window_.background(kBackground);
     return FormManager::init();
 }
 

@@ -5,12 +5,14 @@
 // few handlers it needs. The base carries the pattern: the procedure's name recorded while it
 // runs, the request taken, the toolbar manager that receives the frame's buttons, the primary
 // table opened through its relation manager (after the other tables the procedure names), the
-// update buttons, "&Cerrar", the resizer with the sheet and the list stretching, the alert keys
-// and the keyboard navigator, and the release in reverse order on closing.
+// background picture, the update buttons, "&Cerrar", the resizer with the sheet and the list
+// stretching, the alert keys and the keyboard navigator, and the release in reverse order on
+// closing.
 //
 // An update form derives MasterForm, describes its window in describe() and overrides the few
-// form hooks it needs; the base opens the tables it names, carries the resizer and the keyboard
-// navigator, and makes the drop-down lists that choose a field's value.
+// form hooks it needs; the base opens the tables it names, gives the window the background
+// picture, carries the resizer and the keyboard navigator, and makes the drop-down lists that
+// choose a field's value.
 #pragma once
 
 #include <initializer_list>
@@ -44,6 +46,8 @@ inline constexpr const char* kIconExport = "export.png";
 inline constexpr const char* kIconClock = "clock.png";
 inline constexpr const char* kIconFingerprint = "huella.png";
 inline constexpr const char* kIconRun = "run.png";
+// Tiled behind the controls of every browse and form of the four pairs.
+inline constexpr const char* kBackground = "wizBck02.png";
 
 // Describes a master-data window: "MS Sans Serif", resizable, its designed size its minimum.
 void describeWindow(ui::Window& window, const ui::Rect& rect);

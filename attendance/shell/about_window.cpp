@@ -26,9 +26,8 @@ public:
         errors = &core::appErrors();
 
         ui::Window& w = window_;
-        w.font({"MS Sans Serif", 8}).at({0, 0, 220, 118}).icon("tarvo.png");
+        w.font({"MS Sans Serif", 8}).at({0, 0, 220, 118}).icon("tarvo.png").background(kAboutBackground);
         // Texts in Windows-1252, as everywhere inside the program.
-        w.add(ControlType::Image, "?Image1", {0, 0, 220, 118}, "about.png");
         w.add(ControlType::String, "?String1", {10, 8, 200, 10}, "Versi\xF3n 1.0");
         w.add(ControlType::String, "?String2", {10, 20, 200, 10}, "Oficina de Personal - Velmaro");
         w.add(ControlType::String, "?String3", {10, 34, 200, 14}, "Control Horario del Personal")

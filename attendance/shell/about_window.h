@@ -5,6 +5,8 @@
 namespace attendance {
 
 inline constexpr const char* kAboutCaption = "About...";
+// The picture tiled behind its texts.
+inline constexpr const char* kAboutBackground = "aboutBck.png";
 
 // Returns when the box has closed (by its Close button, its close box, or losing the focus).
 // Leaves the response in the thread's GLO:Response: cancelled when the pending request was a

@@ -115,6 +115,12 @@ QString& iconFolder() {
 
 void setIconFolder(const std::filesystem::path& folder) { iconFolder() = QString::fromStdString(folder.string()); }
 
+QString pictureFile(const std::string& name) {
+    if (name.empty()) return {};
+    const QString file = (iconFolder().isEmpty() ? QString() : iconFolder() + "/") + toQt(name);
+    return QFileInfo::exists(file) ? file : QString();
+}
+
 QIcon icon(const std::string& name) {
     if (name.empty()) return {};
     if (name.rfind("std:", 0) == 0) {
@@ -135,9 +141,9 @@ QIcon icon(const std::string& name) {
         if (p == QStyle::SP_CustomBase) return {};
         return QApplication::style()->standardIcon(p);
     }
-    const QString file = (iconFolder().isEmpty() ? QString() : iconFolder() + "/") + toQt(name);
-    if (QFileInfo::exists(file)) return QIcon(file);
-    return {};
+    const QString file = pictureFile(name);
+    if (file.isEmpty()) return {};
+    return QIcon(file);
 }
 
 Units Units::of(const QFont& font) {

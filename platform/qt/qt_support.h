@@ -35,6 +35,10 @@ QFont mapFont(const ui::Font& font, const QFont& fallback);
 // the working folder.
 void setIconFolder(const std::filesystem::path& folder);
 
+// The file of a picture the program names (an icon, a window's background): looked up in the
+// icon folder; empty when there is no such file.
+QString pictureFile(const std::string& name);
+
 // The icon for an icon name: the standard toolbar's "std:" names map to the style's icons,
 // other names are looked up as files in the icon folder.
 QIcon icon(const std::string& name);

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/controls/control_renderer.h"
+#include "platform/qt/qt_background.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/runtime.h"
 
@@ -417,6 +418,7 @@ void QtWindow::sync(const ui::WindowView& v) {
         top()->setFont(font_);
     }
     if (first_ || v.caption != view_.caption) top()->setWindowTitle(toQt(v.caption));
+    if (content_ && (first_ || v.background != view_.background)) setBackground(content_, v.background);
     for (auto& c : v.controls)
         if (!items_.count(c.number)) create(c);
     applyGeometry(v);

@@ -179,6 +179,7 @@ WindowView makeView(const WindowState& w) {
     v.resizable = w.resizable;
     v.maximized = w.maximized;
     v.icon = w.icon;
+    v.background = w.background;
     v.enabled = w.enabled;
     const auto& act = runtime().activation;
     v.active = !act.empty() && act.back() == w.id;

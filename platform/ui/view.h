@@ -88,6 +88,8 @@ struct WindowView {
     bool resizable = false;
     bool maximized = false;  // fills the frame's client area (the screen without a frame)
     std::string icon;
+    // A picture file tiled behind the controls ("": the window's plain colour).
+    std::string background;
     bool enabled = true;  // false while a later window of the same thread is open
     bool active = false;
     bool mdiTabs = true;  // frame: show one tab per open child

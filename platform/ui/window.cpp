@@ -264,6 +264,18 @@ Window& Window::icon(std::string_view i) {
     return *this;
 }
 
+Window& Window::background(std::string_view picture) {
+    Lock lock;
+    state_->background = std::string(picture);
+    markChanged(*state_);
+    return *this;
+}
+
+std::string Window::background() const {
+    Lock lock;
+    return state_->background;
+}
+
 Window& Window::resizable(bool on, Rect minimum) {
     Lock lock;
     state_->resizable = on;

@@ -174,6 +174,11 @@ public:
     Window& font(const Font& font);
     Font font() const;
     Window& icon(std::string_view icon);
+    // A picture, by file name like an icon, tiled over the client area behind the controls;
+    // controls without a background of their own (prompts, strings, groups) show it through.
+    // "" gives the window its plain colour again.
+    Window& background(std::string_view picture);
+    std::string background() const;
     // Resizable by the operator; `minimum` width and height (0: no minimum).
     Window& resizable(bool on, Rect minimum = {});
     bool resizable() const;

@@ -4,6 +4,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QRegion>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 
 #include "platform/ui/event.h"
 #include <QSignalBlocker>
@@ -18,8 +21,29 @@ namespace qtui::renderers {
 
 namespace {
 
+// A sheet on a window with a background picture lets the picture show through its pages, as
+// prompts and groups do: of its pane it draws only the border. Without a picture it is drawn
+// as the style draws it.
+class SheetWidget : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    bool seeThrough = false;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!seeThrough || documentMode()) return QTabWidget::paintEvent(e);
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+        const int border = 2;
+        QStylePainter p(this);
+        p.setClipRegion(QRegion(option.rect).subtracted(QRegion(option.rect.adjusted(border, border, -border, -border))));
+        p.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+    }
+};
+
 QWidget* createSheet(const ui::ControlView& c, RenderHost& host) {
-    auto* t = new QTabWidget(host.content());
+    auto* t = new SheetWidget(host.content());
     const int number = c.number;
     QObject::connect(t->tabBar(), &QTabBar::tabBarClicked, host.receiver(), [&host, number](int index) {
         if (index >= 0) host.picked(ui::InputKind::Pick, number, index + 1);
@@ -32,6 +56,10 @@ QWidget* createSheet(const ui::ControlView& c, RenderHost& host) {
 void applySheet(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost& host) {
     auto* t = qobject_cast<QTabWidget*>(w);
     if (!t) return;
+    if (auto* sheet = dynamic_cast<SheetWidget*>(t); sheet && sheet->seeThrough != !host.view().background.empty()) {
+        sheet->seeThrough = !host.view().background.empty();
+        sheet->update();
+    }
     QSignalBlocker blocker(t);
     std::vector<const ui::ControlView*> tabs;
     for (auto& o : host.view().controls)

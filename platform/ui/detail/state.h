@@ -65,6 +65,7 @@ struct WindowState {
     bool resizable = false;
     bool maximized = false;
     std::string icon;
+    std::string background;
     int timer = 0;  // hundredths of a second
     Clock::time_point nextTimer{};
     bool mdiTabs = true;

@@ -437,6 +437,9 @@ TEST_F(Frame, AboutBoxRunsOnTheFramesThread) {
         }
     }
     EXPECT_EQ(v.control("?Close")->icon, "");
+    // Its picture behind the texts, one the program ships.
+    ASSERT_FALSE(v.background.empty());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(TARVO_ICON_DIR) / v.background)) << v.background;
     // Its navigator: Down on the button (the only one) comes back to it.
     EXPECT_EQ(v.control("?Close")->alerts.at(253), ui::key::Down);
     run.op.press(about, "?Close");
