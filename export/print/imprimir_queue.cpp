@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "export/writers/frame.h"
 #include "platform/core/datetime.h"
 #include "platform/core/dospath.h"
+#include "platform/core/errors.h"
 #include "platform/core/picture.h"
 #include "platform/core/temp_folder.h"
 #include "platform/core/text.h"
@@ -136,18 +138,26 @@ protected:
         const report::Document& document = this->document();
         result.pages = document.pageCount();
         result.landscape = landscape_;
-        // Each page as a file of its own; the page list names them in order.
+        // Each page as a file of its own; the page list names them in order. The folder goes
+        // with everything in it on every way out of here.
         core::PrivateFolder folder("pages");
+        if (!folder.ok()) {
+            // Nowhere to put the pages: never the working folder, whose files are the operator's.
+            core::setFileError(core::errc::kFileSystemError, std::strerror(folder.errorNumber()), folder.errorNumber());
+            core::appErrors().throwFile(core::msg::kCreateError, folder.tried().string());
+            return;
+        }
+        std::vector<std::filesystem::path> files;
         std::vector<std::string> pageList;
         std::map<std::string, int> pageOf;
         for (int i = 1; i <= document.pageCount(); ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "page-%05d.pdf", i);
-            const std::string file = (folder.path() / name).string();
-            if (!report::writePageFile(*document.page(i), file, report::ErrorDisplay::Show).ok()) return;
-            pageList.push_back(file);
-            pageOf[file] = i;
+            files.push_back(folder.path() / name);
+            pageList.push_back(files.back().string());
+            pageOf[pageList.back()] = i;
         }
+        if (!report::writePageFiles(document, files, report::ErrorDisplay::Show).ok()) return;
         const std::string title = context_.title.substr(0, std::min<std::size_t>(100, context_.title.size()));
         ovpreview(context_, pageList, 100, true, true, title);
         result.answer = context_.previewerResponse;

@@ -452,10 +452,13 @@ private:
         const std::string folder = std::filesystem::current_path(ec).string();
         // The pictures go to a folder of our own: the operator's files are never touched.
         core::PrivateFolder pictures("wordpages");
-        for (int i = 1; i <= pageCount_; ++i) {
+        for (int i = 1; pictures.ok() && i <= pageCount_; ++i) {
             const std::filesystem::path picture = pictures.path() / ("PRT" + std::to_string(i) + ".png");
             // 150 dots to the inch: the page keeps its size in the document.
-            if (report::writePagePng(pageDocument(i), 1, kWordZoom, picture).ok()) wd.AddPicture(picture.string());
+            if (report::writePagePng(pageDocument(i), 1, kWordZoom, picture, report::ErrorDisplay::Silent,
+                                     core::Durability::Scratch)
+                    .ok())
+                wd.AddPicture(picture.string());
         }
         wd.SaveAs(previewWordFile(folder, context_.options.titulo));
         if (const auto& failed = wd.firstFailure())

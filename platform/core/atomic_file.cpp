@@ -30,7 +30,8 @@ bool writeAll(int fd, std::string_view data, int& error) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target, Durability durability)
+    : target_(std::move(target)), durability_(durability) {
     std::error_code ec;
     // Write through a symbolic link to the file it names, keeping the link.
     if (std::filesystem::is_symlink(target_, ec)) {
@@ -113,7 +114,7 @@ bool AtomicFile::write(std::string_view bytes) {
 bool AtomicFile::commit() {
     if (!ok() || committed_ || fd_ < 0) return false;
     if (!flushBuffer()) return false;
-    if (::fsync(fd_) != 0) {
+    if (durability_ == Durability::Durable && ::fsync(fd_) != 0) {
         failWith(errno);
         return false;
     }
@@ -128,6 +129,7 @@ bool AtomicFile::commit() {
         return false;
     }
     committed_ = true;
+    if (durability_ == Durability::Scratch) return true;
     // Make the rename itself durable.
     std::filesystem::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
@@ -140,8 +142,8 @@ bool AtomicFile::commit() {
 }
 
 bool replaceFileContents(const std::filesystem::path& file, std::string_view content, std::string* error,
-                         int* errorNumber) {
-    AtomicFile out(file);
+                         int* errorNumber, Durability durability) {
+    AtomicFile out(file, durability);
     const bool good = out.write(content) && out.commit();
     if (!good) {
         if (error) *error = out.error();

@@ -54,10 +54,12 @@ PrivateFolder::PrivateFolder(std::string_view kind) {
             temp / ("tarvo-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" +
                     std::to_string(folderCounter.fetch_add(1)));
         // mkdir fails on a name that exists: nobody can slip in a folder of theirs.
+        tried_ = candidate;
         if (::mkdir(candidate.c_str(), 0700) == 0) {
             path_ = candidate;
             return;
         }
+        errorNumber_ = errno;
         if (errno != EEXIST) return;
     }
 }

@@ -24,11 +24,16 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     bool ok() const { return !path_.empty(); }
+    // When the folder could not be made: the name last tried and the system's error number.
+    const std::filesystem::path& tried() const { return tried_; }
+    int errorNumber() const { return errorNumber_; }
     // Removes the folder now (the destructor then does nothing).
     void remove();
 
 private:
     std::filesystem::path path_;
+    std::filesystem::path tried_;
+    int errorNumber_ = 0;
 };
 
 // Removes the private folders in `temp` (the system's temporary folder when empty) whose

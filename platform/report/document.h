@@ -28,8 +28,9 @@ private:
     std::shared_ptr<cairo_surface_t> recording_;
 };
 
-// Copies share the recordings: a document may be handed to another thread, but one
-// document's pages are drawn by one thread at a time.
+// Copies share the recordings: a document may be handed to another thread, and its pages may
+// be drawn on several threads at once, but each page by one thread at a time (drawing a
+// recording changes its bookkeeping).
 class Document {
 public:
     Document() = default;

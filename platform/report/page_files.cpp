@@ -4,6 +4,11 @@
 #include <cairo.h>
 #include <poppler.h>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
 #include "platform/core/errors.h"
 #include "platform/report/render.h"
 
@@ -16,9 +21,8 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
-}  // namespace
-
-OutputResult writePageFile(const Page& page, const std::filesystem::path& file, ErrorDisplay display) {
+// One page as a one-page PDF file, telling nobody: safe on any thread, one page per thread.
+WriteFailure writeQuietly(const Page& page, const std::filesystem::path& file) {
     std::string bytes;
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(appendTo, &bytes, page.width() * kPointsPerUnit,
                                                                page.height() * kPointsPerUnit);
@@ -29,14 +33,70 @@ OutputResult writePageFile(const Page& page, const std::filesystem::path& file, 
     cairo_surface_finish(pdf);
     const cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        OutputResult result;
-        fail(result, core::errc::kFileSystemError, cairo_status_to_string(status),
-             "Cannot write " + file.string() + ": " + cairo_status_to_string(status), file.string(), display,
+    if (status != CAIRO_STATUS_SUCCESS)
+        return {core::errc::kFileSystemError, cairo_status_to_string(status),
+                "Cannot write " + file.string() + ": " + cairo_status_to_string(status)};
+    return replaceFileQuietly(file, bytes, core::Durability::Scratch);
+}
+
+OutputResult told(WriteFailure failure, const std::filesystem::path& file, ErrorDisplay display) {
+    OutputResult result;
+    if (failure.code != 0)
+        fail(result, failure.code, failure.cause, std::move(failure.text), file.string(), display,
              core::msg::kCreateError);
+    return result;
+}
+
+// Threads drawing pages at once: drawing a page is processor work (font subsets, compression),
+// and a few threads take most of it off a long list.
+unsigned pageWorkers(std::size_t pages) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>({pages, processors, 4}));
+}
+
+}  // namespace
+
+OutputResult writePageFile(const Page& page, const std::filesystem::path& file, ErrorDisplay display) {
+    return told(writeQuietly(page, file), file, display);
+}
+
+OutputResult writePageFiles(const Document& document, const std::vector<std::filesystem::path>& files,
+                            ErrorDisplay display) {
+    const std::size_t pages = document.pages().size();
+    if (files.size() != pages) {
+        OutputResult result;
+        fail(result, core::errc::kNotSupported, "one file per page",
+             "Cannot write page files: " + std::to_string(files.size()) + " names for " +
+                 std::to_string(document.pageCount()) + " pages",
+             files.empty() ? std::string() : files.front().string(), display, core::msg::kCreateError);
         return result;
     }
-    return replaceFile(file, bytes, display);
+    std::vector<WriteFailure> failures(pages);
+    std::atomic<std::size_t> next{0};
+    // The lowest page index that failed so far: pages after it are left, those before it are
+    // all written, so the failure told is the first in page order.
+    std::atomic<std::size_t> firstFailed{pages};
+    auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < pages && i < firstFailed.load(); i = next.fetch_add(1)) {
+            failures[i] = writeQuietly(document.pages()[i], files[i]);
+            if (failures[i].code == 0) continue;
+            std::size_t seen = firstFailed.load();
+            while (i < seen && !firstFailed.compare_exchange_weak(seen, i)) {
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        try {
+            for (unsigned w = 1; w < pageWorkers(pages); ++w) workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: those that started and the caller draw the pages.
+        }
+        work();  // the caller draws pages too
+    }
+    for (std::size_t i = 0; i < pages; ++i)
+        if (failures[i].code != 0) return told(std::move(failures[i]), files[i], display);
+    return {};
 }
 
 std::optional<Page> readPageFile(const std::filesystem::path& file) {

@@ -135,15 +135,23 @@ void fail(OutputResult& result, int code, std::string_view cause, std::string te
     if (display == ErrorDisplay::Show) core::appErrors().throwFile(messageId, about);
 }
 
-OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display) {
-    OutputResult result;
-    std::string cause;
+WriteFailure replaceFileQuietly(const std::filesystem::path& file, std::string_view bytes, core::Durability durability) {
+    WriteFailure failure;
     int error = 0;
-    if (core::replaceFileContents(file, bytes, &cause, &error)) return result;
-    const std::string name = file.string();
-    std::string text = "Cannot write " + name + ": " + cause;
-    removeOlder(file, text);
-    fail(result, codeOf(error), cause, std::move(text), name, display, core::msg::kCreateError);
+    if (core::replaceFileContents(file, bytes, &failure.cause, &error, durability)) return failure;
+    failure.code = codeOf(error);
+    failure.text = "Cannot write " + file.string() + ": " + failure.cause;
+    removeOlder(file, failure.text);
+    return failure;
+}
+
+OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display,
+                         core::Durability durability) {
+    OutputResult result;
+    WriteFailure failure = replaceFileQuietly(file, bytes, durability);
+    if (failure.code != 0)
+        fail(result, failure.code, failure.cause, std::move(failure.text), file.string(), display,
+             core::msg::kCreateError);
     return result;
 }
 

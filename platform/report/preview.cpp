@@ -95,7 +95,7 @@ PageImage renderPage(const Document& document, int number, int zoomPercent) {
 }
 
 OutputResult writePagePng(const Document& document, int number, int zoomPercent, const std::filesystem::path& file,
-                          ErrorDisplay display) {
+                          ErrorDisplay display, core::Durability durability) {
     cairo_surface_t* image = drawPage(document, number, zoomPercent);
     if (!image) {
         OutputResult result;
@@ -116,7 +116,7 @@ OutputResult writePagePng(const Document& document, int number, int zoomPercent,
         return result;
     }
     markResolution(png, zoomPercent);
-    return replaceFile(file, png, display);
+    return replaceFile(file, png, display, durability);
 }
 
 }  // namespace report

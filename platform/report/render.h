@@ -36,6 +36,7 @@ constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;
 #include <string>
 #include <string_view>
 
+#include "platform/core/atomic_file.h"
 #include "platform/report/targets.h"
 
 namespace report {
@@ -46,8 +47,22 @@ namespace report {
 void fail(OutputResult& result, int code, std::string_view cause, std::string text, std::string_view about,
           ErrorDisplay display, int messageId);
 
+// A write that failed, as found, before anybody is told: the error code, the short reason
+// (%ErrorText) and the whole sentence. A worker thread hands it to the caller's thread, whose
+// error status and error manager it belongs to. Code 0: nothing failed.
+struct WriteFailure {
+    int code = 0;
+    std::string cause;
+    std::string text;
+};
+
 // Writes `bytes` to `file` under a temporary name in the same folder, then renames it into
-// place. On failure the temporary file and any older `file` are removed; the result says why.
-OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display);
+// place. On failure the temporary file and any older `file` are removed. Tells nobody.
+WriteFailure replaceFileQuietly(const std::filesystem::path& file, std::string_view bytes,
+                                core::Durability durability = core::Durability::Durable);
+
+// The same, the failure told as fail() tells it (message core::msg::kCreateError about `file`).
+OutputResult replaceFile(const std::filesystem::path& file, std::string_view bytes, ErrorDisplay display,
+                         core::Durability durability = core::Durability::Durable);
 
 }  // namespace report

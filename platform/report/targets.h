@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/atomic_file.h"
 #include "platform/report/document.h"
 
 namespace report {
@@ -92,8 +93,10 @@ PixelSize pagePixels(const Document& document, int number, int zoomPercent);
 // or zoom.
 PageImage renderPage(const Document& document, int number, int zoomPercent);
 
-// The same page written as a PNG file.
+// The same page written as a PNG file; a picture for a window or a document of the moment, in
+// a private folder, is a core::Durability::Scratch file.
 OutputResult writePagePng(const Document& document, int number, int zoomPercent,
-                          const std::filesystem::path& file, ErrorDisplay display = ErrorDisplay::Silent);
+                          const std::filesystem::path& file, ErrorDisplay display = ErrorDisplay::Silent,
+                          core::Durability durability = core::Durability::Durable);
 
 }  // namespace report

@@ -9,7 +9,12 @@
 // (b) A bare program lays out the same heading block, lines and footer on the same A4 pages
 //     with cairo and pango, straight into one PDF.
 // Prints (a)/(b) as the median of the runs, and the pages and rows per second of each.
+// (c) The page file formats compared on (a)'s pages, each page alone: a one-page PDF and a
+//     one-page SVG drawn into memory (the format's own cost); PDF files flushed to disk one by
+//     one; the report library's page files (scratch files, not flushed) one by one and on its
+//     page threads, as the list printer writes them.
 #include <cairo-pdf.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -18,7 +23,11 @@
 #include <vector>
 
 #include "export/print/imprimir_queue.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/picture.h"
+#include "platform/core/temp_folder.h"
+#include "platform/report/page_files.h"
+#include "platform/report/render.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
@@ -76,13 +85,14 @@ listexport::ExportContext makeContext(core::Queue& data) {
 }
 
 // (a): returns the pages printed and the PDF's size.
-std::pair<int, std::size_t> printThroughThePreviewer(core::Queue& data, ui::Operator& op) {
+std::pair<int, std::size_t> printThroughThePreviewer(core::Queue& data, ui::Operator& op, report::Document* sent) {
     listexport::ExportContext context = makeContext(data);
     std::size_t bytes = 0;
     listexport::ListPrintResult result;
     ui::start([&] {
         result = listexport::printList(context, [&](const report::Document& d, const report::PrintRequest& r) {
             bytes = report::pdfBytes(d, r.info).size();
+            if (sent) *sent = d;
             report::PrintResult p;
             p.jobId = 1;
             return p;
@@ -182,6 +192,57 @@ std::pair<int, std::size_t> bareCairo(core::Queue& data) {
     return {pages, out.size()};
 }
 
+// One page alone as a one-page PDF or SVG in memory.
+std::string pageAlone(const report::Page& page, bool svg) {
+    std::string out;
+    const double w = page.width() * report::kPointsPerUnit, h = page.height() * report::kPointsPerUnit;
+    cairo_surface_t* surface = svg ? cairo_svg_surface_create_for_stream(append, &out, w, h)
+                                   : cairo_pdf_surface_create_for_stream(append, &out, w, h);
+    cairo_t* cr = cairo_create(surface);
+    page.playBack(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+struct FormatCost {
+    double msPerPage = 0;
+    double bytesPerPage = 0;
+};
+
+enum class PageOutput { PdfInMemory, SvgInMemory, PdfFlushedToDisk, PageFilesOneByOne, PageFiles };
+
+FormatCost formatCost(const report::Document& document, PageOutput how) {
+    core::PrivateFolder folder("bench");
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i <= document.pageCount(); ++i) files.push_back(folder.path() / ("page-" + std::to_string(i) + ".pdf"));
+    std::size_t bytes = 0;
+    const auto start = bench::Clock::now();
+    switch (how) {
+    case PageOutput::PdfInMemory:
+    case PageOutput::SvgInMemory:
+        for (const report::Page& page : document.pages()) bytes += pageAlone(page, how == PageOutput::SvgInMemory).size();
+        break;
+    case PageOutput::PdfFlushedToDisk:
+        // Each file flushed to disk with its rename, as a file that must survive a crash.
+        for (std::size_t i = 0; i < files.size(); ++i)
+            core::replaceFileContents(files[i], pageAlone(document.pages()[i], false));
+        break;
+    case PageOutput::PageFilesOneByOne:
+        for (std::size_t i = 0; i < files.size(); ++i) report::writePageFile(document.pages()[i], files[i]);
+        break;
+    case PageOutput::PageFiles:
+        report::writePageFiles(document, files);
+        break;
+    }
+    const double ms = bench::millis(bench::Clock::now() - start);
+    if (bytes == 0)
+        for (const auto& f : files) bytes += static_cast<std::size_t>(std::filesystem::file_size(f));
+    return {ms / document.pageCount(), static_cast<double>(bytes) / document.pageCount()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,9 +258,10 @@ int main(int argc, char** argv) {
     std::vector<double> a, b;
     int pagesA = 0, pagesB = 0;
     std::size_t bytesA = 0, bytesB = 0;
+    report::Document pages;
     for (int run = 0; run < runs; ++run) {
         auto start = bench::Clock::now();
-        std::tie(pagesA, bytesA) = printThroughThePreviewer(data, op);
+        std::tie(pagesA, bytesA) = printThroughThePreviewer(data, op, run == 0 ? &pages : nullptr);
         a.push_back(bench::seconds(bench::Clock::now() - start));
         start = bench::Clock::now();
         std::tie(pagesB, bytesB) = bareCairo(data);
@@ -211,5 +273,22 @@ int main(int argc, char** argv) {
     std::printf("(b) bare cairo + pango into one PDF:          median %.3f s, %d pages (%zu bytes), %.0f pages/s, %.0f rows/s\n",
                 mb, pagesB, bytesB, pagesB / mb, static_cast<double>(rows) / mb);
     std::printf("(a)/(b) = %.2f (target at most 1.5)\n", ma / mb);
+    const std::pair<PageOutput, const char*> outputs[] = {
+        {PageOutput::PdfInMemory, "one-page PDF in memory"},
+        {PageOutput::SvgInMemory, "one-page SVG in memory"},
+        {PageOutput::PdfFlushedToDisk, "PDF files flushed to disk, one by one"},
+        {PageOutput::PageFilesOneByOne, "PDF page files, one by one"},
+        {PageOutput::PageFiles, "PDF page files, on the page threads"},
+    };
+    std::printf("(c) page file formats, %d pages each alone, median of runs:\n", pages.pageCount());
+    for (const auto& [how, name] : outputs) {
+        std::vector<double> ms;
+        FormatCost cost;
+        for (int run = 0; run < runs; ++run) {
+            cost = formatCost(pages, how);
+            ms.push_back(cost.msPerPage);
+        }
+        std::printf("    %-38s %6.2f ms/page, %6.1f KB/page\n", name, bench::median(ms), cost.bytesPerPage / 1024);
+    }
     return 0;
 }

@@ -16,7 +16,10 @@ const std::filesystem::path& PagePictures::draw(const report::Document& document
     if (folder_ && folder_->ok() && document.page(number)) {
         const std::filesystem::path file =
             folder_->path() / ("page-" + std::to_string(number) + "-" + std::to_string(zoomPercent) + ".png");
-        if (report::writePagePng(document, number, zoomPercent, file).ok()) image_ = file;
+        if (report::writePagePng(document, number, zoomPercent, file, report::ErrorDisplay::Silent,
+                                 core::Durability::Scratch)
+                .ok())
+            image_ = file;
     }
     if (!old.empty() && old != image_) {
         std::error_code ec;

@@ -4,6 +4,10 @@
 #include "export/print/imprimir_queue.h"
 
 #include <cups/cups.h>
+#include <signal.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include "platform/report/targets.h"
 #include "platform/ui/runtime.h"
 #include "tests/export/export_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace exporttest {
 namespace {
@@ -326,6 +331,99 @@ TEST_F(ListPrintTest, TheProgramClosingDuringThePreviewTakesThePages) {
     EXPECT_TRUE(ui::closeDown(std::chrono::seconds(30)));
     EXPECT_FALSE(sent);
     EXPECT_TRUE(pageFolders().empty());
+}
+
+// A page that cannot be written: the error is told once, nothing is previewed or printed,
+// and neither the page folder nor a page file is left anywhere, the working folder included.
+// Each case runs in a child, whose temporary folder, user and file size limit are its own.
+TEST(ListPrintWayOut, APageThatCannotBeWrittenLeavesNoPageFolder) {
+    enum class Make { DiskFull, UnwritableTemporaryFolder };
+    struct Case {
+        const char* name;
+        Make make;
+        const char* cause;  // in the message
+    } cases[] = {
+        {"disk full", Make::DiskFull, "File too large"},
+        {"unwritable temporary folder", Make::UnwritableTemporaryFolder, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp("pages-temp"), work("pages-work");
+        // The child, an ordinary user when the tests run as the superuser, may write its
+        // working folder and, unless the case says otherwise, its temporary folder.
+        fs::permissions(work.path(), fs::perms::all);
+        fs::permissions(temp.path(), c.make == Make::UnwritableTemporaryFolder
+                                         ? fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec
+                                         : fs::perms::all);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(testsupport::kOrdinaryUser, testsupport::kOrdinaryUser, testsupport::kOrdinaryUser) != 0 ||
+                                     ::setresuid(testsupport::kOrdinaryUser, testsupport::kOrdinaryUser, testsupport::kOrdinaryUser) != 0))
+                ::_exit(2);
+            ::setenv("TMPDIR", temp.path().c_str(), 1);
+            if (::chdir(work.path().c_str()) != 0) ::_exit(2);
+            std::vector<std::string> shown;
+            core::appErrors().setDisplayHook([&shown](const core::ShownMessage& m) {
+                shown.push_back(m.text);
+                return m.level;
+            });
+            core::Queue data = staffQueue();
+            for (int i = 1; i <= 300; ++i) addStaff(data, {i, "NOMBRE " + std::to_string(i), i % 40, "nota"});
+            core::Queue descriptors = staffDescriptors();
+            ExportContext context;
+            context.data = &data;
+            context.descriptors = &descriptors;
+            context.campos = "1,2,3,4,";
+            context.title = kListTitle;
+            buildColumns(context);
+            if (c.make == Make::DiskFull) {
+                // A page file may not grow past a few bytes: each page fails, on every thread.
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{4096, 4096};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ListPrintResult result;
+            bool sent = false;
+            ui::start([&] {
+                result = printList(context, [&](const report::Document&, const report::PrintRequest&) {
+                    sent = true;
+                    return report::PrintResult{};
+                });
+            });
+            // A previewer that opened would wait for an answer that never comes.
+            if (!ui::waitAllEnded(std::chrono::minutes(1))) {
+                std::fprintf(stderr, "child: the printer did not come back (a previewer waits?)\n");
+                ::_exit(1);
+            }
+            int failures = 0;
+            auto check = [&failures](bool good, const std::string& what) {
+                if (!good) {
+                    std::fprintf(stderr, "child: %s\n", what.c_str());
+                    ++failures;
+                }
+            };
+            check(result.pages > 1, "the list made " + std::to_string(result.pages) + " pages");
+            check(result.answer == 0 && !sent, "the previewer ran or pages were sent");
+            check(shown.size() == 1, std::to_string(shown.size()) + " messages");
+            if (!shown.empty()) {
+                check(shown[0].find("tarvo-pages-") != std::string::npos, "message names no page folder: " + shown[0]);
+                check(shown[0].find(c.cause) != std::string::npos, "message gives no cause: " + shown[0]);
+                if (c.make == Make::DiskFull)
+                    check(shown[0].find("page-00001.pdf") != std::string::npos, "not the first page: " + shown[0]);
+            }
+            std::fflush(stderr);
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's findings are above";
+        for (const fs::path& folder : {temp.path(), work.path()})
+            for (const auto& e : fs::recursive_directory_iterator(folder)) ADD_FAILURE() << "left behind: " << e.path();
+    }
 }
 
 TEST_F(ListPrintTest, AnEmptyListOpensThePreviewerWithoutPagesAndWithoutMessages) {
