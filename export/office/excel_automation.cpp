@@ -1,5 +1,6 @@
 #include "export/office/excel_automation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace listexport {
@@ -83,7 +84,14 @@ void ExcelAutomation::PasteText(std::string_view text) {
 void ExcelAutomation::SetFormula(std::string_view text) { Write("ActiveCell.FormulaR1C1", clipped(text)); }
 
 void ExcelAutomation::SelectRange(std::string_view range) {
-    request_.assign("Range(\"").append(clipped(range)).append("\").Select");
+    // Written in place: one request for each cell of a list.
+    static constexpr std::string_view head = "Range(\"", tail = "\").Select";
+    const std::string_view address = clipped(range);
+    request_.resize(head.size() + address.size() + tail.size());
+    char* p = request_.data();
+    p = std::copy(head.begin(), head.end(), p);
+    p = std::copy(address.begin(), address.end(), p);
+    std::copy(tail.begin(), tail.end(), p);
     const automation::Outcome o = Read(request_);
     OBJETO.assign(o.result, 0, 98);
 }

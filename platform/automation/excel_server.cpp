@@ -323,17 +323,17 @@ public:
         columns_ = false;
     }
     const Member* find(std::string_view name) const override {
-        static const Member table[] = {
+        static const Member table[] = {  // what a list asks of each cell first
+            {"FormulaR1C1", 10, MemberKind::Property, 0, 0, ValueKind::Text},
             {"Select", 1, MemberKind::Method, 0, 1},
+            {"NumberFormat", 4, MemberKind::Property, 0, 0, ValueKind::Text},
             {"Font", 2, MemberKind::ReadOnly},
             {"Interior", 3, MemberKind::ReadOnly},
-            {"NumberFormat", 4, MemberKind::Property, 0, 0, ValueKind::Text},
             {"HorizontalAlignment", 5, MemberKind::Property, 0, 0, ValueKind::Integer},
             {"Merge", 6, MemberKind::Method, 0, 1},
             {"Columns", 7, MemberKind::ReadOnly},
             {"AutoFit", 8, MemberKind::Method},
             {"AutoFormat", 9, MemberKind::Method, 0, 7},
-            {"FormulaR1C1", 10, MemberKind::Property, 0, 0, ValueKind::Text},
             {"Formula", 11, MemberKind::Property, 0, 0, ValueKind::Text},
             {"Value", 12, MemberKind::Property, 0, 0, ValueKind::Any},
             {"Activate", 13, MemberKind::Method},

@@ -214,6 +214,14 @@ lxw_format* makeFormat(lxw_workbook* book, const CellStyle& s) {
     return f;
 }
 
+// The UTF-8 of a cell's text: the text itself when it is ASCII, as most are, else its
+// conversion into `buffer`.
+const char* utf8Of(const std::string& text, std::string& buffer) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text.c_str();
+    buffer = core::cp1252ToUtf8(text);
+    return buffer.c_str();
+}
+
 }  // namespace
 
 bool writeXlsx(const Workbook& wb, const std::filesystem::path& file, std::string& error) {
@@ -264,8 +272,7 @@ bool writeXlsx(const Workbook& wb, const std::filesystem::path& file, std::strin
                     case Cell::Number: worksheet_write_number(ws, R, C, cell.number, f); break;
                     case Cell::Bool: worksheet_write_boolean(ws, R, C, cell.number != 0, f); break;
                     case Cell::Text:
-                        utf8 = core::cp1252ToUtf8(cell.text);
-                        worksheet_write_string(ws, R, C, utf8.c_str(), f);
+                        worksheet_write_string(ws, R, C, utf8Of(cell.text, utf8), f);
                         break;
                     case Cell::Formula:
                         utf8 = "=" + core::cp1252ToUtf8(cell.text);

@@ -1,5 +1,6 @@
 #include "platform/automation/typed_input.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -183,6 +184,15 @@ TypedInput interpretTypedInput(std::string_view text, int currentYear) {
     if (text.empty()) return r;
     r.kind = TypedInput::Text;
     if (t.empty()) return r;
+    // The commonest input, plain digits ("0012" too): the whole number itself, in General.
+    // Fifteen digits at the most stay exact as a double.
+    if (t.size() <= 15 && std::all_of(t.begin(), t.end(), digit)) {
+        std::int64_t n = 0;
+        for (char c : t) n = n * 10 + (c - '0');
+        r.kind = TypedInput::Number;
+        r.number = static_cast<double>(n);
+        return r;
+    }
     if (t.size() == 4 && strncasecmp(t.data(), "TRUE", 4) == 0) {
         r.kind = TypedInput::Bool;
         r.flag = true;
