@@ -6,6 +6,17 @@
 //     screen.app().setQuitOnLastWindowClosed(false);  // when windows open one after another
 //     qtui::QtFrontEnd fe;
 //
+// The operator plays on a thread of its own while the front end runs the program, and shoots
+// the windows it wants to show:
+//
+//     ui::Operator op;
+//     EXPECT_EQ(testsupport::runOperated(fe, attendance::Browse_HoraDev, [&] {
+//                   const ui::WindowId w = op.waitForWindow(" CONTROL HORAS DEVOLUCION");
+//                   testsupport::shoot(fe, w, "ledger_browse_horadev.png");
+//                   op.press(w, "?CLOSE");
+//               }),
+//               0);
+//
 // Screenshots go to the build folder's screenshots (TARVO_SCREENSHOT_DIR) for a person to look
 // at. Linking tests/support/qt_screen.cpp also keeps LeakSanitizer quiet about what Qt's
 // libraries keep until the process ends.
@@ -15,9 +26,12 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/qt/qt_front_end.h"
+#include "platform/ui/types.h"
 #include "tests/support/xvfb.h"
 
 namespace testsupport {
@@ -46,7 +60,23 @@ std::filesystem::path screenshotPath(const std::string& file);
 bool saveScreenshot(const QImage& image, const std::string& file);
 
 // Expects `shot` to be a drawn window, not an empty one: of some size, with texts and controls
-// (more than ten colours). `what` names it in a failure.
-void expectDrawn(const QImage& shot, const std::string& what);
+// (more than `minColours` colours). `what` names it in a failure.
+void expectDrawn(const QImage& shot, const std::string& what, int minColours = 10);
+
+// From the operator's thread: runs `look` on the GUI thread with window `w`'s top widget, once
+// what the GUI thread had to do before (the window's latest changes) is done and drawn. Fails
+// the test, without calling `look`, when the window is not shown.
+void onWindow(qtui::QtFrontEnd& fe, ui::WindowId w, const std::function<void(QWidget& window)>& look);
+
+// From the operator's thread: grabs window `w` as the screen shows it, saves it as screenshot
+// `file` and expects it drawn (expectDrawn with `minColours`). `look`, when given, first checks
+// the window's widgets on the GUI thread. Returns the picture (a null one when not shown).
+QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
+             const std::function<void(QWidget& window)>& look = {}, int minColours = 10);
+
+// Runs `program` on the front end while `operate` plays the operator on a thread of its own.
+// An exception out of `operate` fails the test and closes the program down, so that the run
+// ends. Returns the front end's exit code once both have ended.
+int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::function<void()>& operate);
 
 }  // namespace testsupport

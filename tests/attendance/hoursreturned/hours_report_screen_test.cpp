@@ -3,14 +3,10 @@
 // folder (screenshots/informes_horasdev*.png).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
-
-#include <thread>
 
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "platform/core/codepage.h"
@@ -29,50 +25,33 @@ TEST(HoursReportScreen, OptionsDialogIsDrawnWithItsControls) {
     ui::Operator op;
     const std::string caption = core::utf8ToCp1252(" INFORME HORAS DEVOLUCIÓN");
 
-    std::thread operatorThread([&] {
-        ui::WindowId w = 0;
-        try {
-            w = op.waitForWindow(caption);
-            auto shoot = [&](const char* file) {
-                fe.onGui([] {}, true);
-                fe.onGui(
-                    [&] {
-                        QWidget* window = fe.windowWidget(w);
-                        ASSERT_NE(window, nullptr);
-                        QApplication::processEvents();
-                        QStringList buttons;
-                        for (QPushButton* b : window->findChildren<QPushButton*>()) buttons << b->text();
-                        EXPECT_TRUE(buttons.contains("&Aceptar")) << buttons.join(",").toStdString();
-                        EXPECT_TRUE(buttons.contains("&Cancelar")) << buttons.join(",").toStdString();
-                        QStringList labels;
-                        for (QLabel* l : window->findChildren<QLabel*>()) labels << l->text();
-                        for (const char* prompt : {"LUGAR:", "EMPLEADO:", "DESDE:", "HASTA:", "DATOS ACTUALIZADOS AL DIA:"})
-                            EXPECT_TRUE(labels.contains(prompt)) << prompt << " in " << labels.join("|").toStdString();
-                        bool general = false;
-                        for (QCheckBox* c : window->findChildren<QCheckBox*>())
-                            if (c->text().contains("Habilitar Impresi")) general = true;
-                        EXPECT_TRUE(general);
-                        const QImage shot = window->grab().toImage();
-                        EXPECT_TRUE(testsupport::saveScreenshot(shot, file));
-                        testsupport::expectDrawn(shot, file);
-                    },
-                    true);
-            };
-            shoot("informes_horasdev.png");
-            op.pick(w, "?LUG:LUG_DESCRIPCION", 2);
-            op.type(w, "?LOC:FDESDE", "01/03/21");
-            op.type(w, "?LOC:FHASTA", "31/03/21");
-            op.type(w, "?GLO:FECHA", "31/03/2021");
-            op.press(w, "?LOC:GENERAL");
-            shoot("informes_horasdev_filled.png");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        if (w) ui::input(w, ui::Input{ui::InputKind::Close});
-        else ui::closeDown(std::chrono::seconds(30));
-    });
-    EXPECT_EQ(fe.exec(attendance::Informes_HorasDev), 0);
-    operatorThread.join();
+    // The dialog's texts and buttons, and the general printing's check box.
+    const auto look = [](QWidget& window) {
+        QStringList buttons;
+        for (QPushButton* b : window.findChildren<QPushButton*>()) buttons << b->text();
+        EXPECT_TRUE(buttons.contains("&Aceptar")) << buttons.join(",").toStdString();
+        EXPECT_TRUE(buttons.contains("&Cancelar")) << buttons.join(",").toStdString();
+        QStringList labels;
+        for (QLabel* l : window.findChildren<QLabel*>()) labels << l->text();
+        for (const char* prompt : {"LUGAR:", "EMPLEADO:", "DESDE:", "HASTA:", "DATOS ACTUALIZADOS AL DIA:"})
+            EXPECT_TRUE(labels.contains(prompt)) << prompt << " in " << labels.join("|").toStdString();
+        bool general = false;
+        for (QCheckBox* c : window.findChildren<QCheckBox*>())
+            if (c->text().contains("Habilitar Impresi")) general = true;
+        EXPECT_TRUE(general);
+    };
+    const auto operate = [&] {
+        const ui::WindowId w = op.waitForWindow(caption);
+        testsupport::shoot(fe, w, "informes_horasdev.png", look);
+        op.pick(w, "?LUG:LUG_DESCRIPCION", 2);
+        op.type(w, "?LOC:FDESDE", "01/03/21");
+        op.type(w, "?LOC:FHASTA", "31/03/21");
+        op.type(w, "?GLO:FECHA", "31/03/2021");
+        op.press(w, "?LOC:GENERAL");
+        testsupport::shoot(fe, w, "informes_horasdev_filled.png", look);
+        ui::input(w, ui::Input{ui::InputKind::Close});
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, attendance::Informes_HorasDev, operate), 0);
 }
 
 }  // namespace

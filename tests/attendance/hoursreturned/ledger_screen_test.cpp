@@ -3,12 +3,7 @@
 // (screenshots/ledger_*.png).
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QWidget>
-
 #include <string>
-#include <thread>
 
 #include "attendance/hoursreturned/ledger.h"
 #include "platform/qt/qt_front_end.h"
@@ -20,20 +15,6 @@
 
 namespace {
 
-void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QWidget* window = fe.windowWidget(w);
-            ASSERT_NE(window, nullptr) << file;
-            QApplication::processEvents();
-            const QImage shot = window->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
-            testsupport::expectDrawn(shot, file);
-        },
-        true);
-}
-
 TEST(LedgerScreen, TheLedgerItsHoursEntryAndItsTransferAreDrawnOnDemoData) {
     testsupport::QtScreen qt("ledger_screen_test");
     const attendance::testing::DemoInstallation demo("ledger-screen");
@@ -43,34 +24,28 @@ TEST(LedgerScreen, TheLedgerItsHoursEntryAndItsTransferAreDrawnOnDemoData) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        try {
-            const ui::WindowId w = op.waitForWindow(" CONTROL HORAS DEVOLUCION");
-            op.type(w, "?EPD:COD1_SUE", "1023");
-            op.waitIdle();
-            EXPECT_EQ(op.control(w, "?BROWSE:1").rows.size(), 2u);
-            shoot(fe, w, "ledger_browse_horadev.png");
-            op.press(w, "?CLOSE");
-            const ui::WindowId h = op.waitForWindow(" Conversion de HORAS y MINUTOS ");
-            op.type(h, "?HTOTAL", "1");
-            op.type(h, "?MTOTAL", "30", false);
-            shoot(fe, h, "ledger_ingreso_hhmm.png");
-            op.press(h, "?BUTTON3:2");
-            const ui::WindowId t = op.waitForWindow(" TRANSFERIR DESDE SERVICIO ANTERIOR");
-            shoot(fe, t, "ledger_transferir_hdlegajo.png");
-            op.press(t, "?CANCEL");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ui::closeDown(std::chrono::seconds(30));
-        }
-    });
-    EXPECT_EQ(fe.exec([] {
-                  attendance::Browse_HoraDev();
-                  attendance::IngresoHHMM();
-                  attendance::Transferir_HDLegajo(2, 15);
-              }),
-              0);
-    operatorThread.join();
+    const auto operate = [&] {
+        const ui::WindowId w = op.waitForWindow(" CONTROL HORAS DEVOLUCION");
+        op.type(w, "?EPD:COD1_SUE", "1023");
+        op.waitIdle();
+        EXPECT_EQ(op.control(w, "?BROWSE:1").rows.size(), 2u);
+        testsupport::shoot(fe, w, "ledger_browse_horadev.png");
+        op.press(w, "?CLOSE");
+        const ui::WindowId h = op.waitForWindow(" Conversion de HORAS y MINUTOS ");
+        op.type(h, "?HTOTAL", "1");
+        op.type(h, "?MTOTAL", "30", false);
+        testsupport::shoot(fe, h, "ledger_ingreso_hhmm.png");
+        op.press(h, "?BUTTON3:2");
+        const ui::WindowId t = op.waitForWindow(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+        testsupport::shoot(fe, t, "ledger_transferir_hdlegajo.png");
+        op.press(t, "?CANCEL");
+    };
+    const auto program = [] {
+        attendance::Browse_HoraDev();
+        attendance::IngresoHHMM();
+        attendance::Transferir_HDLegajo(2, 15);
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
 }
 
 }  // namespace

@@ -3,12 +3,7 @@
 // (screenshots/masterdata_*.png); the sites' browse is shot sorted by its "Descripcion" header.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QWidget>
-
 #include <string>
-#include <thread>
 
 #include "attendance/masterdata/masterdata.h"
 #include "platform/qt/qt_front_end.h"
@@ -50,20 +45,6 @@ ui::WindowId find(const char* caption, bool form) {
     return found;
 }
 
-void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QWidget* window = fe.windowWidget(w);
-            ASSERT_NE(window, nullptr) << file;
-            QApplication::processEvents();
-            const QImage shot = window->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
-            testsupport::expectDrawn(shot, file);
-        },
-        true);
-}
-
 TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
     testsupport::QtScreen qt("masterdata_screen_test");
     const attendance::testing::DemoInstallation demo("masterdata-screen");
@@ -73,40 +54,34 @@ TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        try {
-            for (const Pair& p : kPairs) {
-                const ui::WindowId w = find(p.browse, false);
-                op.waitIdle();
-                if (std::string(p.name) == "sedes") {
-                    op.clickHeader(w, "?BROWSE:5", 2);
-                    const ui::ControlView list = op.control(w, "?BROWSE:5");
-                    EXPECT_EQ(op.control(w, "?BROWSE:5").rows.empty(), false);
-                    shoot(fe, w, std::string("masterdata_") + p.name + "_sorted.png");
-                } else {
-                    shoot(fe, w, std::string("masterdata_") + p.name + ".png");
-                }
-                op.press(w, "?CHANGE:6");
-                const ui::WindowId f = find(p.form, true);
-                op.waitIdle();
-                shoot(fe, f, std::string("masterdata_up_") + p.name + ".png");
-                op.press(f, "?CANCEL");
-                op.waitIdle();
-                op.press(w, "?CLOSE");
+    const auto operate = [&] {
+        for (const Pair& p : kPairs) {
+            const ui::WindowId w = find(p.browse, false);
+            op.waitIdle();
+            if (std::string(p.name) == "sedes") {
+                op.clickHeader(w, "?BROWSE:5", 2);
+                const ui::ControlView list = op.control(w, "?BROWSE:5");
+                EXPECT_EQ(op.control(w, "?BROWSE:5").rows.empty(), false);
+                testsupport::shoot(fe, w, std::string("masterdata_") + p.name + "_sorted.png");
+            } else {
+                testsupport::shoot(fe, w, std::string("masterdata_") + p.name + ".png");
             }
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ui::closeDown(std::chrono::seconds(30));
+            op.press(w, "?CHANGE:6");
+            const ui::WindowId f = find(p.form, true);
+            op.waitIdle();
+            testsupport::shoot(fe, f, std::string("masterdata_up_") + p.name + ".png");
+            op.press(f, "?CANCEL");
+            op.waitIdle();
+            op.press(w, "?CLOSE");
         }
-    });
-    EXPECT_EQ(fe.exec([] {
-                  attendance::PersonalSedes();
-                  attendance::PersonalLugar();
-                  attendance::PersonalUbicacionPersonal();
-                  attendance::PersonalTarjetas();
-              }),
-              0);
-    operatorThread.join();
+    };
+    const auto program = [] {
+        attendance::PersonalSedes();
+        attendance::PersonalLugar();
+        attendance::PersonalUbicacionPersonal();
+        attendance::PersonalTarjetas();
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QImage>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -28,20 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QWidget* window = fe.windowWidget(w);
-            ASSERT_NE(window, nullptr) << file;
-            QApplication::processEvents();
-            const QImage shot = window->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
-            testsupport::expectDrawn(shot, file);
-        },
-        true);
-}
 
 // The message box on screen, if any: its text, and a press of its first button with `press`.
 std::string messageBox(qtui::QtFrontEnd& fe, bool press) {
@@ -75,7 +60,7 @@ void shootProgress(qtui::QtFrontEnd& fe, ui::Operator& op, const std::string& fi
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no box during " + file);
         std::this_thread::sleep_for(20ms);
     }
-    shoot(fe, *w, file);
+    testsupport::shoot(fe, *w, file);
     // Until this run's window closes (the next run opens one of the same caption).
     auto open = [&] {
         for (const auto& v : ui::windowViews())
@@ -118,34 +103,28 @@ TEST(PayrollScreen, BrowseViewerAndProgressWindowsAreDrawnOnDemoData) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        try {
-            const ui::WindowId browse = op.waitForWindow("  DATOS EMPLEA.DAT");
-            EXPECT_FALSE(op.control(browse, "?BROWSE:1").rows.empty());
-            shoot(fe, browse, "payroll_browse_emplea.png");
-            op.press(browse, "?CLOSE");
+    const auto operate = [&] {
+        const ui::WindowId browse = op.waitForWindow("  DATOS EMPLEA.DAT");
+        EXPECT_FALSE(op.control(browse, "?BROWSE:1").rows.empty());
+        testsupport::shoot(fe, browse, "payroll_browse_emplea.png");
+        op.press(browse, "?CLOSE");
 
-            const ui::WindowId viewer = op.waitForWindow("Marcadas Solo Vista");
-            op.clickHeader(viewer, "?LIST", 4);
-            EXPECT_FALSE(op.control(viewer, "?LIST").rows.empty());
-            shoot(fe, viewer, "payroll_ver_marcadas_sorted.png");
-            op.close(viewer);
+        const ui::WindowId viewer = op.waitForWindow("Marcadas Solo Vista");
+        op.clickHeader(viewer, "?LIST", 4);
+        EXPECT_FALSE(op.control(viewer, "?LIST").rows.empty());
+        testsupport::shoot(fe, viewer, "payroll_ver_marcadas_sorted.png");
+        op.close(viewer);
 
-            shootProgress(fe, op, "payroll_progress_pasar_datos_emplea.png");
-            shootProgress(fe, op, "payroll_progress_exportar_datos_tarjetas.png");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ui::closeDown(std::chrono::seconds(30));
-        }
-    });
-    EXPECT_EQ(fe.exec([] {
-                  attendance::Browse_Emplea();
-                  attendance::VerMarcadas();
-                  attendance::Pasar_Datos_Emplea();
-                  attendance::Exportar_Datos_Tarjetas();
-              }),
-              0);
-    operatorThread.join();
+        shootProgress(fe, op, "payroll_progress_pasar_datos_emplea.png");
+        shootProgress(fe, op, "payroll_progress_exportar_datos_tarjetas.png");
+    };
+    const auto program = [] {
+        attendance::Browse_Emplea();
+        attendance::VerMarcadas();
+        attendance::Pasar_Datos_Emplea();
+        attendance::Exportar_Datos_Tarjetas();
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
 }
 
 }  // namespace

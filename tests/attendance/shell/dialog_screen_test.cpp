@@ -48,44 +48,38 @@ QMdiSubWindow* subWindowOf(QWidget* w) {
 
 // The dialog as an MDI child at its declared size, with every text inside its control.
 void checkOpenedWhole(qtui::QtFrontEnd& fe, const ui::WindowView& view, const std::string& shot) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QWidget* top = fe.windowWidget(view.id);
-            ASSERT_NE(top, nullptr);
-            QMdiSubWindow* sub = subWindowOf(top);
-            ASSERT_NE(sub, nullptr) << "an MDI child of the frame";
-            QWidget* content = sub->widget();
-            ASSERT_NE(content, nullptr);
-            QApplication::processEvents();
-            const qtui::Units units = qtui::Units::of(content->font());
-            const QSize declared(units.px(view.rect.width), units.py(view.rect.height));
-            EXPECT_EQ(content->size(), declared) << "the controls' room is the declared size";
-            EXPECT_GE(sub->height(), declared.height()) << "more than a title bar";
-            EXPECT_GE(sub->width(), declared.width());
-            EXPECT_TRUE(sub->isVisible());
-            EXPECT_EQ(content->font().family(), "Liberation Sans") << "the dialog font's metric-compatible face";
+    testsupport::onWindow(fe, view.id, [&](QWidget& top) {
+        QMdiSubWindow* sub = subWindowOf(&top);
+        ASSERT_NE(sub, nullptr) << "an MDI child of the frame";
+        QWidget* content = sub->widget();
+        ASSERT_NE(content, nullptr);
+        const qtui::Units units = qtui::Units::of(content->font());
+        const QSize declared(units.px(view.rect.width), units.py(view.rect.height));
+        EXPECT_EQ(content->size(), declared) << "the controls' room is the declared size";
+        EXPECT_GE(sub->height(), declared.height()) << "more than a title bar";
+        EXPECT_GE(sub->width(), declared.width());
+        EXPECT_TRUE(sub->isVisible());
+        EXPECT_EQ(content->font().family(), "Liberation Sans") << "the dialog font's metric-compatible face";
 
-            for (QLabel* l : content->findChildren<QLabel*>()) {
-                if (!l->isVisible() || l->text().isEmpty()) continue;
-                QString text = l->text();
-                if (l->textFormat() != Qt::PlainText) text.remove(QChar('&'));
-                EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->contentsRect().width())
-                    << "cut label \"" << text.toStdString() << "\" in " << view.caption;
-            }
-            for (QAbstractButton* b : content->findChildren<QAbstractButton*>()) {
-                if (!b->isVisible()) continue;
-                EXPECT_FALSE(!b->icon().isNull() && !b->text().isEmpty())
-                    << "a picture and a text squeezed into " << b->objectName().toStdString();
-                if (b->text().isEmpty()) continue;
-                QString text = b->text();
-                text.remove(QChar('&'));
-                EXPECT_LE(b->fontMetrics().horizontalAdvance(text), b->width() - 4)
-                    << "cut button \"" << text.toStdString() << "\" in " << view.caption;
-            }
-            save(sub->grab().toImage(), shot);
-        },
-        true);
+        for (QLabel* l : content->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty()) continue;
+            QString text = l->text();
+            if (l->textFormat() != Qt::PlainText) text.remove(QChar('&'));
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(text), l->contentsRect().width())
+                << "cut label \"" << text.toStdString() << "\" in " << view.caption;
+        }
+        for (QAbstractButton* b : content->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible()) continue;
+            EXPECT_FALSE(!b->icon().isNull() && !b->text().isEmpty())
+                << "a picture and a text squeezed into " << b->objectName().toStdString();
+            if (b->text().isEmpty()) continue;
+            QString text = b->text();
+            text.remove(QChar('&'));
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(text), b->width() - 4)
+                << "cut button \"" << text.toStdString() << "\" in " << view.caption;
+        }
+        save(sub->grab().toImage(), shot);
+    });
 }
 
 TEST(DialogScreen, ClockSelectionAndSheetDialogOpenWholeInTheFrame) {
@@ -142,21 +136,15 @@ TEST(DialogScreen, ClockSelectionAndSheetDialogOpenWholeInTheFrame) {
             op.type(sheet, "?LOC:NCOPIAS", "0");
             op.press(sheet, "?OK");
             const ui::WindowId preview = op.waitForWindow("Vista Previa");
-            fe.onGui([] {}, true);
-            fe.onGui(
-                [&] {
-                    QApplication::processEvents();
-                    QWidget* previewer = fe.windowWidget(preview);
-                    ASSERT_NE(previewer, nullptr);
-                    const QRect shown(previewer->mapToGlobal(QPoint(0, 0)), previewer->size());
-                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
-                        EXPECT_FALSE(w->frameGeometry().intersects(shown))
-                            << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
-                    }
-                    save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "daily_sheet_preview.png");
-                },
-                true);
+            testsupport::onWindow(fe, preview, [&](QWidget& previewer) {
+                const QRect shown(previewer.mapToGlobal(QPoint(0, 0)), previewer.size());
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
+                    EXPECT_FALSE(w->frameGeometry().intersects(shown))
+                        << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
+                }
+                save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "daily_sheet_preview.png");
+            });
             op.press(preview, "?PREVIEW:EXIT");
             op.waitForWindowClosed(kSheetDialog);
         } catch (const std::exception& e) {

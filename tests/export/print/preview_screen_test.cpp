@@ -3,15 +3,12 @@
 // folder (screenshots/list_preview_*.png).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAction>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
 #include <string>
-#include <thread>
 
 #include "export/print/imprimir_queue.h"
 #include "platform/qt/qt_front_end.h"
@@ -23,20 +20,6 @@
 
 namespace exporttest {
 namespace {
-
-void shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QWidget* window = fe.windowWidget(w);
-            ASSERT_NE(window, nullptr) << file;
-            QApplication::processEvents();
-            const QImage shot = window->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(shot, file)) << file;
-            testsupport::expectDrawn(shot, file);
-        },
-        true);
-}
 
 TEST(ListPreviewScreen, ThePreviewerWithItsPageListShownAndHidden) {
     testsupport::QtScreen qt("preview_screen_test");
@@ -59,45 +42,35 @@ TEST(ListPreviewScreen, ThePreviewerWithItsPageListShownAndHidden) {
     context.options.header1 = "Sede Central";
     context.chosen[2].icon = 2;
 
-    std::thread operatorThread([&] {
-        try {
-            const ui::WindowId w = op.waitForWindow(context.title);
-            op.press(w, "?JUMPNEXTBUTTON");
-            op.doubleClick(w, "?LIST2", 2);
-            op.waitIdle();
-            shoot(fe, w, "list_preview_pagelist.png");
-            op.press(w, "?OVP:SHOWPAGELIST");
-            op.press(w, "?ZOOMTOPAGEWIDTH");
-            op.waitIdle();
-            shoot(fe, w, "list_preview_nolist.png");
-            // Its File menu is on screen, and its Exit leaves the previewer as Cancel does.
-            fe.onGui(
-                [&] {
-                    QWidget* window = fe.windowWidget(w);
-                    ASSERT_NE(window, nullptr);
-                    auto* bar = window->findChild<QMenuBar*>();
-                    ASSERT_NE(bar, nullptr);
-                    EXPECT_TRUE(bar->isVisible());
-                    ASSERT_EQ(bar->actions().size(), 1);
-                    EXPECT_EQ(bar->actions()[0]->text(), "&File");
-                    QStringList items;
-                    for (QAction* a : bar->actions()[0]->menu()->actions()) items << a->text();
-                    EXPECT_EQ(items, (QStringList{"&Print", "E&xit"}));
-                    QAction* exit = window->findChild<QAction*>("?EXIT");
-                    ASSERT_NE(exit, nullptr);
-                    EXPECT_EQ(exit->toolTip(), "Exit without printing the report");
-                    exit->trigger();
-                },
-                true);
-            op.waitForWindowClosed(context.title);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ui::closeDown(std::chrono::seconds(30));
-        }
-    });
+    const auto operate = [&] {
+        const ui::WindowId w = op.waitForWindow(context.title);
+        op.press(w, "?JUMPNEXTBUTTON");
+        op.doubleClick(w, "?LIST2", 2);
+        op.waitIdle();
+        testsupport::shoot(fe, w, "list_preview_pagelist.png");
+        op.press(w, "?OVP:SHOWPAGELIST");
+        op.press(w, "?ZOOMTOPAGEWIDTH");
+        op.waitIdle();
+        testsupport::shoot(fe, w, "list_preview_nolist.png");
+        // Its File menu is on screen, and its Exit leaves the previewer as Cancel does.
+        testsupport::onWindow(fe, w, [](QWidget& window) {
+            auto* bar = window.findChild<QMenuBar*>();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->isVisible());
+            ASSERT_EQ(bar->actions().size(), 1);
+            EXPECT_EQ(bar->actions()[0]->text(), "&File");
+            QStringList items;
+            for (QAction* a : bar->actions()[0]->menu()->actions()) items << a->text();
+            EXPECT_EQ(items, (QStringList{"&Print", "E&xit"}));
+            QAction* exit = window.findChild<QAction*>("?EXIT");
+            ASSERT_NE(exit, nullptr);
+            EXPECT_EQ(exit->toolTip(), "Exit without printing the report");
+            exit->trigger();
+        });
+        op.waitForWindowClosed(context.title);
+    };
     listexport::ListPrintResult result;
-    EXPECT_EQ(fe.exec([&] { result = listexport::printList(context); }), 0);
-    operatorThread.join();
+    EXPECT_EQ(testsupport::runOperated(fe, [&] { result = listexport::printList(context); }, operate), 0);
     EXPECT_EQ(result.answer, 2) << "Exit does not print";
     EXPECT_EQ(result.pagesSent, 0);
 }

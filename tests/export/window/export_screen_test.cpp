@@ -2,18 +2,11 @@
 // Spanish, in German with the order panel open, and with the Calc product. The screenshots stay
 // in the build folder (screenshots/export_*.png).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QProgressBar>
-#include <QSet>
-#include <QToolButton>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -24,9 +17,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/export/export_support.h"
-#include "tests/support/xvfb.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+#include "tests/support/qt_screen.h"
 
 namespace exporttest {
 namespace {
@@ -41,15 +32,9 @@ struct Shot {
 };
 
 TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
-    testsupport::Xvfb x;
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "export_screen_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::QtScreen qt("export_screen_test");
     // Three windows one after another: the program goes on between them.
-    app.setQuitOnLastWindowClosed(false);
+    qt.app().setQuitOnLastWindowClosed(false);
     qtui::setIconFolder(EXPORT_ICONS_DIR);
     qtui::QtFrontEnd fe;
     ui::Operator op;
@@ -82,13 +67,10 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
                 }
                 op.pick(w, "?SELECTED", 3);
                 op.waitIdle();
-                fe.onGui([] {}, true);
-                fe.onGui(
-                    [&] {
-                        QWidget* window = fe.windowWidget(w);
-                        ASSERT_NE(window, nullptr);
-                        QApplication::processEvents();
-                        const auto lists = window->findChildren<QTreeWidget*>();
+                const QImage image = testsupport::shoot(
+                    fe, w, shot.file,
+                    [](QWidget& window) {
+                        const auto lists = window.findChildren<QTreeWidget*>();
                         int rows = 0;
                         int icons = 0;
                         for (QTreeWidget* t : lists)
@@ -98,19 +80,11 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
                             }
                         EXPECT_GE(rows, 4);
                         EXPECT_EQ(icons, 4) << "every chosen column shows its icon";
-                        const QImage image = window->grab().toImage();
-                        const std::filesystem::path folder = TARVO_SCREENSHOT_DIR;
-                        std::filesystem::create_directories(folder);
-                        EXPECT_TRUE(image.save(QString::fromStdString((folder / shot.file).string()), "PNG"));
-                        if (shot.orderPanel) {
-                            EXPECT_GT(image.width(), 500) << "the order panel widens the window";
-                        }
-                        QSet<QRgb> colours;
-                        for (int y = 0; y < image.height(); y += 2)
-                            for (int x2 = 0; x2 < image.width(); x2 += 2) colours.insert(image.pixel(x2, y));
-                        EXPECT_GT(colours.size(), 20) << "texts, icons and controls, not an empty window";
                     },
-                    true);
+                    20);
+                if (shot.orderPanel) {
+                    EXPECT_GT(image.width(), 500) << "the order panel widens the window";
+                }
             } catch (const std::exception& e) {
                 ADD_FAILURE() << e.what();
             }
