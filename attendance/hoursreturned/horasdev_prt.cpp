@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/office_report.h"
 #include "attendance/common/globals.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
@@ -16,7 +17,6 @@
 #include "platform/data/opened.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/managers/report_manager.h"
 
 namespace attendance {
@@ -148,13 +148,7 @@ private:
         const std::string statement = horasDevStatement(place_, employee_, from_, to_);
         ui::setClipboardText(statement);
         data::Table& tum = tum_.table();
-        if (tum.setSql(statement) != 0) {
-            std::string why = core::threadErrors().fileText;
-            if (why.empty()) why = core::errorText();
-            const ui::Button answer =
-                ui::message(why, "Stop", ui::Icon::Stop, ui::Button::Abort | ui::Button::Ignore, ui::Button::Ignore);
-            if (answer == ui::Button::Abort) ui::halt({}, 0);
-        }
+        runReportStatement(tum, statement);
         grandTotal_ = 0;
         const data::Record& row = tum_.record();
         const core::Date today = core::today();
@@ -181,15 +175,7 @@ private:
     }
 
     void layout() {
-        report::PageSetup& setup = report_.setup();
-        setup.paper = report::Paper::A4;
-        setup.orientation = report::Orientation::Portrait;
-        setup.left = 500;
-        setup.right = 500;
-        setup.top = 400;
-        setup.bottom = 400;
-        report_.font() = report::Font{"Arial", 9};
-        const report::Font bold{"Arial", 9, true};
+        const report::Font bold = officePage(report_);
 
         report::Band& header = report_.pageHeader();
         header.box({0, 0, kWidth, 300});
@@ -238,10 +224,7 @@ private:
             .withFont(bold)
             .named("GHORAS");
 
-        report::Band& footer = report_.pageFooter();
-        footer.text({5900, 40, 700, 200}, cp("Página"));
-        footer.string({6650, 40, 400, 200}, "@n02", report_.pageNumberValue());
-        footer.setHeight(260);
+        pageNumberFooter(report_);
     }
 
     std::int32_t place_;

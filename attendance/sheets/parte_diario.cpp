@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/office_report.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/sheets/pairing.h"
 #include "platform/core/codepage.h"
@@ -15,7 +16,6 @@
 #include "platform/data/view.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/managers/report_manager.h"
 
 namespace attendance {
@@ -129,15 +129,7 @@ public:
 
 private:
     void layout() {
-        report::PageSetup& setup = report_.setup();
-        setup.paper = report::Paper::A4;
-        setup.orientation = report::Orientation::Portrait;
-        setup.left = 500;
-        setup.right = 500;
-        setup.top = 400;
-        setup.bottom = 400;
-        report_.font() = report::Font{"Arial", 9};
-        const report::Font bold{"Arial", 9, true};
+        const report::Font bold = officePage(report_);
 
         report::Band& header = report_.pageHeader();
         header.text({0, 0, kWidth, 220}, kHeading, report::Align::Center).withFont({"Arial", 10, true});
@@ -173,10 +165,7 @@ private:
         report::Band& separator = report_.detail("separator", 60);
         separator.line({0, 30, kWidth, 0});
 
-        report::Band& footer = report_.pageFooter();
-        footer.text({5900, 40, 700, 200}, cp("Página"));
-        footer.string({6650, 40, 400, 200}, "@n02", report_.pageNumberValue());
-        footer.setHeight(260);
+        pageNumberFooter(report_);
     }
 
     void buildLines() {
@@ -185,13 +174,7 @@ private:
         statement = std::string(core::clip(core::upper(core::padTo(statement, 4000))));
 
         data::Table& tum = tum_.table();
-        if (tum.setSql(statement) != 0) {
-            std::string why = core::threadErrors().fileText;
-            if (why.empty()) why = core::errorText();
-            const ui::Button answer =
-                ui::message(why, "Stop", ui::Icon::Stop, ui::Button::Abort | ui::Button::Ignore, ui::Button::Ignore);
-            if (answer == ui::Button::Abort) ui::halt({}, 0);
-        }
+        runReportStatement(tum, statement);
 
         data::Record& row = tum_.record();
         SheetPairing pairing(
