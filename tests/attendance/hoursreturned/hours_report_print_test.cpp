@@ -2,13 +2,8 @@
 // starts a private scheduler before these tests (the report engine's cups_fixture.sh) whose
 // default queue writes each job to a file, and names its state file in TARVO_CUPS_STATE. The
 // printed PDF is read back with pdftotext.
-#include <cups/cups.h>
-
-#include <chrono>
-#include <map>
-#include <sstream>
-
 #include "tests/attendance/hoursreturned/hours_report_support.h"
+#include "tests/support/cups_scheduler.h"
 
 namespace {
 
@@ -23,40 +18,22 @@ std::string dateText(core::Date d) {
 class HoursReportPrint : public HoursTest {
 protected:
     void SetUp() override {
-        const char* stateFile = std::getenv("TARVO_CUPS_STATE");
-        if (!stateFile) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
-        std::istringstream in(reporttest::readFile(stateFile));
-        std::string line;
-        while (std::getline(in, line))
-            if (const auto eq = line.find('='); eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-        ASSERT_TRUE(state.count("CUPS_SERVER")) << "no scheduler state in " << stateFile;
-        ::setenv("CUPS_SERVER", state["CUPS_SERVER"].c_str(), 1);
-        cupsSetServer(state["CUPS_SERVER"].c_str());
+        if (!testsupport::CupsScheduler::started()) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
+        ASSERT_TRUE(cups.connect());
         HoursTest::SetUp();
-    }
-
-    int finishedJobs() {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, state["CUPS_DEFAULT_QUEUE"].c_str(), 0,
-                                   CUPS_WHICHJOBS_COMPLETED);
-        cupsFreeJobs(n, jobs);
-        return n;
     }
 
     // Runs the report, prints it from the previewer and returns the printed lines.
     std::vector<std::string> printed(std::int32_t place, std::int32_t employee, core::Date from, core::Date to,
                                      std::uint8_t general) {
-        const int done = finishedJobs();
+        const int done = cups.finishedJobs();
         ui::start([=] { HorasDevPRT(place, employee, from, to, general); });
         const ui::WindowId w = op.waitForWindow("Vista Previa");
         EXPECT_EQ(op.text(w, "?PREVIEW:ZOOM"), "100%");
         op.press(w, "?PREVIEW:PRINT");
         op.waitAllEnded();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (finishedJobs() < done + 1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_GE(finishedJobs(), done + 1) << "the job did not finish";
-        return reporttest::pdfLines(state["CUPS_DEFAULT_OUTPUT"]);
+        EXPECT_TRUE(cups.waitFinished(done + 1)) << "the job did not finish";
+        return reporttest::pdfLines(cups.defaultOutput());
     }
 
     // Expects `wanted` among `lines` in this order.
@@ -74,7 +51,7 @@ protected:
         return false;
     }
 
-    std::map<std::string, std::string> state;
+    testsupport::CupsScheduler cups;
 };
 
 // The ledger's call for one employee up to today: the balance runs 1:30, 1:00, -0:30 and no

@@ -1,14 +1,10 @@
 // The paper sheet through a real CUPS scheduler: CTest starts a private scheduler before these
 // tests (the report engine's cups_fixture.sh) whose default queue writes each job to a file,
 // and names its state file in TARVO_CUPS_STATE.
-#include <cups/cups.h>
-
-#include <chrono>
-#include <map>
-
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/sheets/parte_diario.h"
 #include "tests/attendance/sheets/sheets_support.h"
+#include "tests/support/cups_scheduler.h"
 
 namespace {
 
@@ -17,55 +13,25 @@ using namespace sheetstest;
 class SheetPrint : public SheetTest {
 protected:
     void SetUp() override {
-        const char* stateFile = std::getenv("TARVO_CUPS_STATE");
-        if (!stateFile) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
-        std::istringstream in(reporttest::readFile(stateFile));
-        std::string line;
-        while (std::getline(in, line))
-            if (const auto eq = line.find('='); eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-        ASSERT_TRUE(state.count("CUPS_SERVER")) << "no scheduler state in " << stateFile;
-        ::setenv("CUPS_SERVER", state["CUPS_SERVER"].c_str(), 1);
-        cupsSetServer(state["CUPS_SERVER"].c_str());
+        if (!testsupport::CupsScheduler::started()) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
+        ASSERT_TRUE(cups.connect());
         SheetTest::SetUp();
     }
 
-    // Jobs of the default queue that have finished (completed, or stopped otherwise).
-    int finishedJobs() {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, state["CUPS_DEFAULT_QUEUE"].c_str(), 0,
-                                   CUPS_WHICHJOBS_COMPLETED);
-        cupsFreeJobs(n, jobs);
-        return n;
-    }
-    int allJobs() {
-        cups_job_t* jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, state["CUPS_DEFAULT_QUEUE"].c_str(), 0, CUPS_WHICHJOBS_ALL);
-        cupsFreeJobs(n, jobs);
-        return n;
-    }
-    bool waitFinished(int count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (finishedJobs() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    std::map<std::string, std::string> state;
+    testsupport::CupsScheduler cups;
 };
 
 // One copy straight to the printer: one job, no preview, and the printed document reads back
 // with the sheet's lines in order.
 TEST_F(SheetPrint, ACopyGoesStraightToThePrinter) {
-    const int before = allJobs();
-    const int done = finishedJobs();
+    const int before = cups.allJobs();
+    const int done = cups.finishedJobs();
     ui::start([] { RelojArmarPartesPRT(kSheetDate, 11, 4, 1); });
     op.waitAllEnded();
     EXPECT_FALSE(op.findWindow("Vista Previa"));
-    EXPECT_EQ(allJobs(), before + 1);
-    ASSERT_TRUE(waitFinished(done + 1));
-    const fs::path printed = state["CUPS_DEFAULT_OUTPUT"];
+    EXPECT_EQ(cups.allJobs(), before + 1);
+    ASSERT_TRUE(cups.waitFinished(done + 1));
+    const fs::path printed = cups.defaultOutput();
     ASSERT_TRUE(fs::exists(printed));
     EXPECT_EQ(bodyLines(printed),
               (std::vector<std::string>{"4002 BETA, BRUNO 07:58 00:00", "4003 GAMMA, GABRIELA 08:00 16:00"}));
@@ -73,7 +39,7 @@ TEST_F(SheetPrint, ACopyGoesStraightToThePrinter) {
 
 // Three copies from the dialog: three runs, three jobs, no preview; the dialog closes.
 TEST_F(SheetPrint, TheDialogPrintsEachCopyAsARun) {
-    const int before = allJobs();
+    const int before = cups.allJobs();
     GLO::LugarComando = 10;
     ui::start(RelojArmarPartes);
     const ui::WindowId w = op.waitForWindow("  Imprimir Parte Diario");
@@ -81,14 +47,14 @@ TEST_F(SheetPrint, TheDialogPrintsEachCopyAsARun) {
     op.press(w, "?OK");
     op.waitAllEnded();
     EXPECT_FALSE(op.findWindow("Vista Previa"));
-    EXPECT_EQ(allJobs(), before + 3);
+    EXPECT_EQ(cups.allJobs(), before + 3);
 }
 
 // A sheet printed from the dialog is the sheet of the place and the date the operator chose
 // there, with that place's staff.
 TEST_F(SheetPrint, TheDialogsSheetNamesTheChosenPlaceAndDate) {
     GLO::SEDE = 4;
-    const int done = finishedJobs();
+    const int done = cups.finishedJobs();
     ui::start(RelojArmarPartes);
     const ui::WindowId w = op.waitForWindow("  Imprimir Parte Diario");
     op.type(w, "?LOC:FECHA", "05/03/2011");
@@ -102,8 +68,8 @@ TEST_F(SheetPrint, TheDialogsSheetNamesTheChosenPlaceAndDate) {
     op.type(w, "?LOC:NCOPIAS", "1");
     op.press(w, "?OK");
     op.waitAllEnded();
-    ASSERT_TRUE(waitFinished(done + 1));
-    const fs::path printed = state["CUPS_DEFAULT_OUTPUT"];
+    ASSERT_TRUE(cups.waitFinished(done + 1));
+    const fs::path printed = cups.defaultOutput();
     const std::vector<std::string> all = reporttest::pdfLines(printed);
     ASSERT_GE(all.size(), 4u);
     EXPECT_EQ(all[2], "Sede Sede de Pruebas 004 Fecha: 05/03/2011");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "report_support.h"
+#include "tests/support/cups_scheduler.h"
 
 namespace {
 
@@ -16,16 +17,8 @@ using namespace reporttest;
 class CupsPrint : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* stateFile = std::getenv("TARVO_CUPS_STATE");
-        if (!stateFile) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
-        std::istringstream in(readFile(stateFile));
-        std::string line;
-        while (std::getline(in, line))
-            if (const auto eq = line.find('='); eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-        ASSERT_TRUE(state.count("CUPS_SERVER")) << "no scheduler state in " << stateFile;
-        // The program uses the default server; here that is the private one.
-        ::setenv("CUPS_SERVER", state["CUPS_SERVER"].c_str(), 1);
-        cupsSetServer(state["CUPS_SERVER"].c_str());
+        if (!testsupport::CupsScheduler::started()) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
+        ASSERT_TRUE(cups.connect());
     }
 
     // Jobs of a queue, or of every queue when it is empty; finished ones too.
@@ -73,13 +66,13 @@ protected:
         return sample.report.close();
     }
 
-    std::map<std::string, std::string> state;
+    testsupport::CupsScheduler cups;
 };
 
 // The printed document arrives at the default destination's device as the same three pages.
 TEST_F(CupsPrint, PrintsOneJobToTheDefaultDestination) {
-    const std::string queue = state["CUPS_DEFAULT_QUEUE"];
-    const fs::path printed = state["CUPS_DEFAULT_OUTPUT"];
+    const std::string queue = cups.state("CUPS_DEFAULT_QUEUE");
+    const fs::path printed = cups.state("CUPS_DEFAULT_OUTPUT");
     const int before = jobCount(queue);
     report::PrintRequest request;
     request.title = "Daily Listing";
@@ -104,8 +97,8 @@ TEST_F(CupsPrint, PrintsOneJobToTheDefaultDestination) {
 }
 
 TEST_F(CupsPrint, PrintsCopiesToANamedDestination) {
-    const std::string queue = state["CUPS_SECOND_QUEUE"];
-    const fs::path printed = state["CUPS_SECOND_OUTPUT"];
+    const std::string queue = cups.state("CUPS_SECOND_QUEUE");
+    const fs::path printed = cups.state("CUPS_SECOND_OUTPUT");
     const int before = jobCount(queue);
     report::PrintRequest request;
     request.destination = queue;
@@ -124,7 +117,7 @@ TEST_F(CupsPrint, PrintsCopiesToANamedDestination) {
     const int perPage = SampleReport().rowsPerPage();
     EXPECT_NE(findLine(pdfLines(printed, 2), "Employee " + std::to_string(perPage + 1) + " "), -1);
     // The scheduler's page log counts the pages the printer was asked for: three, twice.
-    const std::string log = readFile(state["CUPS_PAGE_LOG"]);
+    const std::string log = readFile(cups.state("CUPS_PAGE_LOG"));
     const std::string entry = queue + " root " + std::to_string(result.jobId) + " ";
     const auto at = log.find(entry);
     ASSERT_NE(at, std::string::npos) << log;
@@ -142,9 +135,9 @@ TEST_F(CupsPrint, RefusalsAreReportedAndQueueNothing) {
     };
     const Case cases[] = {
         {"unknown destination", "no-such-printer", true, 1, core::errc::kFileNotFound},
-        {"unknown instance", state["CUPS_DEFAULT_QUEUE"] + "/no-such-instance", true, 1, core::errc::kFileNotFound},
-        {"no pages", state["CUPS_DEFAULT_QUEUE"], false, 1, core::errc::kNotSupported},
-        {"no copies", state["CUPS_DEFAULT_QUEUE"], true, 0, core::errc::kNotSupported},
+        {"unknown instance", cups.state("CUPS_DEFAULT_QUEUE") + "/no-such-instance", true, 1, core::errc::kFileNotFound},
+        {"no pages", cups.state("CUPS_DEFAULT_QUEUE"), false, 1, core::errc::kNotSupported},
+        {"no copies", cups.state("CUPS_DEFAULT_QUEUE"), true, 0, core::errc::kNotSupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
