@@ -294,11 +294,14 @@ TEST(QtMenus, ADialogShowsItsMenuBarAndKeepsItsFixedSize) {
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        gui([] {
-            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        });
-        // The program ends with its dialog; one a failure left open closes down here.
-        if (op.findWindow("Opciones")) ui::closeDown(std::chrono::seconds(30));
+        // The program, and with it the GUI loop, ends with its dialog: only a dialog that a
+        // failure left open still has a loop to close its menu and itself.
+        if (op.findWindow("Opciones")) {
+            gui([] {
+                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            });
+            ui::closeDown(std::chrono::seconds(30));
+        }
     });
     EXPECT_EQ(fe.exec(program), 0);
     operatorThread.join();
