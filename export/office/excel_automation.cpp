@@ -5,67 +5,23 @@
 
 namespace listexport {
 
-std::string_view clipped(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 namespace {
-std::shared_ptr<automation::Container> containerOf(ui::Window* where, int number) {
-    return automation::findContainer(where, number);
-}
-automation::Status missing() {
-    return automation::failure(automation::kNoObject, "no hay un contenedor de automatizaci\xF3n");
-}
 // A text read back, taken as a number as the runtime converts it (leading number, else 0).
 long numberOf(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 }  // namespace
 
-void ExcelAutomation::keep(const automation::Status& status, std::string_view member) {
-    if (!status.ok() && !firstFailure_) firstFailure_ = automation::Failure{status, std::string(member)};
-}
-
-automation::Outcome ExcelAutomation::Read(std::string_view member) {
-    automation::Outcome o;
-    if (auto c = containerOf(DONDE, WOLE)) o = c->read(member);
-    else o.status = missing();
-    keep(o.status, member);
-    return o;
-}
-
-void ExcelAutomation::Write(std::string_view member, std::string_view text) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->write(member, text) : missing(), member);
-}
-
-void ExcelAutomation::Call(std::string_view member) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->call(member) : missing(), member);
-}
-
-void ExcelAutomation::Start() {
-    auto c = containerOf(DONDE, WOLE);
-    if (!c) return keep(missing(), "Excel.Application");
-    keep(c->create("Excel.Application"), "Excel.Application");
-    keep(c->setLocale("1033"), "Locale");
-}
+void ExcelAutomation::Start() { start("Excel.Application"); }
 
 void ExcelAutomation::AddWorkbook() { Call("Workbooks.Add"); }
 
-void ExcelAutomation::SetVisible(std::uint8_t v) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Visible", 8, v) : missing(), "Visible");
-}
+void ExcelAutomation::SetVisible(std::uint8_t v) { writeInteger("Visible", 8, v); }
 
 void ExcelAutomation::SetWindowState() {
     const automation::Outcome o = Read("Application.WindowState");
     if (numberOf(o.result) != 2) Write("Application.WindowState", "2");
 }
 
-void ExcelAutomation::SetNumberFormat(std::string_view format) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeText("Selection.NumberFormat", format) : missing(), "Selection.NumberFormat");
-}
+void ExcelAutomation::SetNumberFormat(std::string_view format) { writeText("Selection.NumberFormat", format); }
 
 void ExcelAutomation::AutoFormat(std::uint8_t n) {
     Call("Selection.AutoFormat(" + std::to_string(n) + ",1,1,1,1,1,1)");
@@ -74,8 +30,8 @@ void ExcelAutomation::AutoFormat(std::uint8_t n) {
 void ExcelAutomation::PasteText(std::string_view text) {
     // The container's own paste buffer: the operator's clipboard and other threads' pastes are
     // never touched.
-    auto c = containerOf(DONDE, WOLE);
-    if (!c) return keep(missing(), "ActiveSheet.Paste");
+    auto c = container("ActiveSheet.Paste");
+    if (!c) return;
     c->setPasteBuffer(std::string(text));
     Call("ActiveSheet.Paste");
     c->setPasteBuffer({});
@@ -96,20 +52,11 @@ void ExcelAutomation::SelectRange(std::string_view range) {
     OBJETO.assign(o.result, 0, 98);
 }
 
-void ExcelAutomation::SetFontName(std::string_view name) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeText("Selection.Font.Name", name) : missing(), "Selection.Font.Name");
-}
+void ExcelAutomation::SetFontName(std::string_view name) { writeText("Selection.Font.Name", name); }
 
-void ExcelAutomation::SetFontSize(std::int16_t size) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Font.Size", 16, size) : missing(), "Selection.Font.Size");
-}
+void ExcelAutomation::SetFontSize(std::int16_t size) { writeInteger("Selection.Font.Size", 16, size); }
 
-void ExcelAutomation::SetFontColorIndex(std::int16_t index) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Font.ColorIndex", 16, index) : missing(), "Selection.Font.ColorIndex");
-}
+void ExcelAutomation::SetFontColorIndex(std::int16_t index) { writeInteger("Selection.Font.ColorIndex", 16, index); }
 
 void ExcelAutomation::setFlag(std::string_view member, std::uint8_t flag) {
     if (flag > 1) return;
@@ -123,18 +70,13 @@ void ExcelAutomation::SetBold(std::uint8_t flag) { setFlag("Selection.Font.Bold"
 void ExcelAutomation::SetItalic(std::uint8_t flag) { setFlag("Selection.Font.Italic", flag); }
 
 void ExcelAutomation::SetHorizontalAlignment(std::uint8_t alignment) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.HorizontalAlignment", 8, alignment) : missing(), "Selection.HorizontalAlignment");
+    writeInteger("Selection.HorizontalAlignment", 8, alignment);
 }
 
-void ExcelAutomation::SetScreenUpdating(std::int32_t on) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Application.ScreenUpdating", 32, on) : missing(), "Application.ScreenUpdating");
-}
+void ExcelAutomation::SetScreenUpdating(std::int32_t on) { writeInteger("Application.ScreenUpdating", 32, on); }
 
 void ExcelAutomation::SetInteriorColorIndex(std::int32_t index) {
-    auto c = containerOf(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Interior.ColorIndex", 32, index) : missing(), "Selection.Interior.ColorIndex");
+    writeInteger("Selection.Interior.ColorIndex", 32, index);
 }
 
 }  // namespace listexport

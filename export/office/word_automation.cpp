@@ -1,72 +1,29 @@
 #include "export/office/word_automation.h"
 
-#include "export/office/excel_automation.h"
-
 namespace listexport {
 
-namespace {
-automation::Status missing() {
-    return automation::failure(automation::kNoObject, "no hay un contenedor de automatizaci\xF3n");
-}
-}  // namespace
+void WordAutomation::Start() { start("Word.Application"); }
 
-void WordAutomation::keep(const automation::Status& status, std::string_view member) {
-    if (!status.ok() && !firstFailure_) firstFailure_ = automation::Failure{status, std::string(member)};
-}
-
-void WordAutomation::Write(std::string_view member, std::string_view text) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->write(member, text) : missing(), member);
-}
-
-void WordAutomation::Call(std::string_view member) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->call(member) : missing(), member);
-}
-
-void WordAutomation::Start() {
-    auto c = automation::findContainer(DONDE, WOLE);
-    if (!c) return keep(missing(), "Word.Application");
-    keep(c->create("Word.Application"), "Word.Application");
-    keep(c->setLocale("1033"), "Locale");
-}
-
-void WordAutomation::SetVisible(std::uint8_t v) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeInteger("Visible", 8, v) : missing(), "Visible");
-}
+void WordAutomation::SetVisible(std::uint8_t v) { writeInteger("Visible", 8, v); }
 
 void WordAutomation::AddDocument() { Call("Documents.Add"); }
 
 void WordAutomation::SetWindowState() { Write("Application.WindowState", "2"); }
 
 void WordAutomation::SetFontName(std::string_view name) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeText("Application.ActiveDocument.Selection.Font.Name", name) : missing(),
-         "Application.ActiveDocument.Selection.Font.Name");
+    writeText("Application.ActiveDocument.Selection.Font.Name", name);
 }
 
-void WordAutomation::SetFontSize(std::int16_t size) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Font.Size", 16, size) : missing(), "Selection.Font.Size");
-}
+void WordAutomation::SetFontSize(std::int16_t size) { writeInteger("Selection.Font.Size", 16, size); }
 
-void WordAutomation::SetFontColorIndex(std::int32_t index) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Font.ColorIndex", 32, index) : missing(), "Selection.Font.ColorIndex");
-}
+void WordAutomation::SetFontColorIndex(std::int32_t index) { writeInteger("Selection.Font.ColorIndex", 32, index); }
 
-void WordAutomation::SetBold(std::int32_t bold) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.Font.Bold", 32, bold) : missing(), "Selection.Font.Bold");
-}
+void WordAutomation::SetBold(std::int32_t bold) { writeInteger("Selection.Font.Bold", 32, bold); }
 
 void WordAutomation::ToggleItalic(std::int32_t) { Write("Selection.Font.Italic", "9999998"); }
 
 void WordAutomation::SetParagraphAlignment(std::uint8_t alignment) {
-    auto c = automation::findContainer(DONDE, WOLE);
-    keep(c ? c->writeInteger("Selection.ParagraphFormat.Alignment", 8, alignment) : missing(),
-         "Selection.ParagraphFormat.Alignment");
+    writeInteger("Selection.ParagraphFormat.Alignment", 8, alignment);
 }
 
 void WordAutomation::TypeText(std::string_view text) {

@@ -1,30 +1,16 @@
 // The Word automation class: each operation hands one member text to the automation
-// container `WOLE` on the window `DONDE` (null: the window most recently opened on the thread
-// that has it). It never looks at an outcome, but keeps the first request that failed.
+// container `WOLE` on the window `DONDE` (office_automation.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/automation/container.h"
-
-namespace ui {
-class Window;
-}
+#include "export/office/office_automation.h"
 
 namespace listexport {
 
-class WordAutomation {
+class WordAutomation : public OfficeAutomation {
 public:
-    std::int32_t RESULTADO = 0;  // not used
-    std::int32_t WOLE = 0;
-    std::int32_t TH = 0;         // not used
-    ui::Window* DONDE = nullptr;
-
-    virtual ~WordAutomation() = default;
-
     void Construct() {}
     void Destruct() {}
     void Start();
@@ -47,16 +33,6 @@ public:
     virtual void ApplyFormat(std::string_view name, std::int16_t size, std::int32_t bold, std::int32_t italic,
                              std::int32_t colorIndex, std::uint8_t alignment);
 
-    // Requests of the user's own to the same container.
-    void Write(std::string_view member, std::string_view text);
-    void Call(std::string_view member);
-
-    const std::optional<automation::Failure>& firstFailure() const { return firstFailure_; }
-
-private:
-    void keep(const automation::Status& status, std::string_view member);
-    std::optional<automation::Failure> firstFailure_;
-    std::string request_;  // the member text being built, its room kept from one request to the next
 };
 
 }  // namespace listexport

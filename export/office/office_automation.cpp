@@ -1,0 +1,60 @@
+#include "export/office/office_automation.h"
+
+namespace listexport {
+
+namespace {
+automation::Status missing() {
+    return automation::failure(automation::kNoObject, "no hay un contenedor de automatizaci\xF3n");
+}
+}  // namespace
+
+std::string_view clipped(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+void OfficeAutomation::keep(const automation::Status& status, std::string_view member) {
+    if (!status.ok() && !firstFailure_) firstFailure_ = automation::Failure{status, std::string(member)};
+}
+
+std::shared_ptr<automation::Container> OfficeAutomation::container(std::string_view member) {
+    auto c = automation::findContainer(DONDE, WOLE);
+    if (!c) keep(missing(), member);
+    return c;
+}
+
+automation::Outcome OfficeAutomation::Read(std::string_view member) {
+    automation::Outcome o;
+    if (auto c = container(member)) {
+        o = c->read(member);
+        keep(o.status, member);
+    } else {
+        o.status = missing();
+    }
+    return o;
+}
+
+void OfficeAutomation::Write(std::string_view member, std::string_view text) {
+    if (auto c = container(member)) keep(c->write(member, text), member);
+}
+
+void OfficeAutomation::Call(std::string_view member) {
+    if (auto c = container(member)) keep(c->call(member), member);
+}
+
+void OfficeAutomation::writeInteger(std::string_view member, int bits, std::int64_t value) {
+    if (auto c = container(member)) keep(c->writeInteger(member, bits, value), member);
+}
+
+void OfficeAutomation::writeText(std::string_view member, std::string_view text) {
+    if (auto c = container(member)) keep(c->writeText(member, text), member);
+}
+
+void OfficeAutomation::start(std::string_view progId) {
+    auto c = container(progId);
+    if (!c) return;
+    keep(c->create(progId), progId);
+    keep(c->setLocale("1033"), "Locale");
+}
+
+}  // namespace listexport
