@@ -113,6 +113,10 @@ TEST_F(CalcTest, RangesSheetsListsAndBordersAgainstTheOffice) {
         EXPECT_EQ(6, r2);
         EXPECT_EQ(4, c2);
         EXPECT_EQ(0, calc.SetNumberFormat("2"));
+        // Sizes of every column or row of the current range.
+        ASSERT_EQ(0, calc.SelectCellRange(1, 2, 2, false, 3));
+        EXPECT_EQ(0, calc.SetColumnWidth(3000, false));
+        EXPECT_EQ(0, calc.SetRowColumnSize(true, 900, false));
         core::Queue empty = calcQueue();
         EXPECT_EQ(-1, calc.WriteQueue(8, 1, empty, "", "", "", ""));
         EXPECT_EQ(0, calc.SaveAs("c:\\clase", false));
@@ -130,6 +134,9 @@ TEST_F(CalcTest, RangesSheetsListsAndBordersAgainstTheOffice) {
     EXPECT_EQ("n " + std::to_string(core::makeDate(12, 31, 1925) - 36161) + ".0", odsCell(f, "D5"));
     EXPECT_EQ("(none)", odsCell(f, "D6"));           // a date of 0: an empty text, no value
     EXPECT_EQ("(none)", odsCell(f, "E5"));           // the fourth field was not listed
+    EXPECT_EQ("3000", f.at("width B"));
+    EXPECT_EQ("3000", f.at("width C"));
+    EXPECT_NE("3000", f.at("width D"));
     EXPECT_NE(std::string::npos, odsStyle(f, "D5").find("fmt=MM/DD/YY")) << odsStyle(f, "D5");
 }
 
