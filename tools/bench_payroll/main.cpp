@@ -1,4 +1,4 @@
-// bench_payroll [FOLDER] [--runs N] [--punches N] [--employees N]
+// bench_payroll [FOLDER] [--runs N] [--punches N] [--employees N] [--samples N] [--pages N]
 //
 // The punch viewer and the payroll employee copy, run headless through the same operator a
 // test uses, each against a bare program doing the same work on the same files.
@@ -9,9 +9,17 @@
 //   2. a click on the header "Nro Tarjeta" until its first page is shown, against the bare
 //      statement SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid stepped to its
 //      last row on the same file;
-//   3. 50 page-downs in that order, against 50 in the file's order;
+//   3. a page-down in that order against one in the file's order: two viewers open on the
+//      large file, one sorted by that header and one in file order, paged `--pages` pages
+//      (200) per sample, the two sides one after the other in a sample and the side that goes
+//      first changing from sample to sample; the figure is the median of the samples' ratios
+//      (`--samples`, 31), after one sample of each side not counted and with the file read
+//      through once, so that both sides find it in the system's cache;
 //   4. the resident memory the sort added (peak during the click less before it), against the
 //      file's size.
+// Paging takes a fraction of a millisecond a page: a few pages' time is decided by what else
+// the machine is doing, which is why 3 takes many pages per sample and compares the sides
+// within each sample rather than across the run.
 // Targets: 2 at most 2x the bare statement; 3 at most 1.5x; 1 at 1,000,000 at most 1.5x at
 // 1,000; 4 at most 0.25 of the file (loading the file whole would exceed it).
 //
@@ -21,6 +29,7 @@
 // the copy's: at most 2x.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -112,7 +121,7 @@ ui::WindowId viewerWindow() {
 }
 
 struct ViewerTimes {
-    double open = 0, filePages = 0, click = 0, sortedPages = 0, addedKb = 0;
+    double open = 0, filePages = 0, click = 0, addedKb = 0;
 };
 
 std::string firstCard(ui::Operator& op, ui::WindowId w) {
@@ -121,7 +130,7 @@ std::string firstCard(ui::Operator& op, ui::WindowId w) {
 }
 
 ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
-    std::vector<double> open, filePages, click, sortedPages, added;
+    std::vector<double> open, filePages, click, added;
     for (int run = 0; run < runs; ++run) {
         auto t0 = Clock::now();
         ui::start(VerMarcadas);
@@ -150,16 +159,96 @@ ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
             click.push_back(millis(Clock::now() - t0));
             added.push_back(static_cast<double>(statusKb("VmHWM") - before));
             if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
-            op.select(w, "?LIST");
-            t0 = Clock::now();
-            for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
-            sortedPages.push_back(millis(Clock::now() - t0));
         }
         op.close(w);
         op.waitAllEnded();
     }
     ViewerTimes t{bench::median(open), bench::median(filePages)};
-    if (sort) t.click = bench::median(click), t.sortedPages = bench::median(sortedPages), t.addedKb = bench::median(added);
+    if (sort) t.click = bench::median(click), t.addedKb = bench::median(added);
+    return t;
+}
+
+// Opens a viewer and waits for its first page; returns its window, told apart from the
+// viewers open already.
+ui::WindowId openViewer(ui::Operator& op, const std::vector<ui::WindowId>& others) {
+    ui::start(VerMarcadas);
+    ui::WindowId found = 0;
+    if (!ui::waitForViews(
+            [&](const std::vector<ui::WindowView>& views) {
+                for (const auto& v : views)
+                    if (v.caption == kViewer && std::find(others.begin(), others.end(), v.id) == others.end())
+                        if (const ui::ControlView* l = v.control("?LIST"); l && !l->rows.empty()) {
+                            found = v.id;
+                            return true;
+                        }
+                return false;
+            },
+            std::chrono::minutes(5)))
+        die("the viewer did not show its first page");
+    op.waitIdle();
+    return found;
+}
+
+void readThrough(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    }
+}
+
+double loadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+double quantile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+struct PagingTimes {
+    double sortedPage = 0, filePage = 0;      // median ms a page on each side
+    double ratio = 0, low = 0, high = 0;      // median, first and last quartile of the samples' ratios
+    double loadBefore = 0, loadAfter = 0;     // the 1-minute load average around the samples
+    int samples = 0, pages = 0, rows = 0;
+};
+
+PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, int pages) {
+    const ui::WindowId inFileOrder = openViewer(op, {});
+    const ui::WindowId sorted = openViewer(op, {inFileOrder});
+    op.clickHeader(sorted, "?LIST", 4);
+    if (firstCard(op, sorted) != "0000") die("the header order does not start at card 0000");
+    for (ui::WindowId w : {inFileOrder, sorted}) op.select(w, "?LIST");
+    PagingTimes t{.samples = samples, .pages = pages,
+                  .rows = static_cast<int>(op.control(sorted, "?LIST").rows.size())};
+    readThrough(file);
+    auto page = [&](ui::WindowId w) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < pages; ++i) op.key(w, ui::key::PgDn);
+        return millis(Clock::now() - t0) / pages;
+    };
+    page(inFileOrder), page(sorted);
+    std::vector<double> sortedTimes, fileTimes, ratios;
+    t.loadBefore = loadAverage();
+    for (int s = 0; s < samples; ++s) {
+        double file = 0, byHeader = 0;
+        if (s % 2 == 0) file = page(inFileOrder), byHeader = page(sorted);
+        else byHeader = page(sorted), file = page(inFileOrder);
+        fileTimes.push_back(file);
+        sortedTimes.push_back(byHeader);
+        ratios.push_back(byHeader / file);
+    }
+    t.loadAfter = loadAverage();
+    // Thousands of rows on, the sorted viewer is past card 0000 and its page still in card order.
+    const ui::ControlView shown = op.control(sorted, "?LIST");
+    if (shown.rows.empty() || firstCard(op, sorted) == "0000") die("the sorted viewer did not page");
+    for (std::size_t i = 1; i < shown.rows.size(); ++i)
+        if (core::trimLeft(shown.rows[i].at(3)) < core::trimLeft(shown.rows[i - 1].at(3))) die("the sorted page is out of order");
+    for (ui::WindowId w : {sorted, inFileOrder}) op.close(w);
+    op.waitAllEnded();
+    t.sortedPage = bench::median(sortedTimes), t.filePage = bench::median(fileTimes);
+    t.ratio = bench::median(ratios), t.low = quantile(ratios, 0.25), t.high = quantile(ratios, 0.75);
     return t;
 }
 
@@ -320,11 +409,13 @@ double measureBareCopy(const fs::path& folder, int runs, int batch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 3, punches = 1000000, employees = 10000, batch = 1;
+    int runs = 3, punches = 1000000, employees = 10000, batch = 1, samples = 31, pages = 200;
     const fs::path folder = bench::readCommandLine(argc, argv, "bench_payroll",
                                                    {{"--runs", &runs}, {"--punches", &punches}, {"--employees", &employees},
-                                                    {"--batch", &batch}});
+                                                    {"--batch", &batch}, {"--samples", &samples}, {"--pages", &pages}});
     if (runs < 1) runs = 1;
+    if (samples < 1) samples = 1;
+    if (pages < 1) pages = 1;
 
     ui::HeadlessSession session;
     ui::Operator op(&session.frontEnd(), std::chrono::minutes(10));
@@ -338,6 +429,7 @@ int main(int argc, char** argv) {
     const double fileKb = static_cast<double>(fs::file_size(punchFile(large))) / 1024.0;
     const ViewerTimes many = measureViewer(op, runs, true);
     const double bare = measureBareSort(punchFile(large), runs);
+    const PagingTimes paging = measurePaging(op, punchFile(large), samples, pages);
 
     const fs::path copy = folder / "employees";
     installEmployees(copy, employees);
@@ -352,10 +444,11 @@ int main(int argc, char** argv) {
         const char* what;
         double value, against, target;
         const char* unit;
+        double ratio = 0;  // when not value / against
     };
     const Line lines[] = {
         {"header click to first page / bare sort", many.click, bare, 2.0, "ms"},
-        {"50 pages sorted / 50 in file order", many.sortedPages, many.filePages, 1.5, "ms"},
+        {"a page sorted / a page in file order", paging.sortedPage * 1000, paging.filePage * 1000, 1.5, "us", paging.ratio},
         {"open + 50 pages at 1e6 / at 1e3", openLarge, openSmall, 1.5, "ms"},
         {"memory added by the sort / file size", many.addedKb, fileKb, 0.25, "KiB"},
         {"Pasar_Datos_Emplea / bare copy", copied, bareCopy, 2.0, "ms"},
@@ -365,11 +458,15 @@ int main(int argc, char** argv) {
     std::printf("%-40s %12s %12s %8s %8s\n", "measure", "program", "against", "ratio", "target");
     bool met = true;
     for (const Line& l : lines) {
-        const double ratio = l.value / l.against;
+        const double ratio = l.ratio > 0 ? l.ratio : l.value / l.against;
         met = met && ratio <= l.target;
         std::printf("%-40s %10.1f%-2s %10.1f%-2s %8.2f %8.2f %s\n", l.what, l.value, l.unit, l.against, l.unit, ratio,
                     l.target, ratio <= l.target ? "met" : "NOT met");
     }
+    std::printf("\na page: %d samples of %d pages (%d rows a page) on each side; ms a page sorted %.3f, in file order %.3f;\n"
+                "ratio per sample: median %.2f, quartiles %.2f to %.2f; load average %.1f before, %.1f after\n",
+                paging.samples, paging.pages, paging.rows, paging.sortedPage, paging.filePage, paging.ratio, paging.low,
+                paging.high, paging.loadBefore, paging.loadAfter);
     std::printf("\nall targets: %s\n", met ? "met" : "NOT met");
     return 0;
 }
