@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <string>
-#include <thread>
 
 #include "export/print/imprimir_queue.h"
 #include "platform/qt/qt_front_end.h"
@@ -106,21 +105,16 @@ TEST(ListPreviewInFrame, ThePreviewersFileMenuOpensWithAltFAndExitLeavesWithoutP
         op.waitForWindowClosed(context.title);
     };
 
-    std::thread operatorThread([&] {
-        try {
-            script();
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        gui([] {
-            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        });
-        // A previewer a failure left open closes with the frame.
-        if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
-        else ui::closeDown(std::chrono::seconds(30));
-    });
-    EXPECT_EQ(fe.exec(program), 0);
-    operatorThread.join();
+    EXPECT_EQ(testsupport::runOperated(fe, program,
+                                       [&] {
+                                           script();
+                                           gui([] {
+                                               if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+                                           });
+                                           // A previewer a failure left open closes with the frame.
+                                           if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
+                                       }),
+              0);
     EXPECT_EQ(result.answer, 2) << "Exit does not print";
     EXPECT_EQ(result.pagesSent, 0);
     EXPECT_GT(result.pages, 1);

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui/keys.h"
@@ -51,6 +50,11 @@ void buildFileMenu(ui::Window& w) {
     w.add(ui::ControlType::Item, "?EXIT", {}, "E&xit", file).std(ui::StdAction::Close);
     const int view = w.add(ui::ControlType::Menu, "?VIEWMENU", {}, "&Vista", bar).number();
     w.add(ui::ControlType::Item, "?ZOOM", {}, "&Zoom", view);
+}
+
+// A menu a failure left open.
+void closeMenus() {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
 }
 
 // The marked item changes its mark when chosen, as a program does.
@@ -208,20 +212,14 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
         EXPECT_TRUE(childLog.contains("CloseWindow"));
     };
 
-    std::thread operatorThread([&] {
-        try {
-            script();
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        gui([] {
-            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        });
-        if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
-        else ui::closeDown(std::chrono::seconds(30));
-    });
-    EXPECT_EQ(fe.exec(program), 0);
-    operatorThread.join();
+    EXPECT_EQ(testsupport::runOperated(fe, program,
+                                       [&] {
+                                           script();
+                                           gui(closeMenus);
+                                           // The program ends with its frame.
+                                           if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
+                                       }),
+              0);
     EXPECT_EQ(ui::liveThreads(), 0);
 }
 
@@ -288,23 +286,18 @@ TEST(QtMenus, ADialogShowsItsMenuBarAndKeepsItsFixedSize) {
         op.waitForWindowClosed("Opciones");
     };
 
-    std::thread operatorThread([&] {
-        try {
-            script();
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        // The program, and with it the GUI loop, ends with its dialog: only a dialog that a
-        // failure left open still has a loop to close its menu and itself.
-        if (op.findWindow("Opciones")) {
-            gui([] {
-                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-            });
-            ui::closeDown(std::chrono::seconds(30));
-        }
-    });
-    EXPECT_EQ(fe.exec(program), 0);
-    operatorThread.join();
+    EXPECT_EQ(testsupport::runOperated(fe, program,
+                                       [&] {
+                                           script();
+                                           // The program, and with it the GUI loop, ends with
+                                           // its dialog: only a dialog that a failure left open
+                                           // still has a loop to close its menu and itself.
+                                           if (op.findWindow("Opciones")) {
+                                               gui(closeMenus);
+                                               ui::closeDown(std::chrono::seconds(30));
+                                           }
+                                       }),
+              0);
     EXPECT_EQ(ui::liveThreads(), 0);
 }
 
