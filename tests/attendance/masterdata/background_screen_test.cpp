@@ -5,7 +5,6 @@
 // folder (screenshots/background_*.png).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/shell/about_window.h"
@@ -25,6 +23,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/attendance/demo_installation.h"
+#include "tests/attendance/masterdata/master_window.h"
 #include "tests/support/qt_screen.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,24 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBrowse = "Sedes de los Relojes";
 constexpr const char* kForm = "Sede del Reloj";
-
-// The open window with this caption that has (has not) an OK button: the sites' browse and
-// form differ by it.
-ui::WindowId find(const char* caption, bool form) {
-    ui::WindowId found = 0;
-    ui::waitForViews(
-        [&](const std::vector<ui::WindowView>& views) {
-            for (const auto& v : views)
-                if (v.caption == caption && (v.control("?OK") != nullptr) == form) {
-                    found = v.id;
-                    return true;
-                }
-            return false;
-        },
-        std::chrono::seconds(60));
-    if (!found) throw std::runtime_error(std::string("no window ") + caption);
-    return found;
-}
 
 // A point of `area` (in `content`) with no visible control but `except` within three pixels,
 // searched from the bottom-right corner.
@@ -109,32 +90,26 @@ enum class Label { None, OnSheet, OnWindow };
 // Window `w`'s content as drawn shows `picture` (tiled from its corner) at a point without
 // controls, on its sheet's page when it has a sheet, and past the text of a label (`label`).
 void expectPicture(qtui::QtFrontEnd& fe, ui::WindowId w, const QImage& picture, Label label, const std::string& shot) {
-    fe.onGui([] {}, true);
-    fe.onGui(
-        [&] {
-            QApplication::processEvents();
-            QWidget* top = fe.windowWidget(w);
-            ASSERT_NE(top, nullptr) << shot;
-            auto* sub = qobject_cast<QMdiSubWindow*>(top);
-            QWidget* content = sub ? sub->widget() : top;
-            const QImage image = content->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(image, shot)) << shot;
-            const QColor plain = content->palette().color(QPalette::Window);
-            auto expectAt = [&](const std::optional<QPoint>& at, const char* what) {
-                ASSERT_TRUE(at.has_value()) << shot << ": no " << what;
-                const QColor drawn(image.pixel(*at));
-                EXPECT_EQ(drawn, QColor(picture.pixel(at->x() % picture.width(), at->y() % picture.height())))
-                    << shot << ": the picture " << what << " at " << at->x() << "," << at->y();
-                EXPECT_NE(drawn, plain) << shot << ": not the plain window colour " << what;
-            };
-            expectAt(clearPoint(content, content->rect()), "where no control lies");
-            if (!content->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
-                expectAt(onSheetPage(content), "on the sheet's page");
-            if (label != Label::None)
-                expectAt(pastLabelText(content, label == Label::OnSheet),
-                         label == Label::OnSheet ? "through a prompt on the sheet" : "through a string");
-        },
-        true);
+    testsupport::onWindow(fe, w, [&](QWidget& top) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(&top);
+        QWidget* content = sub ? sub->widget() : &top;
+        const QImage image = content->grab().toImage();
+        EXPECT_TRUE(testsupport::saveScreenshot(image, shot)) << shot;
+        const QColor plain = content->palette().color(QPalette::Window);
+        auto expectAt = [&](const std::optional<QPoint>& at, const char* what) {
+            ASSERT_TRUE(at.has_value()) << shot << ": no " << what;
+            const QColor drawn(image.pixel(*at));
+            EXPECT_EQ(drawn, QColor(picture.pixel(at->x() % picture.width(), at->y() % picture.height())))
+                << shot << ": the picture " << what << " at " << at->x() << "," << at->y();
+            EXPECT_NE(drawn, plain) << shot << ": not the plain window colour " << what;
+        };
+        expectAt(clearPoint(content, content->rect()), "where no control lies");
+        if (!content->findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+            expectAt(onSheetPage(content), "on the sheet's page");
+        if (label != Label::None)
+            expectAt(pastLabelText(content, label == Label::OnSheet),
+                     label == Label::OnSheet ? "through a prompt on the sheet" : "through a string");
+    });
 }
 
 TEST(BackgroundScreen, MasterDataWindowsAndTheAboutBoxShowTheirPictures) {
@@ -153,33 +128,27 @@ TEST(BackgroundScreen, MasterDataWindowsAndTheAboutBoxShowTheirPictures) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        try {
-            const ui::WindowId browse = find(kBrowse, false);
-            op.waitIdle();
-            expectPicture(fe, browse, masterData, Label::None, "background_sedes.png");
-            op.press(browse, "?CHANGE:6");
-            const ui::WindowId form = find(kForm, true);
-            op.waitIdle();
-            expectPicture(fe, form, masterData, Label::OnSheet, "background_up_sedes.png");
-            op.press(form, "?CANCEL");
-            op.waitIdle();
-            op.press(browse, "?CLOSE");
+    const auto operate = [&] {
+        const ui::WindowId browse = attendance::testing::findMasterWindow(kBrowse, false);
+        op.waitIdle();
+        expectPicture(fe, browse, masterData, Label::None, "background_sedes.png");
+        op.press(browse, "?CHANGE:6");
+        const ui::WindowId form = attendance::testing::findMasterWindow(kForm, true);
+        op.waitIdle();
+        expectPicture(fe, form, masterData, Label::OnSheet, "background_up_sedes.png");
+        op.press(form, "?CANCEL");
+        op.waitIdle();
+        op.press(browse, "?CLOSE");
 
-            const ui::WindowId box = op.waitForWindow(attendance::kAboutCaption);
-            expectPicture(fe, box, about, Label::OnWindow, "background_about.png");
-            op.press(box, "?Close");
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-            ui::closeDown(std::chrono::seconds(30));
-        }
-    });
-    EXPECT_EQ(fe.exec([] {
-                  attendance::PersonalSedes();
-                  attendance::AboutWindow();
-              }),
-              0);
-    operatorThread.join();
+        const ui::WindowId box = op.waitForWindow(attendance::kAboutCaption);
+        expectPicture(fe, box, about, Label::OnWindow, "background_about.png");
+        op.press(box, "?Close");
+    };
+    const auto program = [] {
+        attendance::PersonalSedes();
+        attendance::AboutWindow();
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/attendance/demo_installation.h"
+#include "tests/attendance/masterdata/master_window.h"
 #include "tests/support/qt_screen.h"
 
 namespace {
@@ -28,23 +29,6 @@ constexpr Pair kPairs[] = {
     {"Asignaci\xF3n de Tarjetas a Legajos", "Asignaci\xF3n C\xF3" "digo Tarjeta", "tarjetas"},
 };
 
-// The open window with this caption that has (has not) an OK button.
-ui::WindowId find(const char* caption, bool form) {
-    ui::WindowId found = 0;
-    ui::waitForViews(
-        [&](const std::vector<ui::WindowView>& views) {
-            for (const auto& v : views)
-                if (v.caption == caption && (v.control("?OK") != nullptr) == form) {
-                    found = v.id;
-                    return true;
-                }
-            return false;
-        },
-        std::chrono::seconds(60));
-    if (!found) throw std::runtime_error(std::string("no window ") + caption);
-    return found;
-}
-
 TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
     testsupport::QtScreen qt("masterdata_screen_test");
     const attendance::testing::DemoInstallation demo("masterdata-screen");
@@ -56,7 +40,7 @@ TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
 
     const auto operate = [&] {
         for (const Pair& p : kPairs) {
-            const ui::WindowId w = find(p.browse, false);
+            const ui::WindowId w = attendance::testing::findMasterWindow(p.browse, false);
             op.waitIdle();
             if (std::string(p.name) == "sedes") {
                 op.clickHeader(w, "?BROWSE:5", 2);
@@ -67,7 +51,7 @@ TEST(MasterDataScreen, EachBrowseAndFormIsDrawnOnDemoData) {
                 testsupport::shoot(fe, w, std::string("masterdata_") + p.name + ".png");
             }
             op.press(w, "?CHANGE:6");
-            const ui::WindowId f = find(p.form, true);
+            const ui::WindowId f = attendance::testing::findMasterWindow(p.form, true);
             op.waitIdle();
             testsupport::shoot(fe, f, std::string("masterdata_up_") + p.name + ".png");
             op.press(f, "?CANCEL");
