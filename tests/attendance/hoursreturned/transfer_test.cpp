@@ -1,6 +1,10 @@
 // The transfer dialog called from the ledger: rows moved from the previous number with their
 // stamps, colliding rows refused and counted, the checks on the previous number, and the
 // ledger left on the current employee.
+#include <sqlite3.h>
+
+#include "platform/data/sql_value.h"
+#include "platform/data/sqlite_functions.h"
 #include "tests/attendance/hoursreturned/ledger_support.h"
 
 namespace attendance::testing {
@@ -24,6 +28,23 @@ protected:
     ui::WindowId openTransfer(ui::WindowId ledger) {
         op->press(ledger, "?BTN_TR");
         return op->waitForWindow(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    }
+
+    // Makes the store itself refuse the rewrite of the previous number's row of day `d`, as a
+    // full disk or a damaged page would: a failure that is no refused key.
+    void refuseRewriteOf(core::Date d) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(data::sqliteDatabaseFile(dir_ / "db", "Personal").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        data::sqlitefn::registerAll(db);  // the collation its indexes use
+        const std::string sql = "CREATE TRIGGER refuse_rewrite BEFORE UPDATE ON HORADEV WHEN OLD.SERVILEG = '1045' AND OLD.FECHA = " +
+                                std::to_string(d) + " BEGIN SELECT RAISE(ABORT, 'escritura rechazada por el almacenamiento'); END";
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << text;
     }
 
     static std::vector<std::string> employees(const std::vector<LedgerRow>& rows) {
@@ -124,6 +145,41 @@ TEST_F(Transfer, APreviousNumberThatIsMissingActiveOrTheSameIsRefused) {
     EXPECT_TRUE(op->isOpen(t));
     EXPECT_EQ(employees(stored()), (std::vector<std::string>{"1045", "1045", "1045", "3101"}));
     op->press(t, "?CANCEL");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// The first row is rewritten, the second is refused by the store: the transaction is rolled
+// back, every row stays under the previous number as it was, and the operator reads why.
+TEST_F(Transfer, AnyOtherFailureHalfWayRollsEveryRowBackAndSaysWhy) {
+    refuseRewriteOf(day(2));
+    const std::vector<LedgerRow> before = stored();
+    const ui::WindowId w = openLedger();
+    const ui::WindowId t = openTransfer(w);
+    op->type(t, "?LOC:SERVANT", "1");
+    op->waitIdle();
+    ASSERT_TRUE(op->control(t, "?OK").enabled);
+    op->press(t, "?OK");
+    auto m = box(" MENSAJE AL OPERADOR");
+    EXPECT_NE(m->text.find("escritura rechazada por el almacenamiento"), std::string::npos) << m->text;
+    EXPECT_EQ(m->icon, ui::Icon::Stop);
+    EXPECT_EQ(m->text.find("registros transferidos"), std::string::npos) << m->text;
+    op->answer(m, "&OK");
+    op->waitForWindowClosed(" TRANSFERIR DESDE SERVICIO ANTERIOR");
+    op->waitIdle();
+
+    const std::vector<LedgerRow> after = stored();
+    ASSERT_EQ(employees(after), (std::vector<std::string>{"1045", "1045", "1045", "3101"}));
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].date, before[i].date);
+        EXPECT_EQ(after[i].changedOn, before[i].changedOn) << "no stamp of a rewrite that was undone";
+        EXPECT_EQ(after[i].changedAt, before[i].changedAt);
+    }
+    // The ledger stays on the current employee, who has no rows.
+    EXPECT_EQ(clipped(op->text(w, "?EPD:COD1_SUE")), "2045");
+    EXPECT_TRUE(ledgerRows(w).empty());
+    EXPECT_EQ(dialogs().size(), 1u);
     op->press(w, "?CLOSE");
     op->waitAllEnded();
 }
