@@ -30,17 +30,6 @@ std::string_view clipBlanks(std::string_view s) {
     return s;
 }
 
-std::string twoDigits(int v) {
-    std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
-}
-
-std::string zeroPadded(int v, std::size_t width) {
-    std::string s = std::to_string(v);
-    if (s.size() < width) s.insert(0, width - s.size(), '0');
-    return s;
-}
-
 // Reads an unsigned decimal count from `s` at `i`; nothing when there is no digit or the
 // number is larger than `limit`.
 std::optional<int> readCount(std::string_view s, std::size_t& i, int limit) {
@@ -268,7 +257,7 @@ std::string timeFormText(const Picture& p) {
 
 // The items of a date or time picture, with the picture's separator in place of the form's
 // own ('/' for dates, ':' for times). The short forms keep their own literals.
-std::vector<FormItem> pictureItems(const Picture& p) {
+std::vector<FormItem> tokenizePicture(const Picture& p) {
     const bool isDate = p.kind == PictureKind::Date;
     auto items = tokenizeForm(isDate ? dateFormText(p) : timeFormText(p), isDate);
     if (p.separator != 0 && p.size != 17 && p.size != 7) {
@@ -277,6 +266,40 @@ std::vector<FormItem> pictureItems(const Picture& p) {
             if (it.field == Field::Literal && it.literal == own) it.literal = p.separator;
     }
     return items;
+}
+
+// Whether a date or time picture takes the short form from the settings.
+bool usesShortForm(const Picture& p) {
+    if (p.kind == PictureKind::Date) return p.size != 1 && p.size != 2 && p.size != 5 && p.size != 6 && p.size != 11 && p.size != 12;
+    return p.size != 1 && p.size != 2 && p.size != 4 && p.size != 5;
+}
+
+// The same items, tokenised once per thread for each picture: a list shows the same few
+// date and time pictures in every row. The short forms' items are tokenised again when the
+// settings change them.
+const std::vector<FormItem>& pictureItems(const Picture& p) {
+    struct Entry {
+        PictureKind kind;
+        int size;
+        char separator;
+        std::vector<FormItem> items;
+    };
+    struct Cache {
+        std::vector<Entry> entries;
+        std::shared_ptr<const ShortForms> forms;
+    };
+    thread_local Cache cache;
+    if (usesShortForm(p)) {
+        std::shared_ptr<const ShortForms> forms = currentForms();
+        if (forms != cache.forms) {
+            cache.entries.clear();
+            cache.forms = std::move(forms);
+        }
+    }
+    for (const Entry& e : cache.entries)
+        if (e.kind == p.kind && e.size == p.size && e.separator == p.separator) return e.items;
+    cache.entries.push_back(Entry{p.kind, p.size, p.separator, tokenizePicture(p)});
+    return cache.entries.back().items;
 }
 
 std::size_t formWidth(const std::vector<FormItem>& items) {
@@ -289,21 +312,26 @@ struct FieldValues {
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
 };
 
-std::string renderForm(const std::vector<FormItem>& items, const FieldValues& v) {
-    std::string out;
+void appendPadded(std::string& out, int v, int width) {
+    char digits[16];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
+    out.append(digits, static_cast<std::size_t>(n));
+}
+
+void renderForm(std::string& out, const std::vector<FormItem>& items, const FieldValues& v) {
     for (const auto& it : items) {
         switch (it.field) {
             case Field::Literal: out += it.literal; break;
-            case Field::Day: out += zeroPadded(v.day, it.width); break;
-            case Field::Month: out += zeroPadded(v.month, it.width); break;
-            case Field::Year2: out += twoDigits(v.year % 100); break;
-            case Field::Year4: out += zeroPadded(v.year, 4); break;
-            case Field::Hour: out += zeroPadded(v.hour, it.width); break;
-            case Field::Minute: out += zeroPadded(v.minute, it.width); break;
-            case Field::Second: out += zeroPadded(v.second, it.width); break;
+            case Field::Day: appendPadded(out, v.day, it.width); break;
+            case Field::Month: appendPadded(out, v.month, it.width); break;
+            case Field::Year2: appendPadded(out, v.year % 100, 2); break;
+            case Field::Year4: appendPadded(out, v.year, 4); break;
+            case Field::Hour: appendPadded(out, v.hour, it.width); break;
+            case Field::Minute: appendPadded(out, v.minute, it.width); break;
+            case Field::Second: appendPadded(out, v.second, it.width); break;
         }
     }
-    return out;
 }
 
 // Reads `text` through the form. Fields next to another field must have their full width;
@@ -360,19 +388,25 @@ int daysInMonth(int y, int m) {
     return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
 }
 
-std::string formatDate(const PictureValue& value, const Picture& p) {
-    const auto items = pictureItems(p);
+void appendDate(std::string& out, const PictureValue& value, const Picture& p) {
+    const auto& items = pictureItems(p);
     const std::size_t width = formWidth(items);
     const auto day = integerValue(value);
-    if (!day) return std::string(width, '#');
-    if (*day < 4) return p.blankWhenZero ? std::string(width, ' ') : renderForm(items, FieldValues{});
-    if (*day > kLastDate) return std::string(width, '#');
-    const CivilDate c = civilFromDate(static_cast<Date>(*day));
-    FieldValues v;
-    v.day = c.day;
-    v.month = c.month;
-    v.year = c.year;
-    return renderForm(items, v);
+    if (!day) {
+        out.append(width, '#');
+    } else if (*day < 4) {
+        if (p.blankWhenZero) out.append(width, ' ');
+        else renderForm(out, items, FieldValues{});
+    } else if (*day > kLastDate) {
+        out.append(width, '#');
+    } else {
+        const CivilDate c = civilFromDate(static_cast<Date>(*day));
+        FieldValues v;
+        v.day = c.day;
+        v.month = c.month;
+        v.year = c.year;
+        renderForm(out, items, v);
+    }
 }
 
 PictureValue deformatDate(std::string_view text, const Picture& p) {
@@ -394,19 +428,29 @@ PictureValue deformatDate(std::string_view text, const Picture& p) {
     return static_cast<std::int64_t>(makeDate(v->month, v->day, year));
 }
 
-std::string formatTime(const PictureValue& value, const Picture& p) {
-    const auto items = pictureItems(p);
+void appendTime(std::string& out, const PictureValue& value, const Picture& p) {
+    const auto& items = pictureItems(p);
     const std::size_t width = formWidth(items);
     const auto t = integerValue(value);
-    if (!t) return std::string(width, '#');
-    if (*t <= 0) return p.blankWhenZero ? std::string(width, ' ') : renderForm(items, FieldValues{});
+    if (!t) {
+        out.append(width, '#');
+        return;
+    }
+    if (*t <= 0) {
+        if (p.blankWhenZero) out.append(width, ' ');
+        else renderForm(out, items, FieldValues{});
+        return;
+    }
     const std::int64_t h = (*t - 1) / 360000;
-    if (h > 99) return std::string(width, '#');
+    if (h > 99) {
+        out.append(width, '#');
+        return;
+    }
     FieldValues v;
     v.hour = static_cast<int>(h);
     v.minute = static_cast<int>(((*t - 1) / 6000) % 60);
     v.second = static_cast<int>(((*t - 1) / 100) % 60);
-    return renderForm(items, v);
+    renderForm(out, items, v);
 }
 
 PictureValue deformatTime(std::string_view text, const Picture& p) {
@@ -784,8 +828,8 @@ std::string plainText(const PictureValue& value) {
 void appendFormatted(std::string& out, const PictureValue& value, const Picture& picture) {
     switch (picture.kind) {
         case PictureKind::Number: appendNumber(out, value, picture); return;
-        case PictureKind::Date: out += formatDate(value, picture); return;
-        case PictureKind::Time: out += formatTime(value, picture); return;
+        case PictureKind::Date: appendDate(out, value, picture); return;
+        case PictureKind::Time: appendTime(out, value, picture); return;
         case PictureKind::Pattern: out += formatPattern(value, picture); return;
         case PictureKind::Text: break;
     }

@@ -1,6 +1,7 @@
 #include "platform/core/queue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -83,7 +84,16 @@ Value defaultValue(const QueueField& f) {
 
 }  // namespace
 
-Queue::Queue(std::vector<QueueField> fields) : fields_(std::move(fields)) { clearBuffer(); }
+Queue::Queue(std::vector<QueueField> fields) : fields_(std::move(fields)) {
+    clearBuffer();
+    rowsChanged();
+}
+
+void Queue::rowsChanged() {
+    // Drawn from one count for every queue, so that no two states of any queues share one.
+    static std::atomic<std::uint64_t> versions{0};
+    rowsVersion_ = ++versions;
+}
 
 int Queue::position(std::string_view name) const {
     const std::string wanted = upper(name);
@@ -171,6 +181,7 @@ void Queue::clearBuffer() {
 void Queue::add() {
     rows_.push_back(buffer_);
     pointer_ = rows_.size();
+    rowsChanged();
 }
 
 int Queue::add(std::size_t position) {
@@ -181,6 +192,7 @@ int Queue::add(std::size_t position) {
     }
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position - 1), buffer_);
     pointer_ = position;
+    rowsChanged();
     return 0;
 }
 
@@ -194,6 +206,7 @@ int Queue::get(std::size_t position) {
 int Queue::put() {
     if (pointer_ == 0 || pointer_ > rows_.size()) return kQueueEntryNotFound;
     rows_[pointer_ - 1] = buffer_;
+    rowsChanged();
     return 0;
 }
 
@@ -202,6 +215,7 @@ int Queue::remove() {
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pointer_ - 1));
     // The row is gone: a further put or remove must not fall on its neighbour.
     pointer_ = 0;
+    rowsChanged();
     return 0;
 }
 
@@ -219,6 +233,7 @@ void Queue::free() {
     rows_.clear();
     rows_.shrink_to_fit();
     pointer_ = 0;
+    rowsChanged();
 }
 
 int Queue::sort(std::string_view keys) {
@@ -269,6 +284,7 @@ int Queue::sort(const std::vector<QueueSortKey>& keys) {
     }
     rows_ = std::move(sorted);
     pointer_ = newPointer;
+    rowsChanged();
     return 0;
 }
 

@@ -62,6 +62,9 @@ public:
     void clearBuffer();
 
     std::size_t records() const { return rows_.size(); }
+    // A number that changes whenever the rows change (added, written, removed, freed, sorted);
+    // a copy of the queue has its number until either changes. Never 0.
+    std::uint64_t rowsVersion() const { return rowsVersion_; }
     // The 1-based position of the row last added, read or written; 0 before any.
     std::size_t pointer() const { return pointer_; }
 
@@ -97,6 +100,8 @@ private:
     std::vector<Value> buffer_;
     std::vector<std::vector<Value>> rows_;
     std::size_t pointer_ = 0;
+    std::uint64_t rowsVersion_ = 0;
+    void rowsChanged();
 };
 
 }  // namespace core

@@ -110,8 +110,8 @@ std::string SqlCursorBase::identityCondition() const {
     return join(identityTerms_, " AND ", " = ?");
 }
 
-const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond cond) {
-    const auto id = std::make_tuple(key, forward, static_cast<int>(cond));
+const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond cond, int size) {
+    const auto id = std::make_tuple(key, forward, static_cast<int>(cond), size);
     auto it = queries_.find(id);
     if (it != queries_.end()) return it->second;
 
@@ -175,16 +175,16 @@ const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond
         if (!restCmp.empty()) {
             const std::string rest = where.empty() ? restCmp : where + " AND (" + restCmp + ")";
             q.rest = "SELECT " + select_ + " FROM " + table_ + " WHERE " + rest + " ORDER BY " +
-                     join(all, ", ", forward ? "" : " DESC") + " LIMIT " + std::to_string(pageSize_);
+                     join(all, ", ", forward ? "" : " DESC") + " LIMIT " + std::to_string(size);
         }
         where = where.empty() ? cmp : where + " AND (" + cmp + ")";
     }
     q.sql = "SELECT ";
-    if (dialect_ == SqlDialect::SqlServer) q.sql += "TOP " + std::to_string(pageSize_) + " ";
+    if (dialect_ == SqlDialect::SqlServer) q.sql += "TOP " + std::to_string(size) + " ";
     q.sql += select_ + " FROM " + table_;
     if (!where.empty()) q.sql += " WHERE " + where;
     q.sql += " ORDER BY " + join(all, ", ", forward ? "" : " DESC");
-    if (dialect_ == SqlDialect::Sqlite) q.sql += " LIMIT " + std::to_string(pageSize_);
+    if (dialect_ == SqlDialect::Sqlite) q.sql += " LIMIT " + std::to_string(size);
     return queries_.emplace(id, std::move(q)).first->second;
 }
 
@@ -293,7 +293,12 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
         cond = Cond::AtValues;
         values = termValues(walkKey_, start_, false);
     }
-    const Query& q = walkQuery(walkKey_, forward, cond);
+    // A walk that has read its pages to the end reads longer ones as it goes on (up to eight
+    // times the first): a long walk runs fewer statements, a list of one page no more rows.
+    const bool goingOn = cond == Cond::After && forward == pageForward_ && pageStamp_ == changeStamp() && lastPageFull_;
+    pageGrowth_ = goingOn ? std::min(pageGrowth_ + 1, kMostPageGrowth) : 0;
+    const int size = pageSize_ << pageGrowth_;
+    const Query& q = walkQuery(walkKey_, forward, cond, size);
     std::vector<SqlValue> params;
     params.reserve(q.plan.size());
     for (int i : q.plan) params.push_back(values[static_cast<std::size_t>(i)]);
@@ -307,7 +312,7 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
         return true;
     };
     int rc = run(q.sql, params, load);
-    if (rc == 0 && !q.rest.empty() && static_cast<int>(page_.size()) < pageSize_) {
+    if (rc == 0 && !q.rest.empty() && static_cast<int>(page_.size()) < size) {
         std::vector<SqlValue> restParams;
         for (int i : q.restPlan) restParams.push_back(values[static_cast<std::size_t>(i)]);
         rc = run(q.rest, restParams, load);
@@ -318,6 +323,7 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
     }
     pageForward_ = forward;
     pageStamp_ = stamp;
+    lastPageFull_ = static_cast<int>(page_.size()) >= size;
     if (page_.empty()) return core::errc::kRecordNotAvailable;
     return step(forward, r);
 }

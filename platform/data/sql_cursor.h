@@ -120,7 +120,7 @@ private:
         std::vector<int> restPlan;
     };
 
-    const Query& walkQuery(int key, bool forward, Cond cond);
+    const Query& walkQuery(int key, bool forward, Cond cond, int size);
     std::vector<std::string> orderTerms(int key) const;
     std::vector<SqlValue> termValues(int key, const Row& row, bool withIdentity);
     void identityParams(const Row& row, std::vector<SqlValue>& out) const;
@@ -144,6 +144,10 @@ private:
     std::deque<Row> page_;
     bool pageForward_ = true;
     std::int64_t pageStamp_ = -1;
+    // Pages read one after another along a walk grow: the page is pageSize_ << pageGrowth_.
+    static constexpr int kMostPageGrowth = 3;
+    int pageGrowth_ = 0;
+    bool lastPageFull_ = false;
     bool walkSet_ = false;
 
     bool hasCurrent_ = false;
@@ -153,7 +157,7 @@ private:
     std::size_t sqlNext_ = 0;
     bool streaming_ = false;
 
-    std::map<std::tuple<int, bool, int>, Query> queries_;
+    std::map<std::tuple<int, bool, int, int>, Query> queries_;
     std::vector<std::string> fetchSql_;
     std::vector<char> blank_;  // a cleared record, where each row read starts
     std::vector<int> resultFields_;  // where pass-through columns land

@@ -96,6 +96,7 @@ Table::~Table() {
 }
 
 int Table::finish(int rc) {
+    ++serial_;
     core::ErrorStatus& s = core::threadErrors();
     if (rc == 0) {
         core::clearError();
@@ -138,6 +139,7 @@ int Table::create() {
 }
 
 void Table::close() {
+    ++serial_;
     if (cursor_) cursor_->close();
 }
 
@@ -254,6 +256,7 @@ std::string Table::send(std::string_view option) {
 
 std::unique_ptr<RankedIndex> Table::sortIndex(const std::vector<SortColumn>& columns) {
     if (!isOpen()) return nullptr;
+    ++serial_;
     return cursor_->sortIndex(columns);
 }
 

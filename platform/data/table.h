@@ -136,6 +136,9 @@ public:
 
     // The position of the row last read, to fetch it again (REGET) or to resume a walk there.
     std::string position() const;
+    // Moves with every call that reaches the driver (reads, walks, writes, SQL): a reader that
+    // finds it where it left it knows that nobody used this instance in between.
+    std::uint64_t serial() const { return serial_; }
     int reget(std::string_view position);
     // REGET without the read: the row at `position` as its stored bytes `record` (handed over
     // by this table's sort index) becomes the buffer and the row last read.
@@ -173,6 +176,7 @@ private:
     Record record_;
     std::unique_ptr<Cursor> cursor_;
     OpenMode mode_ = OpenMode::ReadWrite;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace data

@@ -20,10 +20,12 @@ View::~View() { close(); }
 
 void View::setOrder(int key) {
     order_ = key;
+    rangeRecord_.reset();
     cursorValid_ = false;
 }
 
 void View::setRangeFromBuffer(int components) {
+    rangeRecord_.reset();
     rangeLimit_ = nullptr;
     range_.clear();
     if (order_ >= 0) {
@@ -36,18 +38,21 @@ void View::setRangeFromBuffer(int components) {
 }
 
 void View::setRange(std::vector<core::Value> values) {
+    rangeRecord_.reset();
     rangeLimit_ = nullptr;
     range_ = std::move(values);
     cursorValid_ = false;
 }
 
 void View::setRangeLimit(std::function<std::vector<core::Value>()> limit) {
+    rangeRecord_.reset();
     rangeLimit_ = std::move(limit);
     range_.clear();
     cursorValid_ = false;
 }
 
 void View::clearRange() {
+    rangeRecord_.reset();
     rangeLimit_ = nullptr;
     range_.clear();
     cursorValid_ = false;
@@ -83,7 +88,9 @@ void View::close() {
 // ---- Range -------------------------------------------------------------------------------------
 
 void View::captureRange() {
-    if (rangeLimit_) range_ = rangeLimit_();
+    if (!rangeLimit_) return;
+    range_ = rangeLimit_();
+    rangeRecord_.reset();
 }
 
 void View::applyRange(Record& r) const {
@@ -104,8 +111,13 @@ bool View::inRange() const {
     if (order_ < 0 || range_.empty()) return true;
     const KeyDecl& key = primary_.decl().keys[static_cast<std::size_t>(order_)];
     const Record& r = primary_.table().record();
-    Record wanted = r;
-    applyRange(wanted);
+    // The range's values in a record of their own, made again only when the range changes:
+    // every row a walk reads is compared with it.
+    if (!rangeRecord_) {
+        rangeRecord_.emplace(r);
+        applyRange(*rangeRecord_);
+    }
+    const Record& wanted = *rangeRecord_;
     for (std::size_t i = 0; i < range_.size() && i < key.components.size(); ++i)
         if (!sameValue(r, key.components[i], wanted, key.components[i], key.attributes & kNoCase))
             return false;
@@ -175,6 +187,9 @@ int View::seek() {
 
 int View::resetTo(std::string_view position) {
     if (const int rc = usable(); rc != 0) return rc;
+    const Table& t = primary_.table();
+    standing_ = cursorValid_ && edge_ == Edge::None && !cursorPos_.empty() && position == cursorPos_ &&
+                t.serial() == serial_ && lastRow_.size() == t.record().bytes().size();
     if (position != cursorPos_) lastRow_.clear();
     position_.assign(position);
     cursorPos_.assign(position);
@@ -247,9 +262,23 @@ int View::read(bool forward) {
         // other way it starts again from that end.
         if ((edge_ == Edge::End) == forward) return kEnd;
         if (const int rc = restart(forward); rc != 0) return rc;
+    } else if (pendingRow_ && standing_ && forward == forward_) {
+        // After resetTo() to the row the walk stands on: NEXT gives that row again as it was
+        // read, PREVIOUS goes on backwards from it.
+        pendingRow_ = false;
+        standing_ = false;
+        cursorValid_ = true;
+        if (forward) {
+            std::copy(lastRow_.begin(), lastRow_.end(), t.record().bytes().begin());
+            if (joinAll() && (!filter_ || filter_())) {
+                position_ = cursorPos_;
+                return 0;
+            }
+        }
     } else if (pendingRow_) {
         // After resetTo(): NEXT reads the row at the position, PREVIOUS the one before it.
         pendingRow_ = false;
+        standing_ = false;
         int rc = 0;
         const bool onRow = resync(rc);
         if (rc != 0) return rc;
@@ -266,6 +295,7 @@ int View::read(bool forward) {
     }
     for (;;) {
         const int rc = forward ? t.next() : t.previous();
+        serial_ = t.serial();
         if (rc == 0 && !skip.empty()) {
             const bool same = t.position() == skip;
             skip.clear();

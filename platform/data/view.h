@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,8 @@ private:
     int order_ = -1;
     std::function<std::vector<core::Value>()> rangeLimit_;
     std::vector<core::Value> range_;
+    // The range's values set in a record, to compare each row read with.
+    mutable std::optional<Record> rangeRecord_;
     std::function<bool()> filter_;
     std::vector<Join> joins_;
     bool opened_ = false;
@@ -125,6 +128,11 @@ private:
     bool forward_ = true;
     // resetTo() was called: the next read starts from position_.
     bool pendingRow_ = false;
+    // ... and the walk stood on that very row, read by the view and untouched since: the read
+    // goes on from there instead of finding its place again (a list paging on).
+    bool standing_ = false;
+    // The primary table's serial when the view last moved its walk.
+    std::uint64_t serial_ = 0;
     // Where the table's cursor last read a row (also rows the filter passed over).
     std::string cursorPos_;
     // A walk that ran off an end stays there until it turns back or is reset.

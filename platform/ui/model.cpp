@@ -259,7 +259,12 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                 return out;
             }
             c.sourceVersion = version;
-            c.sourceColumns = c.v.columns;
+            if (c.v.columns != c.sourceColumns || c.columnPictures.size() != c.v.columns.size()) {
+                c.sourceColumns = c.v.columns;
+                c.columnPictures.clear();
+                for (const ListColumn& col : c.v.columns)
+                    c.columnPictures.push_back(col.picture.empty() ? std::nullopt : core::parsePicture(col.picture));
+            }
             const std::size_t n = c.source->rows();
             out.reserve(n);
             for (std::size_t r = 1; r <= n; ++r) {
@@ -271,7 +276,12 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                     for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
                         const ListColumn& col = c.v.columns[i];
                         const int field = col.field ? col.field : static_cast<int>(i) + 1;
-                        row.push_back(cellText(c.source->cell(r, field), col.picture));
+                        const std::optional<core::Picture>& picture = c.columnPictures[i];
+                        const core::Value value = c.source->cell(r, field);
+                        std::string text;
+                        if (picture) core::appendFormatted(text, value, *picture);
+                        else text = core::plainText(value);
+                        row.push_back(std::move(text));
                     }
                 }
                 out.push_back(std::move(row));

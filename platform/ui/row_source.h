@@ -27,14 +27,15 @@ public:
 };
 
 // The rows of a queue. Reading leaves the queue's buffer and current row as they were: the
-// rows are read from a copy taken at each refresh.
+// rows are read from a copy, taken again at a refresh when the queue's rows have changed.
 class QueueRows : public RowSource {
 public:
     explicit QueueRows(const core::Queue& queue) : queue_(queue), copy_(queue) {}
     void refresh() override {
-        copy_ = queue_;
+        if (copy_.rowsVersion() != queue_.rowsVersion()) copy_ = queue_;
         lastRow_ = 0;
     }
+    std::uint64_t version() const override { return copy_.rowsVersion(); }
     std::size_t rows() const override { return copy_.records(); }
     core::Value cell(std::size_t row, int field) const override;
 

@@ -55,6 +55,20 @@ void runStandardAction(WindowState& w, StdAction action) {
     }                                                           \
     return *this;
 
+// The same for a setting that only changes something when `differs`: setting what a control
+// already has tells nobody (a list sets its page's state at every scroll).
+#define CONTROL_CHANGE(differs, body)                           \
+    {                                                           \
+        Lock lock;                                              \
+        WindowState& w = *window_->state_;                      \
+        ControlState* c = w.find(number_);                      \
+        if (c && (differs)) {                                   \
+            body;                                               \
+            markChanged(w);                                     \
+        }                                                       \
+    }                                                           \
+    return *this;
+
 #define CONTROL_GET(fallback, expr)                             \
     Lock lock;                                                  \
     const WindowState& w = *window_->state_;                    \
@@ -80,7 +94,7 @@ ControlRef& ControlRef::use(Use variable) {
 Use ControlRef::useVariable() const { CONTROL_GET(Use{}, c->use) }
 
 ControlRef& ControlRef::enable(bool on) {
-    CONTROL_SET(c->v.enabled = on;
+    CONTROL_CHANGE(c->v.enabled != on || (!on && w.focus == number_), c->v.enabled = on;
                 if (!on && w.focus == number_) {
                     w.focus = tabStop(w, number_, +1);
                     ++w.focusVersion;
@@ -124,7 +138,9 @@ int ControlRef::pageRows() const {
 }
 ControlRef& ControlRef::groups(std::vector<ColumnGroup> g) { CONTROL_SET(c->v.groups = std::move(g)) }
 std::vector<ColumnGroup> ControlRef::groups() const { CONTROL_GET(std::vector<ColumnGroup>{}, c->v.groups) }
-ControlRef& ControlRef::thumb(int position) { CONTROL_SET(c->v.thumb = std::clamp(position, -1, 100)) }
+ControlRef& ControlRef::thumb(int position) {
+    CONTROL_CHANGE(c->v.thumb != std::clamp(position, -1, 100), c->v.thumb = std::clamp(position, -1, 100))
+}
 int ControlRef::thumb() const { CONTROL_GET(-1, c->v.thumb) }
 ControlRef& ControlRef::overCell(int list, int row, int column) {
     CONTROL_SET(c->v.overList = list; c->v.overRow = list ? row : 0; c->v.overColumn = list ? column : 0)
@@ -136,7 +152,7 @@ ControlRef& ControlRef::from(std::shared_ptr<RowSource> source) {
 ControlRef& ControlRef::items(std::string_view list) {
     return from(std::make_shared<FixedRows>(FixedRows::parse(std::string(list))));
 }
-ControlRef& ControlRef::immediate(bool on) { CONTROL_SET(c->v.immediate = on) }
+ControlRef& ControlRef::immediate(bool on) { CONTROL_CHANGE(c->v.immediate != on, c->v.immediate = on) }
 ControlRef& ControlRef::rowIcons(std::vector<std::string> icons, int field) {
     CONTROL_SET(c->v.iconList = std::move(icons); c->v.iconField = field; c->sourceVersion = 0;
                 if (w.open) displayControl(w, *c, false))
@@ -195,7 +211,13 @@ int ControlRef::alert(int slot) const {
 }
 bool ControlRef::alerted(int keyCode) const { return window_->alerted(number_, keyCode); }
 
-ControlRef& ControlRef::display() { CONTROL_SET(displayControl(w, *c, true)) }
+ControlRef& ControlRef::display() {
+    // The display tells the front end itself when it changed what the control shows.
+    Lock lock;
+    WindowState& w = *window_->state_;
+    if (ControlState* c = w.find(number_)) displayControl(w, *c, true);
+    return *this;
+}
 ControlRef& ControlRef::update() {
     CONTROL_SET(if (c->v.modified && editsText(c->v.type)) acceptText(w, *c))
 }

@@ -9,12 +9,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include "platform/core/picture.h"
 #include "platform/ui/event.h"
 #include "platform/ui/front_end.h"
 #include "platform/ui/row_source.h"
@@ -46,6 +48,8 @@ struct ControlState {
     // What the rows were last formatted from: the source's version and the columns.
     std::uint64_t sourceVersion = 0;
     std::vector<ListColumn> sourceColumns;
+    // The columns' pictures, parsed once for every row they format (nothing: plain text).
+    std::vector<std::optional<core::Picture>> columnPictures;
     std::string trueValue = "1";
     std::string falseValue = "0";
 };

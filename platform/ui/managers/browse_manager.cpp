@@ -196,7 +196,8 @@ core::Queue& BrowseManager::queue() {
         std::vector<core::QueueField> q;
         for (auto& f : impl_->fields) q.push_back(f.decl);
         q.push_back({"Mark", core::FieldType::Byte, 0, 0});
-        q.push_back({"ViewPosition", core::FieldType::String, kPositionSize, 0});
+        // Held as it is, not blank-padded: every row of every page carries it.
+        q.push_back({"ViewPosition", core::FieldType::CString, kPositionSize + 1, 0});
         impl_->queue = std::make_unique<core::Queue>(std::move(q));
     }
     return *impl_->queue;

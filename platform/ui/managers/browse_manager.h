@@ -11,7 +11,8 @@
 // The list shows a page of rows: the browse reads as many rows of the view as the list shows
 // (and one more at a time when the operator scrolls), never the whole range. Each row of the
 // list queue holds the fields in the order they were added, then a mark byte ("Mark") and the
-// row's view position ("ViewPosition", 1024 characters) by which the row is read again.
+// row's view position ("ViewPosition", up to 1024 characters, not padded) by which the row is
+// read again.
 //
 //     data::View view(sedeFm);
 //     ui::BrowseManager browse(manager, "?BROWSE:5", view);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,48 @@ TEST(Queue, RowOperations) {
     EXPECT_EQ(q.records(), 0u);
     EXPECT_EQ(q.pointer(), 0u);
     EXPECT_EQ(q.get(1), kQueueEntryNotFound);
+}
+
+// A list shows a queue's rows again only when its rows version moved.
+TEST(Queue, RowsVersionMovesWithEveryChangeOfTheRowsOnly) {
+    Queue q(sampleFields());
+    const Queue other(sampleFields());
+    EXPECT_NE(q.rowsVersion(), 0u);
+    EXPECT_NE(q.rowsVersion(), other.rowsVersion());
+    for (std::int64_t id : {3, 1, 2}) {
+        q.set(1, id);
+        q.add();
+    }
+    struct Step {
+        const char* what;
+        std::function<void(Queue&)> act;
+        bool changesRows;
+    };
+    const std::vector<Step> steps = {
+        {"set", [](Queue& x) { x.set(1, std::int64_t{9}); }, false},
+        {"get", [](Queue& x) { x.get(2); }, false},
+        {"getByValue", [](Queue& x) { x.getByValue(1, std::int64_t{3}); }, false},
+        {"clearBuffer", [](Queue& x) { x.clearBuffer(); }, false},
+        {"add", [](Queue& x) { x.add(); }, true},
+        {"add at", [](Queue& x) { x.add(1); }, true},
+        {"put", [](Queue& x) { x.get(1), x.put(); }, true},
+        {"sort", [](Queue& x) { x.sort("+Q:Id"); }, true},
+        {"remove", [](Queue& x) { x.get(1), x.remove(); }, true},
+        {"free", [](Queue& x) { x.free(); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = q.rowsVersion();
+        Queue copy = q;
+        EXPECT_EQ(copy.rowsVersion(), before) << step.what;
+        step.act(q);
+        EXPECT_EQ(q.rowsVersion() != before, step.changesRows) << step.what;
+        // The copy keeps the rows it was taken with, and its own number for them.
+        EXPECT_EQ(copy.rowsVersion(), before) << step.what;
+        if (step.changesRows) {
+            step.act(copy);
+            EXPECT_NE(copy.rowsVersion(), q.rowsVersion()) << step.what;
+        }
+    }
 }
 
 TEST(Queue, GetByValueConvertsToTheFieldTypeFirst) {

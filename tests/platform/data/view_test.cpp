@@ -320,6 +320,48 @@ TEST_F(Views, WalkGoesOnAfterOtherUseOfTheTable) {
     other.close();
 }
 
+// A list paging on puts the view back on the row it last read: the walk goes on from there,
+// unless anything used the table's instance in between.
+TEST_F(Views, ResetToTheRowLastReadGoesOnOnlyWhileNobodyUsedTheTable) {
+    View v(itemsFm);
+    v.setOrder(itm::PK);
+    ASSERT_EQ(v.reset(), 0);
+    EXPECT_EQ(walk(v, 4), (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(v.resetTo(v.position()), 0);
+    EXPECT_EQ(walk(v, 3), (std::vector<int>{4, 5, 6}));
+
+    // A walk of someone else's on the same instance between two pages.
+    const std::string sixth = v.position();
+    items.record().setInteger(itm::Id, 20);
+    ASSERT_EQ(items.set(itm::PK), 0);
+    ASSERT_EQ(items.next(), 0);
+    ASSERT_EQ(items.record().integer(itm::Id), 20);
+    // ... which ends on the row the view read last.
+    ASSERT_EQ(items.reget(sixth), 0);
+    ASSERT_EQ(v.resetTo(sixth), 0);
+    EXPECT_EQ(walk(v, 3), (std::vector<int>{6, 7, 8}));
+
+    // The row last read rewritten through the instance: the view reads it as it is now.
+    const std::string eighth = v.position();
+    ASSERT_EQ(items.reget(eighth), 0);
+    items.record().setText(itm::Name, "Reescrito");
+    ASSERT_EQ(items.put(), 0);
+    items.record().setText(itm::Name, "Otro");
+    ASSERT_EQ(v.resetTo(eighth), 0);
+    EXPECT_EQ(walk(v, 2), (std::vector<int>{8, 9}));
+    ASSERT_EQ(v.resetTo(eighth), 0);
+    ASSERT_EQ(v.next(), 0);
+    EXPECT_EQ(core::clip(items.record().text(itm::Name)), "Reescrito");
+
+    // Backwards from the row the walk stands on after reading backwards.
+    ASSERT_EQ(v.resetTo(eighth), 0);
+    EXPECT_EQ(walk(v, 2, false), (std::vector<int>{7, 6}));
+    ASSERT_EQ(v.resetTo(v.position()), 0);
+    EXPECT_EQ(walk(v, 2, false), (std::vector<int>{5, 4}));
+    ASSERT_EQ(v.resetTo(v.position()), 0);
+    EXPECT_EQ(walk(v, 2), (std::vector<int>{4, 5}));
+}
+
 TEST_F(Views, SeekFindsTheFirstRowNotBelowTheBuffer) {
     View v(itemsFm);
     v.setOrder(itm::IX_Name);
