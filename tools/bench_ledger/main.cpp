@@ -6,15 +6,18 @@
 //      transfer dialog runs it), against a bare program that reads the same keys and updates
 //      each row by its key with its modification stamp, all in one transaction;
 //   2. opening the ledger (Browse_HoraDev, headless) on that employee until its first page and
-//      total are shown, then its last page (End), against a bare program that runs the total's
-//      sum once and reads the first and the last page;
+//      total are shown, then its last page (End), against a bare program that opens the
+//      database, runs the total's sum once and reads the first and the last page, every
+//      column of each row;
 //   3. every page-down from the first page to the last, against the same page queries bare.
+// Elapsed and processor times (of every thread of the process) both: the machine is shared.
 // Target: at most 2x the bare programs. FOLDER (default: a new folder under the system's
 // temporary folder) receives the installation.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,8 +170,37 @@ double bareTransfer(const fs::path& folder, int runs) {
 
 // ---- Opening and paging -----------------------------------------------------------------------
 
+// The processor time of the whole process (every thread), in milliseconds: the machine is
+// shared, and elapsed times follow its load.
+double processorMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Elapsed and processor time of the intervals of one measure, over the runs.
+struct Laps {
+    std::vector<double> elapsed, processor;
+    Clock::time_point t0;
+    double c0 = 0;
+    void start() {
+        t0 = Clock::now();
+        c0 = processorMillis();
+    }
+    void stop() {
+        elapsed.push_back(millis(Clock::now() - t0));
+        processor.push_back(processorMillis() - c0);
+    }
+};
+
+struct Measure {
+    double elapsed = 0, processor = 0;
+};
+
+Measure medians(const Laps& l) { return {bench::median(l.elapsed), bench::median(l.processor)}; }
+
 struct Paging {
-    double open = 0, last = 0, everyPage = 0;
+    Measure open, last, everyPage;
     int pageRows = 0;
 };
 
@@ -177,10 +209,10 @@ bool lastRowShown(const ui::ControlView& list) {
 }
 
 Paging programPaging(ui::Operator& op, int runs) {
-    std::vector<double> open, last, every;
+    Laps open, last, every;
     Paging p;
     for (int run = 0; run < runs; ++run) {
-        auto t0 = Clock::now();
+        open.start();
         ui::start(Browse_HoraDev);
         if (!ui::waitForViews(
                 [](const std::vector<ui::WindowView>& views) {
@@ -194,85 +226,95 @@ Paging programPaging(ui::Operator& op, int runs) {
                 },
                 std::chrono::minutes(5)))
             die("the ledger did not show its first page");
-        open.push_back(millis(Clock::now() - t0));
+        open.stop();
         const ui::WindowId w = *op.findWindow(kCaption);
         op.waitIdle();
         p.pageRows = static_cast<int>(op.control(w, "?BROWSE:1").rows.size());
         op.select(w, "?BROWSE:1");
-        t0 = Clock::now();
+        last.start();
         op.key(w, ui::key::End);
-        last.push_back(millis(Clock::now() - t0));
+        last.stop();
         if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("End did not reach the last row");
         op.key(w, ui::key::Home);
         // Every page-down handed to the ledger at once: its own work, not the operator's
         // round trip per key.
         const int list = op.control(w, "?BROWSE:1").number;
-        t0 = Clock::now();
+        every.start();
         for (int i = 0; i < kRows / p.pageRows + 1; ++i) ui::post(w, ui::Event{ui::EventKind::PageDown, list});
         op.waitIdle();
-        every.push_back(millis(Clock::now() - t0));
+        every.stop();
         if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("page-downs did not reach the last row");
         op.press(w, "?CLOSE");
         op.waitAllEnded();
     }
-    p.open = bench::median(open);
-    p.last = bench::median(last);
-    p.everyPage = bench::median(every);
+    p.open = medians(open);
+    p.last = medians(last);
+    p.everyPage = medians(every);
     return p;
 }
 
+// The bare program opens the database and prepares its statements as it opens, as the ledger
+// opens its tables: each run is a program that starts, shows the first page and the total,
+// and pages to the end.
 Paging barePaging(const fs::path& folder, int runs, int pageRows) {
-    sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
     const std::string columns =
         "SELECT SERVILEG, FECHA, HDESDE, HHASTA, TIPO, MINUTOS, OBSERVACION, FEC_ALTA, HOR_ALTA, FEC_MODIF, HOR_MODIF "
         "FROM HORADEV WHERE SERVILEG = ?1 ";
     const std::string limit = " LIMIT " + std::to_string(pageRows);
-    sqlite3_stmt* sum = bench::prepare(
-        db, "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) FROM HORADEV WHERE SERVILEG = ?1");
-    sqlite3_stmt* first = bench::prepare(db, columns + "ORDER BY FECHA, HDESDE" + limit);
-    sqlite3_stmt* after = bench::prepare(db, columns + "AND (FECHA, HDESDE) > (?2, ?3) ORDER BY FECHA, HDESDE" + limit);
-    sqlite3_stmt* lastPage = bench::prepare(db, columns + "ORDER BY FECHA DESC, HDESDE DESC" + limit);
     long long sink = 0;
     sqlite3_int64 key[2] = {0, 0};
     auto page = [&](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 1, "1001", -1, SQLITE_STATIC);
         int n = 0;
+        // Every column a page shows is read, as the ledger reads them.
         while (sqlite3_step(s) == SQLITE_ROW) {
             key[0] = sqlite3_column_int64(s, 1);
             key[1] = sqlite3_column_int64(s, 2);
-            if (const unsigned char* t = sqlite3_column_text(s, 6)) sink += t[0];
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                    if (const unsigned char* t = sqlite3_column_text(s, c)) sink += t[0];
+                } else {
+                    sink += sqlite3_column_int64(s, c);
+                }
+            }
             ++n;
         }
         sqlite3_reset(s);
         return n;
     };
-    std::vector<double> open, last, every;
+    Laps open, last, every;
     for (int run = 0; run < runs; ++run) {
-        auto t0 = Clock::now();
+        open.start();
+        sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
+        sqlite3_stmt* sum = bench::prepare(
+            db, "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) FROM HORADEV WHERE SERVILEG = ?1");
+        sqlite3_stmt* first = bench::prepare(db, columns + "ORDER BY FECHA, HDESDE" + limit);
+        sqlite3_stmt* after = bench::prepare(db, columns + "AND (FECHA, HDESDE) > (?2, ?3) ORDER BY FECHA, HDESDE" + limit);
+        sqlite3_stmt* lastPage = bench::prepare(db, columns + "ORDER BY FECHA DESC, HDESDE DESC" + limit);
         sqlite3_bind_text(sum, 1, "1001", -1, SQLITE_STATIC);
         if (sqlite3_step(sum) == SQLITE_ROW) sink += sqlite3_column_int64(sum, 0);
         sqlite3_reset(sum);
         page(first);
-        open.push_back(millis(Clock::now() - t0));
-        t0 = Clock::now();
+        open.stop();
+        last.start();
         page(lastPage);
-        last.push_back(millis(Clock::now() - t0));
+        last.stop();
         page(first);
-        t0 = Clock::now();
+        every.start();
         for (;;) {
             sqlite3_bind_int64(after, 2, key[0]);
             sqlite3_bind_int64(after, 3, key[1]);
             if (page(after) < pageRows) break;
         }
-        every.push_back(millis(Clock::now() - t0));
+        every.stop();
+        for (sqlite3_stmt* s : {sum, first, after, lastPage}) sqlite3_finalize(s);
+        sqlite3_close(db);
     }
-    for (sqlite3_stmt* s : {sum, first, after, lastPage}) sqlite3_finalize(s);
-    sqlite3_close(db);
     if (sink == 42) std::puts("");
     Paging p;
-    p.open = bench::median(open);
-    p.last = bench::median(last);
-    p.everyPage = bench::median(every);
+    p.open = medians(open);
+    p.last = medians(last);
+    p.everyPage = medians(every);
     return p;
 }
 
@@ -298,16 +340,23 @@ int main(int argc, char** argv) {
 
     std::printf("%d rows under one employee, %d other employees of 10 rows, %d rows a page\n\n", kRows, kOthers,
                 program.pageRows);
-    std::printf("%-36s %12s %12s %8s\n", "operation", "program (ms)", "bare (ms)", "x bare");
+    std::printf("%-36s %12s %12s %8s\n", "elapsed", "program (ms)", "bare (ms)", "x bare");
     auto line = [](const char* name, double p, double b) { std::printf("%-36s %12.2f %12.3f %8.2f\n", name, p, b, p / b); };
     line("transfer of 10,000 rows", transfer, bareMove);
-    line("open to first page and total", program.open, bare.open);
-    line("last page (End)", program.last, bare.last);
-    line("open and last page", program.open + program.last, bare.open + bare.last);
-    line("every page-down to the end", program.everyPage, bare.everyPage);
-    const bool met = transfer <= 2 * bareMove && program.open + program.everyPage <= 2 * (bare.open + bare.everyPage);
-    line("open and every page to the end", program.open + program.everyPage, bare.open + bare.everyPage);
-    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and every page to the end): %s\n", runs,
+    auto table = [&](auto part) {
+        line("open to first page and total", part(program.open), part(bare.open));
+        line("last page (End)", part(program.last), part(bare.last));
+        line("open and last page", part(program.open) + part(program.last), part(bare.open) + part(bare.last));
+        line("every page-down to the end", part(program.everyPage), part(bare.everyPage));
+        line("open and every page to the end", part(program.open) + part(program.everyPage),
+             part(bare.open) + part(bare.everyPage));
+    };
+    table([](const Measure& m) { return m.elapsed; });
+    std::printf("\n%-36s %12s %12s %8s\n", "processor (all threads)", "program (ms)", "bare (ms)", "x bare");
+    table([](const Measure& m) { return m.processor; });
+    const bool met = transfer <= 2 * bareMove &&
+                     program.open.elapsed + program.everyPage.elapsed <= 2 * (bare.open.elapsed + bare.everyPage.elapsed);
+    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and every page to the end, elapsed): %s\n", runs,
                 met ? "met" : "NOT met");
     return 0;
 }
