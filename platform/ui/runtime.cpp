@@ -84,7 +84,7 @@ void notice(int what, WindowId id) {
 void markChanged(WindowState& w) {
     w.touch();
     if (w.open) notice(1, w.id);
-    runtime().changed.notify_all();
+    if (runtime().viewWaiters) runtime().changed.notify_all();
 }
 
 void queueEvent(WindowState& w, const Event& e) {
@@ -527,10 +527,16 @@ bool waitAllEnded(std::chrono::milliseconds timeout) {
 
 bool waitForViews(const std::function<bool(const std::vector<WindowView>&)>& condition,
                   std::chrono::milliseconds timeout) {
-    std::unique_lock lock(runtime().mutex);
-    return runtime().changed.wait_for(lock, timeout, [&] {
+    Runtime& rt = runtime();
+    std::unique_lock lock(rt.mutex);
+    struct Waiting {
+        Runtime& rt;
+        explicit Waiting(Runtime& r) : rt(r) { ++rt.viewWaiters; }
+        ~Waiting() { --rt.viewWaiters; }  // the lock is held again by then
+    } waiting(rt);
+    return rt.changed.wait_for(lock, timeout, [&] {
         std::vector<WindowView> views;
-        for (auto& [id, w] : runtime().windows)
+        for (auto& [id, w] : rt.windows)
             if (w->open) views.push_back(makeView(*w));
         return condition(views);
     });

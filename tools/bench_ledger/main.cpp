@@ -1,4 +1,4 @@
-// bench_ledger [FOLDER] [--runs N]
+// bench_ledger [FOLDER] [--runs N] [--transfer 0|1]
 //
 // The hours-returned ledger with 10,000 rows under one employee (among 1,000 employees of 10
 // rows each). Median times of:
@@ -12,7 +12,8 @@
 //   3. every page-down from the first page to the last, against the same page queries bare.
 // Elapsed and processor times (of every thread of the process) both: the machine is shared.
 // Target: at most 2x the bare programs. FOLDER (default: a new folder under the system's
-// temporary folder) receives the installation.
+// temporary folder) receives the installation. --transfer 0 leaves the transfer out (to profile
+// the ledger's window alone).
 #include <sqlite3.h>
 
 #include <chrono>
@@ -321,13 +322,14 @@ Paging barePaging(const fs::path& folder, int runs, int pageRows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_ledger", {{"--runs", &runs}});
+    int runs = 5, withTransfer = 1;
+    const fs::path folder =
+        bench::readCommandLine(argc, argv, "bench_ledger", {{"--runs", &runs}, {"--transfer", &withTransfer}});
     if (runs < 1) runs = 1;
     install(folder);
 
-    const double transfer = programTransfer(runs);
-    const double bareMove = bareTransfer(folder, runs);
+    const double transfer = withTransfer ? programTransfer(runs) : 0;
+    const double bareMove = withTransfer ? bareTransfer(folder, runs) : 1;
 
     ui::HeadlessSession session;
     ui::Operator op(&session.frontEnd(), std::chrono::minutes(5));
@@ -342,7 +344,7 @@ int main(int argc, char** argv) {
                 program.pageRows);
     std::printf("%-36s %12s %12s %8s\n", "elapsed", "program (ms)", "bare (ms)", "x bare");
     auto line = [](const char* name, double p, double b) { std::printf("%-36s %12.2f %12.3f %8.2f\n", name, p, b, p / b); };
-    line("transfer of 10,000 rows", transfer, bareMove);
+    if (withTransfer) line("transfer of 10,000 rows", transfer, bareMove);
     auto table = [&](auto part) {
         line("open to first page and total", part(program.open), part(bare.open));
         line("last page (End)", part(program.last), part(bare.last));

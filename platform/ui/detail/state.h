@@ -136,6 +136,10 @@ struct HookEntry {
 struct Runtime {
     std::mutex mutex;
     std::condition_variable changed;  // any change of state that a waiter may look for
+    // Threads waiting for what the windows show. A window's change wakes waiters only while
+    // there are any: a program paging through a list would otherwise wake every waiter (an
+    // operator waiting for the program to settle) at each row it shows, for nothing.
+    int viewWaiters = 0;
     FrontEnd* frontEnd = nullptr;
     std::map<WindowId, std::shared_ptr<WindowState>> windows;
     std::vector<WindowId> activation;  // open windows, most recently active last
