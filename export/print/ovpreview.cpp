@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "export/window/trace.h"
 #include "export/writers/frame.h"
 #include "platform/automation/container.h"
+#include "platform/core/errors.h"
 #include "platform/core/picture.h"
 #include "platform/core/queue.h"
 #include "platform/core/temp_folder.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/managers/page_pictures.h"
 #include "platform/ui/managers/report_previewer.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 
@@ -440,6 +443,16 @@ private:
 
     // Every page, marked or not, into a new Word document named after the export title.
     void wordOutput() {
+        // The pictures go to a folder of our own: the operator's files are never touched. With
+        // nowhere to put them there is no document to make: the operator is told why, and Word
+        // does not start.
+        core::PrivateFolder pictures("wordpages");
+        if (!pictures.ok()) {
+            core::setFileError(core::errc::kFileSystemError, std::strerror(pictures.errorNumber()),
+                               pictures.errorNumber());
+            core::appErrors().throwFile(core::msg::kCreateError, pictures.tried().string());
+            return;
+        }
         WordAutomation wd;
         wd.Construct();
         automation::createContainer(window_, kContainer);
@@ -450,19 +463,28 @@ private:
         wd.AddDocument();
         std::error_code ec;
         const std::string folder = std::filesystem::current_path(ec).string();
-        // The pictures go to a folder of our own: the operator's files are never touched.
-        core::PrivateFolder pictures("wordpages");
-        for (int i = 1; pictures.ok() && i <= pageCount_; ++i) {
+        bool everyPage = true;
+        for (int i = 1; i <= pageCount_; ++i) {
             const std::filesystem::path picture = pictures.path() / ("PRT" + std::to_string(i) + ".png");
-            // 150 dots to the inch: the page keeps its size in the document.
-            if (report::writePagePng(pageDocument(i), 1, kWordZoom, picture, report::ErrorDisplay::Silent,
-                                     core::Durability::Scratch)
-                    .ok())
-                wd.AddPicture(picture.string());
+            // 150 dots to the inch: the page keeps its size in the document. A page that cannot
+            // be drawn is told, and a document short of pages is not saved.
+            if (!report::writePagePng(pageDocument(i), 1, kWordZoom, picture, report::ErrorDisplay::Show,
+                                      core::Durability::Scratch)
+                     .ok()) {
+                everyPage = false;
+                break;
+            }
+            wd.AddPicture(picture.string());
+            std::filesystem::remove(picture, ec);  // the document holds its own copy
         }
-        wd.SaveAs(previewWordFile(folder, context_.options.titulo));
-        if (const auto& failed = wd.firstFailure())
+        if (everyPage) wd.SaveAs(previewWordFile(folder, context_.options.titulo));
+        if (const auto& failed = wd.firstFailure()) {
             DebugTrace("Word: " + failed->status.text + " (" + failed->member + ")");
+            // Word shows nothing here: without this the operator would look for a document
+            // that was never written.
+            ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
+                        " MENSAJE AL OPERADOR", ui::Icon::Warning);
+        }
         wd.Destruct();
     }
 

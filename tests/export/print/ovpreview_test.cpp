@@ -3,7 +3,11 @@
 #include "export/print/ovpreview.h"
 #include "export/writers/frame.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/errors.h"
 #include "platform/report/page_files.h"
@@ -11,6 +15,7 @@
 #include "platform/ui/keys.h"
 #include "tests/export/export_support.h"
 #include "tests/support/office_readers.h"
+#include "tests/support/unprivileged.h"
 
 namespace exporttest {
 namespace {
@@ -289,6 +294,78 @@ TEST_F(OvpreviewTest, WordOutputPutsEveryPageIntoADocumentNamedAfterTheTitle) {
             EXPECT_NE(f.find("image 8.26"), std::string::npos) << f;
         }
     EXPECT_EQ(pictures, 5) << ::testing::PrintToString(facts);
+}
+
+// The Word output when a page's picture has nowhere to go, a page cannot be drawn, or the
+// document cannot be saved: the operator is told once why, the previewer stays, no document is
+// written and no picture is left anywhere. Permissions bind an ordinary user only: run as the
+// superuser, the test runs again as one.
+TEST_F(OvpreviewTest, AWordOutputThatCannotBeMadeSaysWhyAndLeavesNothing) {
+    if (!testsupport::runAsOrdinaryUser()) return;
+    enum class Make { UnwritableTemporaryFolder, DiskFull, UnwritableWorkingFolder };
+    struct Case {
+        const char* name;
+        Make make;
+        bool wordBox;       // told by the Word output's own box, not by the error manager
+        const char* about;  // in the message
+        const char* cause;
+    } cases[] = {
+        {"unwritable temporary folder", Make::UnwritableTemporaryFolder, false, "tarvo-wordpages-", "Permission denied"},
+        {"disk full", Make::DiskFull, false, "PRT1.png", "File too large"},
+        {"unwritable working folder", Make::UnwritableWorkingFolder, true, "SaveAs", "Permission denied"},
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    const std::vector<std::string> files = makePages(folder.path(), 3);
+    const fs::path before = fs::current_path();
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string keptTemp = oldTemp ? oldTemp : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp("word-temp"), work("word-work");
+        context_.options.titulo = "Listado";
+        ::setenv("TMPDIR", temp.path().c_str(), 1);
+        fs::current_path(work.path());
+        const ui::WindowId w = open(files);
+        op.waitIdle();
+        if (c.make == Make::UnwritableTemporaryFolder) fs::permissions(temp.path(), readOnly);
+        if (c.make == Make::UnwritableWorkingFolder) fs::permissions(work.path(), readOnly);
+        rlimit limits{};
+        ::getrlimit(RLIMIT_FSIZE, &limits);
+        if (c.make == Make::DiskFull) {
+            // No file may grow past 1 KB: a page's picture is larger.
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = limits;
+            small.rlim_cur = 1024;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const std::size_t shownBefore = shownMessages().size();
+        op.press(w, "?WORD");
+        std::string told;
+        if (c.wordBox) {
+            const auto box = op.waitForDialog();
+            told = box->text;
+            EXPECT_EQ(told.rfind("La exportaci\xF3n no se complet\xF3: ", 0), 0u) << told;
+            op.answer(box, 1);
+        }
+        op.waitIdle();
+        ::setrlimit(RLIMIT_FSIZE, &limits);
+        ::signal(SIGXFSZ, SIG_DFL);
+        const std::vector<core::ShownMessage> shown = shownMessages();
+        EXPECT_EQ(shown.size() - shownBefore, c.wordBox ? 0u : 1u);
+        if (!c.wordBox && shown.size() > shownBefore) told = shown.back().text;
+        EXPECT_NE(told.find(c.about), std::string::npos) << told;
+        EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+        EXPECT_TRUE(op.isOpen(w)) << "the previewer stays open";
+        // The previewer's own page pictures, made before, go when it closes.
+        fs::permissions(temp.path(), fs::perms::owner_all);
+        fs::permissions(work.path(), fs::perms::owner_all);
+        finish(w, "?CANCELBUTTON");
+        fs::current_path(before);
+        for (const fs::path& f : {temp.path(), work.path()})
+            for (const auto& e : fs::recursive_directory_iterator(f)) ADD_FAILURE() << "left behind: " << e.path();
+    }
+    if (oldTemp) ::setenv("TMPDIR", keptTemp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
