@@ -264,12 +264,12 @@ QWidget* QtWindow::holdMenuBar(QWidget* content) {
     return holder;
 }
 
-// The frame's menu items keep their keys while a child has the focus: a child's item with the
-// same key goes without it.
-bool QtWindow::frameHasShortcut(const QKeySequence& keys) const {
-    if (keys.isEmpty() || !sub_ || !frame_ || !frame_->main_) return false;
+// The frame's menu items keep their keys while a child has the focus (ui::keptByFrame): a
+// child's item with the same key goes without it.
+bool QtWindow::frameKeepsKey(int key) const {
+    if (!key || !sub_ || !frame_ || !frame_->main_) return false;
     for (const auto& [n, it] : frame_->items_)
-        if (it.action && it.type == ControlType::Item && it.action->shortcut() == keys) return true;
+        if (it.applied && ui::keptByFrame(it.last, key)) return true;
     return false;
 }
 
@@ -359,7 +359,7 @@ void QtWindow::applyMenuEntry(const ui::ControlView& c, Item& item, bool firstTi
     if (a->isCheckable()) a->setChecked(c.checked);
     if (firstTime || c.key != old.key) {
         const QKeySequence keys = c.key ? keySequence(c.key) : QKeySequence();
-        a->setShortcut(frameHasShortcut(keys) ? QKeySequence() : keys);
+        a->setShortcut(frameKeepsKey(c.key) ? QKeySequence() : keys);
     }
     if (!c.icon.empty() && (firstTime || c.icon != old.icon)) a->setIcon(icon(c.icon));
 }

@@ -77,7 +77,7 @@ private:
     void createMenuEntry(const ui::ControlView& c, Item& item, QMenuBar* bar);
     QWidget* holdMenuBar(QWidget* content);
     void applyMenuEntry(const ui::ControlView& c, Item& item, bool firstTime);
-    bool frameHasShortcut(const QKeySequence& keys) const;
+    bool frameKeepsKey(int key) const;
     bool handOverMnemonic(QEvent* event);
     void namePromptBefore(QWidget* w);
     void apply(const ui::ControlView& c, Item& item);

@@ -548,6 +548,26 @@ void typeCharacter(WindowState& w, ControlState& c, int code) {
     markChanged(w);
 }
 
+// A key that the frame's menu keeps (keptByFrame) is pressed on the frame's item, on the
+// frame's own thread; true when the frame keeps it. The frame is the first one opened, which
+// holds every child window.
+bool handToFrame(int code) {
+    for (auto& [id, frame] : runtime().windows) {
+        if (frame->kind != WindowKind::MdiFrame || !frame->open || frame->closed) continue;
+        for (const ControlState& item : frame->controls)
+            if (keptByFrame(item.v, code)) {
+                // Refused, as any input is, while a later window of the frame's thread is open.
+                if (frame->enabled) {
+                    frame->queue.emplace_back(Input{InputKind::Press, item.v.number});
+                    runtime().changed.notify_all();
+                }
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void processKey(WindowState& w, int code) {
@@ -557,6 +577,7 @@ void processKey(WindowState& w, int code) {
         raise(w, EventKind::AlertKey, c ? c->v.number : 0, code);
         return;
     }
+    if (w.kind == WindowKind::MdiChild && handToFrame(code)) return;
     for (auto& item : w.controls) {
         if (item.v.type == ControlType::Item && item.v.key == code) {
             press(w, item);

@@ -77,6 +77,14 @@ struct ControlView {
     std::uint64_t selectionVersion = 0;
 };
 
+// The frame keeps its keys. While a window inside the frame has the focus, a key that one of
+// the frame's menu items has goes to that item (which takes it only when it is enabled), and
+// the window's own item with the same key goes without it; a window outside the frame (a
+// dialog) keeps every key of its own. Whether the frame's control `frameControl` keeps `key`:
+inline bool keptByFrame(const ControlView& frameControl, int key) {
+    return key != 0 && frameControl.type == ControlType::Item && frameControl.key == key;
+}
+
 struct WindowView {
     WindowId id = 0;
     int thread = 0;

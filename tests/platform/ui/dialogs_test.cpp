@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -179,6 +180,44 @@ TEST_F(UiTest, AChildWindowsMenuItemsAreChosenLikeTheFramesAndItsSeparatorIsNot)
         << "a separator and a greyed item are not chosen";
     op.press(v, "?EXIT");
     op.waitForWindowClosed("Vista");
+}
+
+// The frame keeps its keys: a key that a frame's item has goes to the frame's thread even when
+// a child in the frame has the same key, and to nobody when the frame's item is grey. A child's
+// other keys and alerted keys stay its own, and a dialog keeps all of its own.
+TEST_F(UiTest, AChildsMenuKeyThatTheFrameHasIsTheFrames) {
+    startWindow(log, ui::WindowKind::MdiFrame, "Marco", [](ui::Window& w) {
+        const int bar = w.add(ui::ControlType::Menubar, "?MENUBAR").number();
+        const int file = w.add(ui::ControlType::Menu, "?ARCHIVO", {}, "&Archivo", bar).number();
+        w.add(ui::ControlType::Item, "?MARCOPRINT", {}, "&Imprimir", file).key(ui::key::ctrl('P'));
+        w.add(ui::ControlType::Item, "?MARCOGREY", {}, "&Gris", file).key(ui::key::ctrl('G')).disable();
+    });
+    op.waitForWindow("Marco");
+    // Each window's items are named after it: one log serves them all.
+    auto withFileMenu = [](const std::string& name, bool alertPrint) {
+        return [name, alertPrint](ui::Window& w) {
+            const int bar = w.add(ui::ControlType::Menubar, "?MENUBAR").number();
+            const int file = w.add(ui::ControlType::Menu, "?FILEMENU", {}, "&File", bar).number();
+            w.add(ui::ControlType::Item, "?" + name + "PRINT", {}, "&Print", file).key(ui::key::ctrl('P'));
+            w.add(ui::ControlType::Item, "?" + name + "GO", {}, "&Go", file).key(ui::key::ctrl('G'));
+            w.add(ui::ControlType::Item, "?" + name + "SAVE", {}, "&Save", file).key(ui::key::ctrl('S'));
+            if (alertPrint) w.alert(ui::key::ctrl('P'));
+        };
+    };
+    startWindow(log, ui::WindowKind::MdiChild, "Vista", withFileMenu("VISTA", false));
+    startWindow(log, ui::WindowKind::MdiChild, "Otra", withFileMenu("OTRA", true));
+    startWindow(log, ui::WindowKind::Dialog, "Cuadro", withFileMenu("CUADRO", false));
+    const ui::WindowId windows[] = {op.waitForWindow("Vista"), op.waitForWindow("Otra"), op.waitForWindow("Cuadro")};
+    for (const int key : {ui::key::ctrl('P'), ui::key::ctrl('S'), ui::key::ctrl('G')})
+        for (const ui::WindowId w : windows) op.key(w, key);
+    op.waitIdle();
+    std::vector<std::string> chosen;
+    for (auto& line : log.lines())
+        if (line.rfind("Accepted", 0) == 0 || line.rfind("AlertKey", 0) == 0) chosen.push_back(line);
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Accepted ?CUADROGO", "Accepted ?CUADROPRINT", "Accepted ?CUADROSAVE",
+                                                "Accepted ?MARCOPRINT", "Accepted ?OTRASAVE", "Accepted ?VISTASAVE",
+                                                "AlertKey Ctrl+P"}));
 }
 
 TEST(SpawnDetached, StartsTheProgramWithoutWaitingForIt) {
