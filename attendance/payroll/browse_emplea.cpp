@@ -1,8 +1,11 @@
 // The payroll employee browse: the payroll's employee file as a read-only list in five key
 // orders, optionally only the active employees, handed whole to the export library.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "attendance/common/keyboard_navigator.h"
 #include "attendance/common/payroll_text.h"
@@ -10,6 +13,7 @@
 #include "attendance/masterdata/list_export.h"
 #include "attendance/masterdata/pattern.h"
 #include "attendance/payroll/payroll.h"
+#include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/opened.h"
@@ -184,11 +188,20 @@ private:
             {EPD::KEYT3_SUE, "?EPD:NROTAR3_SUE", ui::StepKind::Numeric},
             {EPD::KEY4_SUE, "?EPD:NOMBRE_SUE", ui::StepKind::Text},
         };
+        // The name locator looks for what the operator typed (the program's code page) as the
+        // payroll file holds it (code page 850). The key ignores case only as the program's code
+        // page folds it, which does not pair code page 850's accented letters: the typed text goes
+        // upper case first, as the payroll writes its names. A sort by a header compares the
+        // stored bytes as they stand.
+        const std::function<std::string(std::string_view)> asStored = [](std::string_view typed) {
+            return core::cp1252ToCp850(core::upper(typed));
+        };
         for (const Order& o : orders)
             b.addSortOrder({.key = o.key,
                             .step = o.step,
                             .locator = ui::LocatorKind::Incremental,
                             .locatorControl = o.locator,
+                            .storedText = o.key == EPD::KEY4_SUE ? asStored : nullptr,
                             .filter = filter,
                             .resetFields = {ui::use(factivos_)}});
         b.setRequest(request);

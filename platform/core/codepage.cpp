@@ -137,4 +137,19 @@ std::string cp850ToCp1252(std::string_view text) {
     return out;
 }
 
+std::string cp1252ToCp850(std::string_view text) {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int b = 0; b < 0x100; ++b) t[b] = b < 0x80 ? static_cast<char>(b) : kUnknown;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char mine = codePointToCp1252(kCp850High[b - 0x80]);
+            if (mine != kUnknown) t[static_cast<unsigned char>(mine)] = static_cast<char>(b);
+        }
+        return t;
+    }();
+    std::string out(text);
+    for (char& c : out) c = table[static_cast<unsigned char>(c)];
+    return out;
+}
+
 }  // namespace core

@@ -19,4 +19,8 @@ std::string utf8ToCp1252(std::string_view text);
 // Windows-1252 form (box drawing and the like) become '?'.
 std::string cp850ToCp1252(std::string_view text);
 
+// Windows-1252 to code page 850, as the payroll system's files hold text; characters without a
+// code page 850 form (the euro sign, curly quotes and the like) become '?'.
+std::string cp1252ToCp850(std::string_view text);
+
 }  // namespace core

@@ -70,8 +70,19 @@ int baseKey(int qtKey) {
 
 int keyCode(const QKeyEvent& event) {
     const int b = baseKey(event.key());
-    if (!b) return 0;
     int code = b;
+    if (!b) {
+        // A letter without a key code of its own (ñ, Á) comes as the character it types; its
+        // Latin-1 code point is its Windows-1252 byte.
+        const QString text = event.text();
+        if (text.size() != 1 || text[0].unicode() > 0xFF || !ui::key::typedLetter(static_cast<unsigned char>(text[0].unicode())))
+            return 0;
+        code = ui::key::character(static_cast<unsigned char>(text[0].unicode()));
+        const Qt::KeyboardModifiers m = event.modifiers();
+        if (m & Qt::ControlModifier) code |= ui::key::Ctrl;
+        if (m & Qt::AltModifier) code |= ui::key::Alt;
+        return code;
+    }
     const Qt::KeyboardModifiers m = event.modifiers();
     if ((m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab) code |= ui::key::Shift;
     if (m & Qt::ControlModifier) code |= ui::key::Ctrl;

@@ -35,6 +35,10 @@ constexpr int F1 = 0x70;
 constexpr int F12 = 0x7B;
 constexpr int Quote = 0xDE;  // the ' key
 
+// A typed character that has no key of its own here (an accented letter, À to ÿ): Char plus
+// its code in the program's code page (Windows-1252). Its case is in the character, not in Shift.
+constexpr int Char = 0x800;
+
 constexpr int ShiftTab = Shift | Tab;
 constexpr int ShiftEnter = Shift | Enter;
 constexpr int CtrlHome = Ctrl | Home;
@@ -46,6 +50,10 @@ constexpr int letter(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c
 constexpr int ctrl(int k) { return Ctrl | k; }
 constexpr int shift(int k) { return Shift | k; }
 constexpr int alt(int k) { return Alt | k; }
+
+constexpr int character(unsigned char c) { return Char | c; }
+// The Windows-1252 letters that come as character codes: À to ÿ but × and ÷.
+constexpr bool typedLetter(unsigned char c) { return c >= 0xC0 && c != 0xD7 && c != 0xF7; }
 
 constexpr int base(int code) { return code & 0xFF; }
 constexpr int modifiers(int code) { return code & 0x700; }

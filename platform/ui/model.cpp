@@ -533,7 +533,8 @@ void typeCharacter(WindowState& w, ControlState& c, int code) {
     const int mods = key::modifiers(code);
     if (mods & (key::Ctrl | key::Alt)) return;
     char ch = 0;
-    if (b >= 'A' && b <= 'Z') ch = (mods & key::Shift) ? static_cast<char>(b) : static_cast<char>(b - 'A' + 'a');
+    if (code & key::Char) ch = key::typedLetter(static_cast<unsigned char>(b)) ? static_cast<char>(b) : 0;
+    else if (b >= 'A' && b <= 'Z') ch = (mods & key::Shift) ? static_cast<char>(b) : static_cast<char>(b - 'A' + 'a');
     else if (b >= '0' && b <= '9' && !(mods & key::Shift)) ch = static_cast<char>(b);
     else if (b == key::Space) ch = ' ';
     if (b == key::Backspace) {

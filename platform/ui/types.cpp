@@ -123,6 +123,7 @@ std::string key::name(int code) {
     if (code & Alt) s += "Alt+";
     if (code & Shift) s += "Shift+";
     const int b = base(code);
+    if (code & Char) return s + static_cast<char>(b);
     switch (b) {
         case Backspace: return s + "BackSpace";
         case Tab: return s + "Tab";

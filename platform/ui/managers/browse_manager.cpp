@@ -45,6 +45,7 @@ char typedChar(int code) {
     const int b = key::base(code);
     const int mods = key::modifiers(code);
     if (mods & (key::Ctrl | key::Alt)) return 0;
+    if (code & key::Char) return key::typedLetter(static_cast<unsigned char>(b)) ? static_cast<char>(b) : 0;
     if (b >= 'A' && b <= 'Z') return (mods & key::Shift) ? static_cast<char>(b) : static_cast<char>(b - 'A' + 'a');
     if (b >= '0' && b <= '9' && !(mods & key::Shift)) return static_cast<char>(b);
     if (b == key::Space && !mods) return ' ';
@@ -237,6 +238,8 @@ void BrowseManager::setAlerts() {
     for (int c = '0'; c <= '9'; ++c) l.alert(slot++, c);
     l.alert(slot++, key::Space);
     l.alert(slot++, key::Backspace);
+    for (int c = 0xC0; c <= 0xFF; ++c)
+        if (key::typedLetter(static_cast<unsigned char>(c))) l.alert(slot++, key::character(static_cast<unsigned char>(c)));
     l.alert(kInsertSlot, key::Insert);
     l.alert(kDeleteSlot, key::Delete);
     l.alert(kChangeSlot, key::ctrl(key::Enter));
@@ -661,7 +664,10 @@ core::Value BrowseManager::locatorValueOf(const std::string& text) const {
         }
         picture = m.locatorPictures[static_cast<std::size_t>(order_ - 1)];
     }
-    if (!numeric) return core::Value{text};
+    if (!numeric) {
+        const SortOrder& o = m.orders[static_cast<std::size_t>(order_ - 1)];
+        return core::Value{o.storedText ? o.storedText(text) : text};
+    }
     if (!picture.empty() && numericPicture(picture)) {
         const core::PictureValue v = core::deformat(text, picture);
         return core::Value{toInteger(v)};

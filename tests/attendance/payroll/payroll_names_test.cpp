@@ -8,6 +8,8 @@
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/payroll/payroll.h"
 #include "platform/core/codepage.h"
+#include "platform/core/text.h"
+#include "platform/ui/keys.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
 namespace attendance::testing {
@@ -67,6 +69,54 @@ TEST_F(PayrollNames, TheEmployeeListShowsThemInTheProgramsCodePage) {
     // Moving through the list hands no converted name back.
     op->pick(w, "?BROWSE:1", 3);
     op->pick(w, "?BROWSE:1", 2);
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// The name locator finds what the operator types, accented letters in either case, in the
+// file's own code page: the locator entry shows the typed text, the list moves to the name.
+TEST_F(PayrollNames, TheNameLocatorFindsTypedAccentedLetters) {
+    // A name whose first letter lies, in the program's code page, between the typed Á and the
+    // file's Á: a locator comparing the typed bytes lands on it.
+    addEmployee(1004, "\xE9" "BEDA, LUIS");  // ÚBEDA in code page 850
+    before_ = payrollRecords();
+    EXPECT_NE(startProcedure(proc::Browse_Emplea), 0);
+    const ui::WindowId w = op->waitForWindow("  DATOS EMPLEA.DAT");
+    op->waitIdle();
+    op->pick(w, "?CURRENTTAB", 5);
+    op->waitIdle();
+    const std::string ubeda = core::utf8ToCp1252("ÚBEDA, LUIS");
+    auto selectedName = [&] {
+        const ui::ControlView list = op->control(w, "?BROWSE:1");
+        if (list.selected < 1) return std::string("(none)");
+        return clipped(list.rows.at(static_cast<std::size_t>(list.selected - 1)).at(2));
+    };
+    auto typeAfresh = [&](const std::string& utf8) {
+        op->select(w, "?BROWSE:1");
+        for (std::size_t i = 0; i < 30; ++i) op->key(w, ui::key::Backspace);
+        for (const char c : core::utf8ToCp1252(utf8)) {
+            const auto byte = static_cast<unsigned char>(c);
+            op->key(w, byte >= 0x80 ? ui::key::character(byte) : ui::key::letter(c));
+        }
+        op->waitIdle();
+    };
+    struct Case {
+        const char* typed;  // UTF-8 here, typed in the program's code page
+        std::string found;
+    } cases[] = {
+        {"Á", kAlvarez},
+        {"álv", kAlvarez},
+        {"nú", kNunez},
+        {"NÚÑ", kNunez},
+        {"ú", ubeda},
+        {"p", "PEREZ, JUAN"},
+    };
+    for (const Case& c : cases) {
+        typeAfresh(c.typed);
+        EXPECT_EQ(core::upper(clipped(op->text(w, "?EPD:NOMBRE_SUE"))), core::upper(core::utf8ToCp1252(c.typed)))
+            << c.typed << ": the entry shows what was typed";
+        EXPECT_EQ(selectedName(), c.found) << c.typed;
+    }
     op->press(w, "?CLOSE");
     op->waitAllEnded();
 }

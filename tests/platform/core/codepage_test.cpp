@@ -117,6 +117,26 @@ TEST(Codepage, Cp850ToCp1252) {
     for (const Case& c : cases) EXPECT_EQ(cp850ToCp1252(c.cp850), c.cp1252) << c.cp1252;
 }
 
+TEST(Codepage, Cp1252ToCp850GivesBackTheFilesBytes) {
+    EXPECT_EQ(cp1252ToCp850("PEREZ JUAN 0012"), "PEREZ JUAN 0012");
+    EXPECT_EQ(cp1252ToCp850("\xD1\xDA\xC1\xC9\xF1"), "\xA5\xE9\xB5\x90\xA4");  // Ñ Ú Á É ñ
+    EXPECT_EQ(cp1252ToCp850("\x80\x93\x9C"), "???") << "euro sign, curly quote and oe have no byte there";
+    // Every byte of code page 850 whose character the program's code page has comes back as it was.
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string mine = cp850ToCp1252(byte);
+        if (mine == "?") continue;
+        EXPECT_EQ(cp1252ToCp850(mine), byte) << "byte " << b;
+    }
+    // And every Windows-1252 character that code page 850 has: the two agree with glibc.
+    for (int b = 0x80; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const auto utf8 = iconvConvert("UTF-8", "WINDOWS-1252", byte);
+        if (!utf8) continue;
+        EXPECT_EQ(cp1252ToCp850(byte), iconvConvert("CP850", "UTF-8", *utf8).value_or("?")) << "byte " << b;
+    }
+}
+
 TEST(Codepage, Cp850AgreesWithGlibcForEveryByte) {
     for (int b = 0; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));
