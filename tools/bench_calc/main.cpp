@@ -16,51 +16,21 @@
 #include <vector>
 
 #include "export/office/calc_automation.h"
-#include "export/window/context.h"
-#include "export/window/export001.h"
 #include "platform/automation/office.h"
 #include "platform/core/dospath.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/export_list.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPictures[10] = {"@n05", "@n_4", "@s30", "@S255", "@n05", "@n_4", "@s30", "@n05", "@n_4", "@s30"};
-
-bool isNumber(int column) { return kPictures[column][1] == 'n'; }
-
-std::string name(std::size_t row, int column) {
-    static const char* const first[] = {"PEREZ", "GOMEZ", "ALVAREZ", "FERNANDEZ", "RODRIGUEZ", "LOPEZ", "DIAZ"};
-    static const char* const second[] = {"JUAN", "ANA", "LUIS", "MARIA", "CARLOS", "LUCIA"};
-    return std::string(first[(row + static_cast<std::size_t>(column)) % 7]) + " " + second[row % 6] + " " +
-           std::to_string(row % 1000);
-}
-
 std::int64_t number(std::size_t row, int column) {
     return static_cast<std::int64_t>((row * 7 + static_cast<std::size_t>(column) * 131) % 10000);
-}
-
-core::Queue makeData(std::size_t rows) {
-    std::vector<core::QueueField> fields;
-    for (int c = 0; c < 10; ++c) {
-        const std::string n = "Q:C" + std::to_string(c + 1);
-        if (isNumber(c)) fields.push_back({n, core::FieldType::Long});
-        else fields.push_back({n, core::FieldType::String, 30});
-    }
-    core::Queue q(fields);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (int c = 0; c < 10; ++c) {
-            if (isNumber(c)) q.set(c + 1, number(r, c));
-            else q.set(c + 1, name(r, c));
-        }
-        q.add();
-    }
-    return q;
 }
 
 void writeCsv(const fs::path& file, std::size_t rows) {
@@ -70,8 +40,8 @@ void writeCsv(const fs::path& file, std::size_t rows) {
     for (std::size_t r = 0; r < rows; ++r) {
         for (int c = 0; c < 10; ++c) {
             if (c) out << ',';
-            if (isNumber(c)) out << number(r, c);
-            else out << '"' << name(r, c) << '"';
+            if (bench::isNumberColumn(c)) out << number(r, c);
+            else out << '"' << bench::listName(r, c) << '"';
         }
         out << "\n";
     }
@@ -79,36 +49,17 @@ void writeCsv(const fs::path& file, std::size_t rows) {
 
 // (a): through the export library.
 void exported(core::Queue& data) {
-    core::Queue descriptors({{"D:ID", core::FieldType::Short},
-                             {"D:NOMBRE", core::FieldType::String, 100},
-                             {"D:LONGITUD", core::FieldType::Short},
-                             {"D:PICT", core::FieldType::String, 50},
-                             {"D:TOT", core::FieldType::Byte}});
-    for (int c = 0; c < 10; ++c) {
-        descriptors.set(1, std::int64_t{c + 1});
-        descriptors.set(2, "Columna " + std::to_string(c + 1));
-        descriptors.set(3, std::int64_t{15});
-        descriptors.set(4, std::string(kPictures[c]));
-        descriptors.set(5, std::int64_t{0});
-        descriptors.add();
-    }
-    core::Queue parameters = listexport::makeParameterQueue();
-    std::vector<std::string> rows(24);
-    rows[0] = "1,2,3,4,5,6,7,8,9,10,";
-    rows[2] = "Spanish";
-    rows[3] = "c:\\";
-    rows[4] = "0";
-    rows[5] = "calc_a";
-    rows[7] = "EXCEL|";
-    rows[8] = "Excel";
-    rows[11] = "1";
-    rows[23] = "1";
-    for (const auto& p : rows) listexport::addParameter(parameters, p);
-    ui::start([&] {
-        listexport::ExportRequest request{"Benchmark", &descriptors, &data, &parameters, 0, nullptr};
-        listexport::Export001(request);
-    });
-    ui::waitAllEnded(std::chrono::minutes(10));
+    std::vector<std::string> request(24);
+    request[0] = "1,2,3,4,5,6,7,8,9,10,";
+    request[2] = "Spanish";
+    request[3] = "c:\\";
+    request[4] = "0";
+    request[5] = "calc_a";
+    request[7] = "EXCEL|";
+    request[8] = "Excel";
+    request[11] = "1";
+    request[23] = "1";
+    bench::exportList(data, request);
 }
 
 // (b): the office's own CSV import and store.
@@ -140,7 +91,7 @@ int main(int argc, char** argv) {
     ui::HeadlessSession session;
 
     std::printf("bench_calc: %zu rows x 10 columns, in %s\n", rows, folder.c_str());
-    core::Queue data = makeData(rows);
+    core::Queue data = bench::makeList(rows, number, false);
     writeCsv(folder / "calc_b.csv", rows);
     automation::ObjectPtr manager;
     const automation::Status started = automation::officeServiceManager(manager);

@@ -20,50 +20,20 @@
 #include <string>
 #include <vector>
 
-#include "export/window/context.h"
-#include "export/window/export001.h"
 #include "platform/core/dospath.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/export_list.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPictures[10] = {"@n05", "@n_4", "@s30", "@S255", "@n05", "@n_4", "@s30", "@n05", "@n_4", "@s30"};
-
-bool isNumber(int column) { return kPictures[column][1] == 'n'; }
-
-std::string name(std::size_t row, int column) {
-    static const char* const first[] = {"PEREZ", "GOMEZ", "ALVAREZ", "FERNANDEZ", "RODRIGUEZ", "LOPEZ", "DIAZ"};
-    static const char* const second[] = {"JUAN", "ANA", "LUIS", "MARIA", "CARLOS", "LUCIA"};
-    return std::string(first[(row + static_cast<std::size_t>(column)) % 7]) + " " + second[row % 6] + " " +
-           std::to_string(row % 1000);
-}
-
 std::int64_t number(std::size_t row, int column) {
-    return static_cast<std::int64_t>((row * 7 + static_cast<std::size_t>(column) * 131) % (kPictures[column][2] == '_' ? 10000 : 100000));
-}
-
-core::Queue makeData(std::size_t rows) {
-    std::vector<core::QueueField> fields;
-    for (int c = 0; c < 10; ++c) {
-        const std::string n = "Q:C" + std::to_string(c + 1);
-        if (isNumber(c)) fields.push_back({n, core::FieldType::Long});
-        else if (c == 3) fields.push_back({n, core::FieldType::CString, 256});
-        else fields.push_back({n, core::FieldType::String, 30});
-    }
-    core::Queue q(fields);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (int c = 0; c < 10; ++c) {
-            if (isNumber(c)) q.set(c + 1, number(r, c));
-            else q.set(c + 1, name(r, c));
-        }
-        q.add();
-    }
-    return q;
+    return static_cast<std::int64_t>((row * 7 + static_cast<std::size_t>(column) * 131) %
+                                     (bench::kListPictures[column][2] == '_' ? 10000 : 100000));
 }
 
 // (b): the same bytes by hand.
@@ -79,13 +49,13 @@ void bare(const fs::path& target, std::size_t rows) {
         line.clear();
         for (int c = 0; c < 10; ++c) {
             if (c) line += ';';
-            if (isNumber(c)) {
-                const bool zeros = kPictures[c][2] == '0';
+            if (bench::isNumberColumn(c)) {
+                const bool zeros = bench::kListPictures[c][2] == '0';
                 const int n = zeros ? std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(number(r, c)))
                                     : std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number(r, c)));
                 line.append(digits, static_cast<std::size_t>(n));
             } else {
-                std::string text = name(r, c);
+                std::string text = bench::listName(r, c);
                 if (c != 3 && text.size() > 30) text.resize(30);
                 line += text;
             }
@@ -100,30 +70,8 @@ void bare(const fs::path& target, std::size_t rows) {
 }
 
 // (a): through the export library.
-void exported(core::Queue& data, std::size_t rows) {
-    core::Queue descriptors({{"D:ID", core::FieldType::Short},
-                             {"D:NOMBRE", core::FieldType::String, 100},
-                             {"D:LONGITUD", core::FieldType::Short},
-                             {"D:PICT", core::FieldType::String, 50},
-                             {"D:TOT", core::FieldType::Byte}});
-    for (int c = 0; c < 10; ++c) {
-        descriptors.set(1, std::int64_t{c + 1});
-        descriptors.set(2, "Columna " + std::to_string(c + 1));
-        descriptors.set(3, std::int64_t{15});
-        descriptors.set(4, std::string(kPictures[c]));
-        descriptors.set(5, std::int64_t{0});
-        descriptors.add();
-    }
-    core::Queue parameters = listexport::makeParameterQueue();
-    const std::vector<std::string> rowsOfRequest = {"1,2,3,4,5,6,7,8,9,10,", ";", "Spanish", "c:\\", "0", "export_a",
-                                                    "1", "ASCII|", "Csv"};
-    for (const auto& p : rowsOfRequest) listexport::addParameter(parameters, p);
-    (void)rows;
-    ui::start([&] {
-        listexport::ExportRequest request{"Benchmark", &descriptors, &data, &parameters, 0, nullptr};
-        listexport::Export001(request);
-    });
-    ui::waitAllEnded(std::chrono::minutes(10));
+void exported(core::Queue& data) {
+    bench::exportList(data, {"1,2,3,4,5,6,7,8,9,10,", ";", "Spanish", "c:\\", "0", "export_a", "1", "ASCII|", "Csv"});
 }
 
 std::string readAll(const fs::path& p) {
@@ -144,12 +92,12 @@ int main(int argc, char** argv) {
     ui::HeadlessSession session;
 
     std::printf("bench_export: %zu rows x 10 columns, %d runs, in %s\n", rows, runs, folder.c_str());
-    core::Queue data = makeData(rows);
+    core::Queue data = bench::makeList(rows, number, true);
     std::vector<double> a;
     std::vector<double> b;
     for (int run = 0; run < runs; ++run) {
         auto t0 = bench::Clock::now();
-        exported(data, rows);
+        exported(data);
         a.push_back(bench::seconds(bench::Clock::now() - t0));
         t0 = bench::Clock::now();
         bare(folder / "export_b.txt", rows);
