@@ -21,7 +21,6 @@
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/masterdata.h"
 #include "platform/core/errors.h"
-#include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/table.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/headless_installation.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -53,16 +53,7 @@ struct Times {
 // i % 10000 + 1 (every key unique), and 10,000 active employees (0000 to 9999) in the payroll
 // file.
 void install(const fs::path& folder, int cards) {
-    fs::remove_all(folder);
-    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
-    core::appIni().close();
-    core::appIni().open(folder / "Tarvo.INI");
-    core::appIni().update("Drives", "C", (folder / "c").string());
-    core::appIni().update("Drives", "G", (folder / "g").string());
-    core::appIni().update("Database", "Driver", "sqlite");
-    core::appIni().update("Database", "Folder", (folder / "db").string());
-    core::appIni().update("Database.General", "Database", "General");
-    core::applyRuntimeSettings(core::appIni());
+    bench::settingsInstallation(folder);
     for (const data::TableDecl* d : {&sedeRelojDecl(), &tarjetaDecl(), &empleaDecl()}) {
         data::Table t(*d);
         if (t.create() != 0) die("cannot create " + d->label);
@@ -97,28 +88,13 @@ void install(const fs::path& folder, int cards) {
     if (tar.commit() != 0) die("cannot commit TARJETA");
 }
 
-ui::WindowId browseWindow() {
-    for (const auto& v : ui::windowViews())
-        if (v.caption == kCaption) return v.id;
-    return 0;
-}
-
 Times measureBrowse(ui::Operator& op, int runs, int middle, int& pageRows) {
     std::vector<double> open, downs, last, locate;
     for (int run = 0; run < runs; ++run) {
         auto t0 = Clock::now();
-        ui::start(PersonalTarjetas);
-        if (!ui::waitForViews(
-                [](const std::vector<ui::WindowView>& views) {
-                    for (const auto& v : views)
-                        if (v.caption == kCaption)
-                            if (const ui::ControlView* l = v.control("?BROWSE:5"); l && !l->rows.empty()) return true;
-                    return false;
-                },
-                std::chrono::minutes(5)))
-            die("the browse did not show its first page");
+        const ui::WindowId w =
+            bench::startUntilRowsShown(PersonalTarjetas, kCaption, "?BROWSE:5", "the browse did not show its first page");
         open.push_back(millis(Clock::now() - t0));
-        const ui::WindowId w = browseWindow();
         op.waitIdle();
         pageRows = static_cast<int>(op.control(w, "?BROWSE:5").rows.size());
 

@@ -41,7 +41,6 @@
 #include "attendance/payroll/payroll.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "platform/core/errors.h"
-#include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/table.h"
@@ -52,6 +51,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/headless_installation.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -64,25 +64,12 @@ namespace {
 
 constexpr const char* kViewer = "Marcadas Solo Vista";
 
-void settings(const fs::path& folder) {
-    fs::remove_all(folder);
-    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
-    core::appIni().close();
-    core::appIni().open(folder / "Tarvo.INI");
-    core::appIni().update("Drives", "C", (folder / "c").string());
-    core::appIni().update("Drives", "G", (folder / "g").string());
-    core::appIni().update("Database", "Driver", "sqlite");
-    core::appIni().update("Database", "Folder", (folder / "db").string());
-    core::appIni().update("Database.General", "Database", "General");
-    core::applyRuntimeSettings(core::appIni());
-}
-
 fs::path punchFile(const fs::path& folder) { return folder / "g" / "pers" / "relojes.dat"; }
 
 // `punches` punches in the order the imports appended them: 400 a day from 06:00, the cards
 // spread over 2,000 and each card on one of seven clocks.
 void installPunches(const fs::path& folder, int punches) {
-    settings(folder);
+    bench::settingsInstallation(folder);
     if (data::Table(relojDecl()).create() != 0) die("cannot create the punch file");
     sqlite3* db = bench::openBare(punchFile(folder), false);
     bench::exec(db, "BEGIN");
@@ -114,12 +101,6 @@ long statusKb(const char* field) {
 // Lets VmHWM start again from the present resident size.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-ui::WindowId viewerWindow() {
-    for (const auto& v : ui::windowViews())
-        if (v.caption == kViewer) return v.id;
-    return 0;
-}
-
 struct ViewerTimes {
     double open = 0, filePages = 0, click = 0, addedKb = 0;
 };
@@ -133,18 +114,8 @@ ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
     std::vector<double> open, filePages, click, added;
     for (int run = 0; run < runs; ++run) {
         auto t0 = Clock::now();
-        ui::start(VerMarcadas);
-        if (!ui::waitForViews(
-                [](const std::vector<ui::WindowView>& views) {
-                    for (const auto& v : views)
-                        if (v.caption == kViewer)
-                            if (const ui::ControlView* l = v.control("?LIST"); l && !l->rows.empty()) return true;
-                    return false;
-                },
-                std::chrono::minutes(5)))
-            die("the viewer did not show its first page");
+        const ui::WindowId w = bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page");
         open.push_back(millis(Clock::now() - t0));
-        const ui::WindowId w = viewerWindow();
         op.waitIdle();
         op.select(w, "?LIST");
         t0 = Clock::now();
@@ -171,22 +142,10 @@ ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
 // Opens a viewer and waits for its first page; returns its window, told apart from the
 // viewers open already.
 ui::WindowId openViewer(ui::Operator& op, const std::vector<ui::WindowId>& others) {
-    ui::start(VerMarcadas);
-    ui::WindowId found = 0;
-    if (!ui::waitForViews(
-            [&](const std::vector<ui::WindowView>& views) {
-                for (const auto& v : views)
-                    if (v.caption == kViewer && std::find(others.begin(), others.end(), v.id) == others.end())
-                        if (const ui::ControlView* l = v.control("?LIST"); l && !l->rows.empty()) {
-                            found = v.id;
-                            return true;
-                        }
-                return false;
-            },
-            std::chrono::minutes(5)))
-        die("the viewer did not show its first page");
+    const ui::WindowId w =
+        bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page", others);
     op.waitIdle();
-    return found;
+    return w;
 }
 
 void readThrough(const fs::path& file) {
@@ -279,7 +238,7 @@ std::string digits(int n, int width) {
 // `employees` payroll employees (numbers 0000 on: service digit and number 000 to 999), each
 // already in EMPLEADOS.
 void installEmployees(const fs::path& folder, int employees) {
-    settings(folder);
+    bench::settingsInstallation(folder);
     for (const data::TableDecl* d : {&empleaDecl(), &empleadosDecl()})
         if (data::Table(*d).create() != 0) die("cannot create " + d->label);
     data::Table emplea(empleaDecl()), empleados(empleadosDecl());
