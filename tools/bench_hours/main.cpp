@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "attendance/common/globals.h"
@@ -42,6 +41,8 @@
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/demo_folder.h"
 #include "tools/bench_support/measure.h"
+#include "tools/bench_support/page_drawer.h"
+#include "tools/bench_support/pass_through.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
@@ -104,31 +105,17 @@ const std::string& statement() {
 
 // (a): the report's statement through the pass-through table, every column read.
 double timeStatement(std::vector<Row>* rows) {
-    double t = 0;
-    std::thread worker([&] {
-        ThreadDataDictionary managers;
-        DictionaryTable& tum = dictionary().tmpUsosMultiples;
-        if (tum.file().open() != core::Level::Benign) die("cannot open TMPUsosMultiples");
-        const auto start = Clock::now();
-        if (tum.table().setSql(statement()) != 0) die("statement: " + core::threadErrors().fileText);
-        std::size_t n = 0;
-        const data::Record& r = tum.record();
-        std::size_t chars = 0;
-        while (tum.table().next() == 0) {
-            ++n;
-            for (int col = TUM::COL01; col <= TUM::COL09; ++col) chars += r.text(col).size();
-            if (rows) {
-                rows->push_back({std::string(core::clip(r.text(TUM::COL01))), r.text(TUM::COL02), r.text(TUM::COL03),
-                                 static_cast<core::Date>(std::atoll(r.text(TUM::COL04).c_str())),
-                                 std::atoll(r.text(TUM::COL05).c_str()), std::atoll(r.text(TUM::COL06).c_str()),
-                                 r.text(TUM::COL07), std::atoi(r.text(TUM::COL08).c_str()), r.text(TUM::COL09)});
-            }
+    std::size_t chars = 0;
+    const double t = bench::timePassThrough(statement(), [&](const data::Record& r) {
+        for (int col = TUM::COL01; col <= TUM::COL09; ++col) chars += r.text(col).size();
+        if (rows) {
+            rows->push_back({std::string(core::clip(r.text(TUM::COL01))), r.text(TUM::COL02), r.text(TUM::COL03),
+                             static_cast<core::Date>(std::atoll(r.text(TUM::COL04).c_str())),
+                             std::atoll(r.text(TUM::COL05).c_str()), std::atoll(r.text(TUM::COL06).c_str()),
+                             r.text(TUM::COL07), std::atoi(r.text(TUM::COL08).c_str()), r.text(TUM::COL09)});
         }
-        t = seconds(Clock::now() - start);
-        tum.file().close();
-        if (n == 0 || chars == 0) die("the statement gave no rows");
     });
-    worker.join();
+    if (chars == 0) die("the statement gave no rows");
     return t;
 }
 
@@ -172,44 +159,13 @@ double timeReport(ui::Operator& op, int* pages) {
 
 // ---- (d): the same drawing, bare ---------------------------------------------------------------
 
-constexpr double kPt = 72.0 / 1000.0;
+constexpr double kPt = bench::kPointsPerUnit;
 constexpr int kPageW = 8268, kPageH = 11693, kLeft = 500, kTop = 400, kBottom = 400;
 constexpr int kWidth = 7268, kHeaderH = 960, kFooterH = 260, kGroupH = 360, kDetailH = 220, kGroupFootH = 120;
 constexpr int kColLegajo = 80, kColFecha = 620, kColDesde = 1560, kColHasta = 2120, kColTipo = 2720,
               kColHoras = 3620, kColSaldo = 4520, kColObs = 5420, kHoursW = 800;
 
-struct Drawer {
-    cairo_t* cr = nullptr;
-    PangoLayout* layout = nullptr;
-    PangoFontDescription* regular = nullptr;
-    PangoFontDescription* bold = nullptr;
-    PangoFontDescription* heading = nullptr;
-
-    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, int align = 0) {
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, utf8.c_str(), -1);
-        double dx = x;
-        if (align != 0) {
-            int pw = 0, ph = 0;
-            pango_layout_get_size(layout, &pw, &ph);
-            const double tw = pw / static_cast<double>(PANGO_SCALE) / kPt;
-            dx = align > 0 ? x + w - tw : x + (w - tw) / 2;
-        }
-        cairo_move_to(cr, dx * kPt, y * kPt);
-        pango_cairo_show_layout(cr, layout);
-    }
-    void line(int x1, int y1, int x2, int y2) {
-        cairo_set_line_width(cr, 10 * kPt);
-        cairo_move_to(cr, x1 * kPt, y1 * kPt);
-        cairo_line_to(cr, x2 * kPt, y2 * kPt);
-        cairo_stroke(cr);
-    }
-    void box(int x, int y, int w, int h) {
-        cairo_set_line_width(cr, 10 * kPt);
-        cairo_rectangle(cr, x * kPt, y * kPt, w * kPt, h * kPt);
-        cairo_stroke(cr);
-    }
-};
+using Align = bench::PageDrawer::Align;
 
 // A detail's texts, already formatted, in UTF-8.
 struct Line {
@@ -249,10 +205,8 @@ std::vector<Line> lines(const std::vector<Row>& rows) {
 double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
     const auto start = Clock::now();
     std::vector<cairo_surface_t*> pages;
-    Drawer d;
-    d.regular = pango_font_description_from_string("Liberation Sans 9");
-    d.bold = pango_font_description_from_string("Liberation Sans Bold 9");
-    d.heading = pango_font_description_from_string("Liberation Sans Bold 10");
+    bench::PageDrawer d;
+    d.makeFonts();
     int page = 0, y = 0;
     const int bodyEnd = kPageH - kBottom - kFooterH;
     const cairo_rectangle_t extents{0, 0, kPageW * kPt, kPageH * kPt};
@@ -263,23 +217,20 @@ double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
         d.cr = cairo_create(s);
         d.layout = pango_cairo_create_layout(d.cr);
         d.box(kLeft, kTop, kWidth, 300);
-        d.text(kLeft, kTop + 50, kWidth, "V E L M A R O  -  Informe Control Devolución Horas", d.heading, -1);
+        d.text(kLeft, kTop + 50, kWidth, "V E L M A R O  -  Informe Control Devolución Horas", d.heading, Align::Centre);
         d.text(kLeft + kColLegajo, kTop + 360, 2600, "Datos Actualizados a la fecha:", d.bold);
         d.box(kLeft, kTop + 620, kWidth, 260);
         d.text(kLeft + kColLegajo, kTop + 650, 500, "Legajo", d.bold);
         d.text(kLeft + kColFecha, kTop + 650, 900, "Fecha", d.bold);
         d.text(kLeft + kColDesde, kTop + 650, 1100, "Horario", d.bold);
         d.text(kLeft + kColTipo, kTop + 650, 850, "Tipo", d.bold);
-        d.text(kLeft + kColHoras, kTop + 650, kHoursW, "Horas", d.bold, 1);
-        d.text(kLeft + kColSaldo, kTop + 650, kHoursW, "Saldo", d.bold, 1);
+        d.text(kLeft + kColHoras, kTop + 650, kHoursW, "Horas", d.bold, Align::Right);
+        d.text(kLeft + kColSaldo, kTop + 650, kHoursW, "Saldo", d.bold, Align::Right);
         d.text(kLeft + kColObs, kTop + 650, 1800, "Observaciones", d.bold);
         y = kTop + kHeaderH;
     };
     auto endPage = [&] {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", page);
-        d.text(kLeft + 5900, bodyEnd + 40, 700, "Página", d.regular);
-        d.text(kLeft + 6650, bodyEnd + 40, 400, number, d.regular);
+        d.pageNumber(kLeft + 5900, bodyEnd + 40, page);
         g_object_unref(d.layout);
         cairo_destroy(d.cr);
     };
@@ -313,8 +264,8 @@ double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
         d.text(kLeft + kColDesde, y + 10, 500, l.texts[2], d.regular);
         d.text(kLeft + kColHasta, y + 10, 500, l.texts[3], d.regular);
         d.text(kLeft + kColTipo, y + 10, 850, l.texts[4], d.regular);
-        d.text(kLeft + kColHoras, y + 10, kHoursW, l.texts[5], d.regular, 1);
-        d.text(kLeft + kColSaldo, y + 10, kHoursW, l.texts[6], d.regular, 1);
+        d.text(kLeft + kColHoras, y + 10, kHoursW, l.texts[5], d.regular, Align::Right);
+        d.text(kLeft + kColSaldo, y + 10, kHoursW, l.texts[6], d.regular, Align::Right);
         d.text(kLeft + kColObs, y + 10, 1800, l.texts[7], d.regular);
         for (const int x : {kColFecha - 40, kColDesde - 40, kColTipo - 40, kColHoras - 40, kColSaldo + kHoursW + 40,
                             kColObs - 40})
@@ -329,12 +280,12 @@ double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
     }
     room(300);
     d.text(kLeft + kColTipo, y + 60, 1200, "Total General:", d.bold);
-    d.text(kLeft + kColSaldo - 200, y + 60, kHoursW + 200, "-0:00", d.bold, 1);
+    d.text(kLeft + kColSaldo - 200, y + 60, kHoursW + 200, "-0:00", d.bold, Align::Right);
     endPage();
     const double t = seconds(Clock::now() - start);
     *pagesOut = static_cast<int>(pages.size());
     for (cairo_surface_t* s : pages) cairo_surface_destroy(s);
-    for (auto* f : {d.regular, d.bold, d.heading}) pango_font_description_free(f);
+    d.freeFonts();
     return t;
 }
 

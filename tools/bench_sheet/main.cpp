@@ -23,7 +23,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "attendance/dictionary/dictionary.h"
@@ -43,6 +42,8 @@
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/demo_folder.h"
 #include "tools/bench_support/measure.h"
+#include "tools/bench_support/page_drawer.h"
+#include "tools/bench_support/pass_through.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
@@ -130,30 +131,13 @@ void printPlan(const fs::path& db) {
 
 // (a): the statement through the pass-through table, every row read.
 double timeStatement(std::vector<SheetRow>* rows) {
-    double t = 0;
-    std::thread worker([&] {
-        ThreadDataDictionary managers;
-        DictionaryTable& tum = dictionary().tmpUsosMultiples;
-        if (tum.file().open() != core::Level::Benign) die("cannot open TMPUsosMultiples");
-        const std::string statement = upperStatement();
-        const auto start = Clock::now();
-        if (tum.table().setSql(statement) != 0) die("statement: " + core::threadErrors().fileText);
-        std::size_t n = 0;
-        while (tum.table().next() == 0) {
-            ++n;
-            if (rows) {
-                data::Record& r = tum.record();
-                rows->push_back({static_cast<std::int32_t>(core::textToInteger(r.text(TUM::COL01))),
-                                 std::string(core::clip(r.text(TUM::COL02))), std::string(core::clip(r.text(TUM::COL03))),
-                                 core::textToInteger(r.text(TUM::COL04))});
-            }
+    return bench::timePassThrough(upperStatement(), [rows](const data::Record& r) {
+        if (rows) {
+            rows->push_back({static_cast<std::int32_t>(core::textToInteger(r.text(TUM::COL01))),
+                             std::string(core::clip(r.text(TUM::COL02))), std::string(core::clip(r.text(TUM::COL03))),
+                             core::textToInteger(r.text(TUM::COL04))});
         }
-        t = seconds(Clock::now() - start);
-        tum.file().close();
-        if (n == 0) die("the statement gave no rows");
     });
-    worker.join();
-    return t;
 }
 
 // (b): the whole sheet, written as PDF by the program's own procedure.
@@ -173,41 +157,9 @@ double timeSheet(const fs::path& pdf, int place = kPlace) {
 // ---- (c): the same drawing, bare ---------------------------------------------------------------
 
 // The sheet's layout in report units (thousandths of an inch), as the report lays it out.
-constexpr double kPt = 72.0 / 1000.0;
+constexpr double kPt = bench::kPointsPerUnit;
 constexpr int kPageW = 8268, kPageH = 11693, kLeft = 500, kTop = 400, kBottom = 400;
 constexpr int kWidth = 7268, kHeaderH = 680, kFooterH = 260, kPlaceH = 600, kLineH = 190, kSepH = 60;
-
-struct Drawer {
-    cairo_t* cr;
-    PangoLayout* layout;
-    PangoFontDescription* regular;
-    PangoFontDescription* bold;
-    PangoFontDescription* heading;
-
-    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, bool center = false) {
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, utf8.c_str(), -1);
-        double dx = x;
-        if (center) {
-            int pw = 0, ph = 0;
-            pango_layout_get_size(layout, &pw, &ph);
-            dx = x + (w - pw / static_cast<double>(PANGO_SCALE) / kPt) / 2;
-        }
-        cairo_move_to(cr, dx * kPt, y * kPt);
-        pango_cairo_show_layout(cr, layout);
-    }
-    void line(int x1, int y1, int x2, int y2) {
-        cairo_set_line_width(cr, 10 * kPt);
-        cairo_move_to(cr, x1 * kPt, y1 * kPt);
-        cairo_line_to(cr, x2 * kPt, y2 * kPt);
-        cairo_stroke(cr);
-    }
-    void box(int x, int y, int w, int h) {
-        cairo_set_line_width(cr, 10 * kPt);
-        cairo_rectangle(cr, x * kPt, y * kPt, w * kPt, h * kPt);
-        cairo_stroke(cr);
-    }
-};
 
 struct Band {
     bool separator = false;
@@ -219,9 +171,8 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), kPageW * kPt, kPageH * kPt);
     cairo_t* cr = cairo_create(surface);
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    Drawer d{cr, layout, pango_font_description_from_string("Liberation Sans 9"),
-             pango_font_description_from_string("Liberation Sans Bold 9"),
-             pango_font_description_from_string("Liberation Sans Bold 10")};
+    bench::PageDrawer d{.cr = cr, .layout = layout};
+    d.makeFonts();
     int page = 0;
     int y = 0;
     const int bodyEnd = kPageH - kBottom - kFooterH;
@@ -230,7 +181,7 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
         const int top = kTop;
         d.text(kLeft, top, kWidth,
                "V E L M A R O  -  P a r t e   D i a r i o   d e   E n t r a d a s   y   S a l i d a s   d e l   P e r s o n a l",
-               d.heading, true);
+               d.heading, bench::PageDrawer::Align::Centre);
         d.box(kLeft, top + 330, kWidth, 260);
         d.text(kLeft + 80, top + 370, 650, "Legajo", d.bold);
         d.text(kLeft + 800, top + 370, 3100, "Nombre", d.bold);
@@ -240,10 +191,7 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
         y = top + kHeaderH;
     };
     auto endPage = [&] {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", page);
-        d.text(kLeft + 5900, bodyEnd + 40, 700, "Página", d.regular);
-        d.text(kLeft + 6650, bodyEnd + 40, 400, number, d.regular);
+        d.pageNumber(kLeft + 5900, bodyEnd + 40, page);
         cairo_show_page(cr);
     };
     auto room = [&](int h) {
@@ -281,7 +229,7 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
     }
     endPage();
     g_object_unref(layout);
-    for (auto* f : {d.regular, d.bold, d.heading}) pango_font_description_free(f);
+    d.freeFonts();
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
