@@ -115,6 +115,29 @@ inline core::Queue staffDescriptors() {
     return d;
 }
 
+// `count` staff rows numbered from `first` + 1 on, named `name` and their count, over `places`
+// places, every `substituteEvery`-th a "suplente" and the others "titular".
+inline core::Queue staffRows(int count, std::int64_t first, const std::string& name, int places, int substituteEvery) {
+    core::Queue data = staffQueue();
+    for (int i = 1; i <= count; ++i)
+        addStaff(data, {first + i, name + " " + std::to_string(i), i % places + 1,
+                        i % substituteEvery ? "titular" : "suplente"});
+    return data;
+}
+
+// The list printed of `data`, titled `title`, with its four columns chosen, as the list window
+// hands it to the printing.
+inline listexport::ExportContext staffPrintContext(core::Queue& data, core::Queue& descriptors, const std::string& title) {
+    listexport::ExportContext context;
+    context.data = &data;
+    context.descriptors = &descriptors;
+    context.campos = "1,2,3,4,";
+    listexport::buildColumns(context);
+    context.title = title;
+    context.options.titulo = title;
+    return context;
+}
+
 // A headless session with an operator, a folder mapped as drive C, and captured error
 // messages.
 class ExportTest : public ::testing::Test {

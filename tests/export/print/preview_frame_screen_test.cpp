@@ -41,17 +41,9 @@ TEST(ListPreviewInFrame, ThePreviewersFileMenuOpensWithAltFAndExitLeavesWithoutP
     ui::Operator op;
     auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
 
-    core::Queue data = staffQueue();
-    for (int i = 1; i <= 70; ++i)
-        addStaff(data, {2000 + i, "PERSONAL DE GUARDIA " + std::to_string(i), i % 7 + 1, i % 3 ? "titular" : "suplente"});
+    core::Queue data = staffRows(70, 2000, "PERSONAL DE GUARDIA", 7, 3);
     core::Queue descriptors = staffDescriptors();
-    listexport::ExportContext context;
-    context.data = &data;
-    context.descriptors = &descriptors;
-    context.campos = "1,2,3,4,";
-    listexport::buildColumns(context);
-    context.title = "GUARDIAS DE LA SEDE NORTE";
-    context.options.titulo = context.title;
+    listexport::ExportContext context = staffPrintContext(data, descriptors, "GUARDIAS DE LA SEDE NORTE");
     listexport::ListPrintResult result;
 
     // A frame with a File menu of its own ("&Archivo") and a window menu whose letter, F, is

@@ -28,17 +28,9 @@ TEST(ListPreviewScreen, ThePreviewerWithItsPageListShownAndHidden) {
     qtui::setIconFolder(EXPORT_PRINT_ICONS);
     qtui::QtFrontEnd fe;
     ui::Operator op;
-    core::Queue data = staffQueue();
-    for (int i = 1; i <= 160; ++i)
-        addStaff(data, {1000 + i, "EMPLEADO DE PRUEBA " + std::to_string(i), i % 9 + 1, i % 2 ? "titular" : "suplente"});
+    core::Queue data = staffRows(160, 1000, "EMPLEADO DE PRUEBA", 9, 2);
     core::Queue descriptors = staffDescriptors();
-    listexport::ExportContext context;
-    context.data = &data;
-    context.descriptors = &descriptors;
-    context.campos = "1,2,3,4,";
-    listexport::buildColumns(context);
-    context.title = "LEGAJOS ASIGNADOS A LA SEDE RELOJ";
-    context.options.titulo = context.title;
+    listexport::ExportContext context = staffPrintContext(data, descriptors, "LEGAJOS ASIGNADOS A LA SEDE RELOJ");
     context.options.header1 = "Sede Central";
     context.chosen[2].icon = 2;
 
