@@ -88,4 +88,22 @@ int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::
     return result;
 }
 
+int runInFrame(qtui::QtFrontEnd& fe, ui::Operator& op, std::string_view frame, std::function<void()> program,
+               const std::function<void(ui::WindowId frame)>& operate) {
+    std::thread operatorThread([&] {
+        ui::WindowId w = 0;
+        try {
+            w = op.waitForWindow(frame);
+            operate(w);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        if (w) op.close(w);
+        else ui::closeDown(std::chrono::seconds(30));
+    });
+    const int result = fe.exec(std::move(program));
+    operatorThread.join();
+    return result;
+}
+
 }  // namespace testsupport

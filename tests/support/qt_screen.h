@@ -29,8 +29,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/qt/qt_front_end.h"
+#include "platform/ui/operator.h"
 #include "platform/ui/types.h"
 #include "tests/support/xvfb.h"
 
@@ -78,5 +80,13 @@ QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
 // An exception out of `operate` fails the test and closes the program down, so that the run
 // ends. Returns the front end's exit code once both have ended.
 int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::function<void()>& operate);
+
+// Runs `program`, which opens a frame of the test's own captioned `frame` and runs until it
+// closes, while `operate` plays the operator with that frame on a thread of its own. The frame
+// is closed when `operate` returns; an exception out of it fails the test and closes the frame
+// (the program down, when the frame never opened), so that the run ends. Returns the front
+// end's exit code once both have ended.
+int runInFrame(qtui::QtFrontEnd& fe, ui::Operator& op, std::string_view frame, std::function<void()> program,
+               const std::function<void(ui::WindowId frame)>& operate);
 
 }  // namespace testsupport

@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <string>
-#include <thread>
 
 #include "attendance/punches/incorporar_marcadas.h"
 #include "attendance/sheets/armar_partes.h"
@@ -89,89 +88,79 @@ TEST(DialogScreen, ClockSelectionAndSheetDialogOpenWholeInTheFrame) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        ui::WindowId frame = 0;
-        try {
-            frame = op.waitForWindow(kFrame);
+    const auto operate = [&](ui::WindowId frame) {
+        // The clock selection: a fixed-size child.
+        op.press(frame, "?SRELOJ");
+        const ui::WindowId clock = op.waitForWindow(kClockSelection);
+        checkOpenedWhole(fe, op.view(clock), "clock_selection.png");
+        op.press(clock, "?OKBUTTON:2");
+        op.waitForWindowClosed(kClockSelection);
 
-            // The clock selection: a fixed-size child.
-            op.press(frame, "?SRELOJ");
-            const ui::WindowId clock = op.waitForWindow(kClockSelection);
-            checkOpenedWhole(fe, op.view(clock), "clock_selection.png");
-            op.press(clock, "?OKBUTTON:2");
-            op.waitForWindowClosed(kClockSelection);
-
-            // The daily-sheet dialog: a resizable child.
-            op.press(frame, "?PARTES");
-            const ui::WindowId sheet = op.waitForWindow(kSheetDialog);
-            checkOpenedWhole(fe, op.view(sheet), "daily_sheet_dialog.png");
-            const int comboNumber = op.control(sheet, "?LUG:LUG_DESCRIPCION").number;
-            const int spinNumber = op.control(sheet, "?LOC:NCOPIAS").number;
-            fe.onGui(
-                [&] {
-                    // The place list: whole descriptions without their padding, as wide as the
-                    // longest of them.
-                    auto* combo = qobject_cast<QComboBox*>(fe.controlWidget(sheet, comboNumber));
-                    ASSERT_NE(combo, nullptr);
-                    ASSERT_GT(combo->count(), 0);
-                    int widest = 0;
-                    for (int i = 0; i < combo->count(); ++i) {
-                        EXPECT_FALSE(combo->itemText(i).endsWith(' ')) << combo->itemText(i).toStdString();
-                        widest = std::max(widest, combo->view()->fontMetrics().horizontalAdvance(combo->itemText(i)));
-                    }
-                    EXPECT_GE(combo->view()->minimumWidth(), widest);
-                    EXPECT_EQ(combo->view()->textElideMode(), Qt::ElideNone);
-                    // "Copias" is a spin box with the model's range.
-                    auto* spin = qobject_cast<QSpinBox*>(fe.controlWidget(sheet, spinNumber));
-                    ASSERT_NE(spin, nullptr);
-                    EXPECT_EQ(spin->minimum(), 0);
-                    EXPECT_EQ(spin->maximum(), 3);
-                    EXPECT_EQ(spin->singleStep(), 1);
-                    EXPECT_EQ(spin->value(), 2);
-                },
-                true);
-
-            // A previewed sheet: the progress window is gone when the pages show.
-            op.pick(sheet, "?LUG:LUG_DESCRIPCION", 1);
-            op.type(sheet, "?LOC:NCOPIAS", "0");
-            op.press(sheet, "?OK");
-            const ui::WindowId preview = op.waitForWindow("Vista Previa");
-            testsupport::onWindow(fe, preview, [&](QWidget& previewer) {
-                const QRect shown(previewer.mapToGlobal(QPoint(0, 0)), previewer.size());
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
-                    EXPECT_FALSE(w->frameGeometry().intersects(shown))
-                        << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
+        // The daily-sheet dialog: a resizable child.
+        op.press(frame, "?PARTES");
+        const ui::WindowId sheet = op.waitForWindow(kSheetDialog);
+        checkOpenedWhole(fe, op.view(sheet), "daily_sheet_dialog.png");
+        const int comboNumber = op.control(sheet, "?LUG:LUG_DESCRIPCION").number;
+        const int spinNumber = op.control(sheet, "?LOC:NCOPIAS").number;
+        fe.onGui(
+            [&] {
+                // The place list: whole descriptions without their padding, as wide as the
+                // longest of them.
+                auto* combo = qobject_cast<QComboBox*>(fe.controlWidget(sheet, comboNumber));
+                ASSERT_NE(combo, nullptr);
+                ASSERT_GT(combo->count(), 0);
+                int widest = 0;
+                for (int i = 0; i < combo->count(); ++i) {
+                    EXPECT_FALSE(combo->itemText(i).endsWith(' ')) << combo->itemText(i).toStdString();
+                    widest = std::max(widest, combo->view()->fontMetrics().horizontalAdvance(combo->itemText(i)));
                 }
-                save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "daily_sheet_preview.png");
-            });
-            op.press(preview, "?PREVIEW:EXIT");
-            op.waitForWindowClosed(kSheetDialog);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
-        }
-        if (frame) op.close(frame);
-        else ui::closeDown(std::chrono::seconds(30));
-    });
+                EXPECT_GE(combo->view()->minimumWidth(), widest);
+                EXPECT_EQ(combo->view()->textElideMode(), Qt::ElideNone);
+                // "Copias" is a spin box with the model's range.
+                auto* spin = qobject_cast<QSpinBox*>(fe.controlWidget(sheet, spinNumber));
+                ASSERT_NE(spin, nullptr);
+                EXPECT_EQ(spin->minimum(), 0);
+                EXPECT_EQ(spin->maximum(), 3);
+                EXPECT_EQ(spin->singleStep(), 1);
+                EXPECT_EQ(spin->value(), 2);
+            },
+            true);
+
+        // A previewed sheet: the progress window is gone when the pages show.
+        op.pick(sheet, "?LUG:LUG_DESCRIPCION", 1);
+        op.type(sheet, "?LOC:NCOPIAS", "0");
+        op.press(sheet, "?OK");
+        const ui::WindowId preview = op.waitForWindow("Vista Previa");
+        testsupport::onWindow(fe, preview, [&](QWidget& previewer) {
+            const QRect shown(previewer.mapToGlobal(QPoint(0, 0)), previewer.size());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
+                EXPECT_FALSE(w->frameGeometry().intersects(shown))
+                    << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
+            }
+            save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "daily_sheet_preview.png");
+        });
+        op.press(preview, "?PREVIEW:EXIT");
+        op.waitForWindowClosed(kSheetDialog);
+    };
     // A frame of the test's own with the two buttons that start the dialogs, each on a thread
     // of its own as the program's frame starts them.
-    EXPECT_EQ(fe.exec([] {
-                  ui::Window w(ui::WindowKind::MdiFrame, kFrame);
-                  w.at({0, 0, 600, 360});
-                  w.mdiTabs(false);  // as the program's frame: children as windows, not tabs
-                  const int bar = w.add(ui::ControlType::Toolbar, "?TOOLBAR").number();
-                  const int clock = w.add(ui::ControlType::Button, "?SRELOJ", {}, "Reloj", bar).number();
-                  const int sheet = w.add(ui::ControlType::Button, "?PARTES", {}, "Partes", bar).number();
-                  w.open();
-                  ui::Event e;
-                  while (w.accept(e)) {
-                      if (e.kind != ui::EventKind::Accepted) continue;
-                      if (e.control == clock) ui::start(attendance::SeleccionarReloj);
-                      if (e.control == sheet) ui::start(attendance::RelojArmarPartes);
-                  }
-              }),
-              0);
-    operatorThread.join();
+    const auto program = [] {
+        ui::Window w(ui::WindowKind::MdiFrame, kFrame);
+        w.at({0, 0, 600, 360});
+        w.mdiTabs(false);  // as the program's frame: children as windows, not tabs
+        const int bar = w.add(ui::ControlType::Toolbar, "?TOOLBAR").number();
+        const int clock = w.add(ui::ControlType::Button, "?SRELOJ", {}, "Reloj", bar).number();
+        const int sheet = w.add(ui::ControlType::Button, "?PARTES", {}, "Partes", bar).number();
+        w.open();
+        ui::Event e;
+        while (w.accept(e)) {
+            if (e.kind != ui::EventKind::Accepted) continue;
+            if (e.control == clock) ui::start(attendance::SeleccionarReloj);
+            if (e.control == sheet) ui::start(attendance::RelojArmarPartes);
+        }
+    };
+    EXPECT_EQ(testsupport::runInFrame(fe, op, kFrame, program, operate), 0);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_support.h"
@@ -123,51 +122,42 @@ TEST(QtBackground, TiledBehindChildAndDialogAndShownThroughPromptsAndGroups) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
 
-    std::thread operatorThread([&] {
-        ui::WindowId frame = 0;
-        try {
-            frame = op.waitForWindow(kFrame);
-            const ui::WindowId child = op.waitForWindow(kChild);
-            EXPECT_EQ(op.view(child).background, "tile.png");
-            expectPicture(fe, op, child, "background_child.png");
-            const ui::WindowId dialog = op.waitForWindow(kDialog);
-            expectPicture(fe, op, dialog, "background_dialog.png");
+    const auto operate = [&](ui::WindowId) {
+        const ui::WindowId child = op.waitForWindow(kChild);
+        EXPECT_EQ(op.view(child).background, "tile.png");
+        expectPicture(fe, op, child, "background_child.png");
+        const ui::WindowId dialog = op.waitForWindow(kDialog);
+        expectPicture(fe, op, dialog, "background_dialog.png");
 
-            // A picture that is not there: the plain window colour, as without one.
-            const ui::WindowId missing = op.waitForWindow(kMissing);
-            fe.onGui([] {}, true);
-            fe.onGui(
-                [&] {
-                    QApplication::processEvents();
-                    QWidget* content = contentOf(fe, missing);
-                    ASSERT_NE(content, nullptr);
-                    const QImage image = content->grab().toImage();
-                    const Points p = pointsOf(fe, op, missing, content);
-                    const QColor plain = content->palette().color(QPalette::Window);
-                    EXPECT_EQ(QColor(image.pixel(p.clear)), plain);
-                    EXPECT_EQ(QColor(image.pixel(p.prompt)), plain);
-                },
-                true);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << e.what();
+        // A picture that is not there: the plain window colour, as without one.
+        const ui::WindowId missing = op.waitForWindow(kMissing);
+        fe.onGui([] {}, true);
+        fe.onGui(
+            [&] {
+                QApplication::processEvents();
+                QWidget* content = contentOf(fe, missing);
+                ASSERT_NE(content, nullptr);
+                const QImage image = content->grab().toImage();
+                const Points p = pointsOf(fe, op, missing, content);
+                const QColor plain = content->palette().color(QPalette::Window);
+                EXPECT_EQ(QColor(image.pixel(p.clear)), plain);
+                EXPECT_EQ(QColor(image.pixel(p.prompt)), plain);
+            },
+            true);
+    };
+    const auto program = [] {
+        ui::Window w(ui::WindowKind::MdiFrame, kFrame);
+        w.at({0, 0, 500, 300});
+        w.mdiTabs(false);
+        w.open();
+        ui::start([] { pictureWindow(ui::WindowKind::MdiChild, kChild, "tile.png"); });
+        ui::start([] { pictureWindow(ui::WindowKind::Dialog, kDialog, "tile.png"); });
+        ui::start([] { pictureWindow(ui::WindowKind::Dialog, kMissing, "missing.png"); });
+        ui::Event e;
+        while (w.accept(e)) {
         }
-        if (frame) op.close(frame);
-        else ui::closeDown(std::chrono::seconds(30));
-    });
-    EXPECT_EQ(fe.exec([] {
-                  ui::Window w(ui::WindowKind::MdiFrame, kFrame);
-                  w.at({0, 0, 500, 300});
-                  w.mdiTabs(false);
-                  w.open();
-                  ui::start([] { pictureWindow(ui::WindowKind::MdiChild, kChild, "tile.png"); });
-                  ui::start([] { pictureWindow(ui::WindowKind::Dialog, kDialog, "tile.png"); });
-                  ui::start([] { pictureWindow(ui::WindowKind::Dialog, kMissing, "missing.png"); });
-                  ui::Event e;
-                  while (w.accept(e)) {
-                  }
-              }),
-              0);
-    operatorThread.join();
+    };
+    EXPECT_EQ(testsupport::runInFrame(fe, op, kFrame, program, operate), 0);
 }
 
 }  // namespace
