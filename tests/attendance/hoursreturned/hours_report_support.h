@@ -33,9 +33,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
+#include "tests/attendance/demo_installation.h"
+#include "tests/attendance/installation_data.h"
 #include "tests/platform/report/report_support.h"
 #include "tests/support/temp_folder.h"
-#include "tools/demo_env/demo_env.h"
 
 namespace hourstest {
 
@@ -78,15 +79,8 @@ inline const std::vector<LedgerRow>& ledgerRows() {
 
 // Adds the tests' own data on a thread of its own (its tables close with it).
 inline std::string addLedgerData() {
-    std::string error;
-    std::thread worker([&error] {
-        ThreadDataDictionary managers;
-        Dictionary& d = dictionary();
-        auto fail = [&error](const std::string& what) {
-            if (error.empty()) error = what + ": " + core::errorText() + " " + core::threadErrors().fileText;
-        };
-        for (DictionaryTable* t : {&d.lugar, &d.empleados, &d.sedeRelojEmp, &d.horadev})
-            if (t->relate().open() != core::Level::Benign) fail("open " + t->label());
+    return attendance::testing::writeTestData([](Dictionary& d, const attendance::testing::DataFailure& fail) {
+        attendance::testing::openTestTables({&d.lugar, &d.empleados, &d.sedeRelojEmp, &d.horadev}, fail);
         data::Table& ledger = d.horadev.table();
 
         struct Place {
@@ -106,31 +100,15 @@ inline std::string addLedgerData() {
             const char* name;
         };
         for (const Person p : {Person{5101, "PEREZ, PABLO"}, Person{5102, "GOMEZ, GRACIELA"}, Person{5103, "RUIZ, ROSA"},
-                               Person{5104, "SOSA, SILVIA"}, Person{5106, "DIAZ, DORA"}}) {
-            data::Record& r = d.empleados.record();
-            r.clear();
-            r.setInteger(EMP::EMP_Servicio, p.legajo / 1000);
-            r.setInteger(EMP::EMP_Legajo, p.legajo % 1000);
-            r.setText(EMP::EMP_Nombre, p.name);
-            r.setText(EMP::EMP_Activo, "S");
-            r.setText(EMP::EMP_Sexo, "F");
-            r.setText(EMP::EMP_Nacionalidad, "A");
-            r.setInteger(EMP::EMP_Tipo_Documento, 1);
-            if (d.empleados.table().add() != 0) fail("employee " + std::to_string(p.legajo));
-        }
+                               Person{5104, "SOSA, SILVIA"}, Person{5106, "DIAZ, DORA"}})
+            attendance::testing::addTestEmployee(d, p.legajo, p.name, fail);
         struct Assignment {
             int site, place, legajo;
         };
         for (const Assignment a : {Assignment{1, 21, 5101}, Assignment{2, 21, 5101}, Assignment{1, 23, 5102},
                                    Assignment{1, 21, 5102}, Assignment{1, 22, 5103}, Assignment{1, 22, 5105},
-                                   Assignment{1, 23, 5106}}) {
-            data::Record& r = d.sedeRelojEmp.record();
-            r.clear();
-            r.setInteger(SED2::SRL_Sede, a.site);
-            r.setInteger(SED2::SRL_Lugar, a.place);
-            r.setInteger(SED2::SRL_Legajo, a.legajo);
-            if (d.sedeRelojEmp.table().add() != 0) fail("assignment " + std::to_string(a.legajo));
-        }
+                                   Assignment{1, 23, 5106}})
+            attendance::testing::addTestAssignment(d, a.site, a.place, a.legajo, fail);
         ledger.begin();
         for (const LedgerRow& row : ledgerRows()) {
             data::Record& r = d.horadev.record();
@@ -146,46 +124,23 @@ inline std::string addLedgerData() {
         }
         ledger.commit();
     });
-    worker.join();
-    return error;
 }
 
 // The installation, built once per process.
 inline const fs::path& installation() {
-    static fs::path folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        folder = testsupport::scratchRoot() / ("hours-" + std::to_string(::getpid()));
-        demo::Options o;
-        o.folder = folder;
-        o.site = 1;
-        o.force = true;
-        demo::Summary s;
-        std::string error;
-        if (!demo::build(o, s, error)) throw std::runtime_error("demo environment: " + error);
-        error = addLedgerData();
+    static const attendance::testing::SharedDemoInstallation shared("hours", [](const fs::path&) {
+        const std::string error = addLedgerData();
         if (!error.empty()) throw std::runtime_error("test data: " + error);
     });
-    static struct Remove {
-        ~Remove() {
-            std::error_code ec;
-            if (!folder.empty()) fs::remove_all(folder, ec);
-        }
-    } remove;
-    return folder;
+    return shared.folder();
 }
 
 class HoursTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = installation();
-        core::appIni().close();
-        core::appIni().open(dir / "Tarvo.INI");
-        core::applyRuntimeSettings(core::appIni());
-        attendance::installThreadHooks();
+        attendance::testing::openInstallation(dir);
         ui::installErrorDisplay(core::appErrors());
-        GLO::resetGlobals();
-        GLO::SEDE = 1;
         registerHoursReportProcedures();
     }
 

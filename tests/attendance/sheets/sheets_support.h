@@ -43,6 +43,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/attendance/demo_installation.h"
+#include "tests/attendance/installation_data.h"
 #include "tests/platform/report/report_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,15 +85,9 @@ inline const std::vector<TestEmployee>& testEmployees() {
 // employees and assignments are written as they stand (explicit codes, an assignment whose
 // employee is missing), so they go in with the file statements rather than the managers.
 inline std::string addTestData() {
-    std::string error;
-    std::thread worker([&error] {
-        ThreadDataDictionary managers;
-        Dictionary& d = dictionary();
-        auto fail = [&error](const std::string& what) {
-            if (error.empty()) error = what + ": " + core::errorText() + " " + core::threadErrors().fileText;
-        };
-        for (DictionaryTable* t : {&d.sedeReloj, &d.lugar, &d.empleados, &d.sedeRelojEmp, &d.hisreloj, &d.lgreloj})
-            if (t->relate().open() != core::Level::Benign) fail("open " + t->label());
+    return attendance::testing::writeTestData([](Dictionary& d, const attendance::testing::DataFailure& fail) {
+        attendance::testing::openTestTables(
+            {&d.sedeReloj, &d.lugar, &d.empleados, &d.sedeRelojEmp, &d.hisreloj, &d.lgreloj}, fail);
 
         struct Site {
             int code;
@@ -149,24 +144,8 @@ inline std::string addTestData() {
             if (d.hisreloj.file().insert() != core::Level::Benign) fail("punch");
         };
         for (const TestEmployee& e : testEmployees()) {
-            if (e.name) {
-                data::Record& r = d.empleados.record();
-                r.clear();
-                r.setInteger(EMP::EMP_Servicio, e.legajo / 1000);
-                r.setInteger(EMP::EMP_Legajo, e.legajo % 1000);
-                r.setText(EMP::EMP_Nombre, core::utf8ToCp1252(e.name));
-                r.setText(EMP::EMP_Activo, "S");
-                r.setText(EMP::EMP_Sexo, "F");
-                r.setText(EMP::EMP_Nacionalidad, "A");
-                r.setInteger(EMP::EMP_Tipo_Documento, 1);
-                if (d.empleados.table().add() != 0) fail("employee " + std::to_string(e.legajo));
-            }
-            data::Record& a = d.sedeRelojEmp.record();
-            a.clear();
-            a.setInteger(SED2::SRL_Sede, 4);
-            a.setInteger(SED2::SRL_Lugar, e.place);
-            a.setInteger(SED2::SRL_Legajo, e.legajo);
-            if (d.sedeRelojEmp.table().add() != 0) fail("assignment " + std::to_string(e.legajo));
+            if (e.name) attendance::testing::addTestEmployee(d, e.legajo, core::utf8ToCp1252(e.name), fail);
+            attendance::testing::addTestAssignment(d, 4, e.place, e.legajo, fail);
             for (const char* t : e.punches) punch(e.legajo, e.legajo, kSheetDate, t);
         }
         punch(4001, 4001, kSheetDate - 1, "07:30");  // another day: not on the sheet
@@ -184,8 +163,6 @@ inline std::string addTestData() {
         read(5, core::makeDate(3, 2, 2011), core::makeTime(18, 40));
         read(5, core::makeDate(2, 27, 2011), core::makeTime(9, 0));
     });
-    worker.join();
-    return error;
 }
 
 // The installation, built once per process.
