@@ -10,7 +10,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
 #include "platform/ui/keys.h"
-#include "tests/attendance/masterdata/masterdata_support.h"
+#include "tests/attendance/hoursreturned/ledger_support.h"
 
 namespace attendance::testing {
 namespace {
@@ -22,14 +22,13 @@ const std::string kNunezStored = "N\xE9\xA5" "EZ, ANDR\x90S";
 const std::string kAlvarez = core::utf8ToCp1252("ÁLVAREZ, IÑIGO");
 const std::string kNunez = core::utf8ToCp1252("NÚÑEZ, ANDRÉS");
 
-class PayrollNames : public MasterDataTest {
+// The ledger's set-up (its tables), since the ledger's and the hours report's combos show the
+// names too.
+class PayrollNames : public LedgerTest {
 protected:
     void SetUp() override {
-        MasterDataTest::SetUp();
-        for (const data::TableDecl* d : {&horadevDecl(), &tmpUsosMultiplesDecl()}) {
-            data::Table t(*d);
-            ASSERT_EQ(t.create(), 0) << d->label << " " << core::threadErrors().fileText;
-        }
+        LedgerTest::SetUp();
+        if (HasFatalFailure()) return;
         registerPayrollProcedures();
         addSite(1, "Centro", 4);
         addEmployee(1001, "PEREZ, JUAN");
@@ -42,7 +41,7 @@ protected:
 
     void TearDown() override {
         EXPECT_EQ(payrollRecords(), before_) << "the payroll file keeps its own bytes";
-        MasterDataTest::TearDown();
+        LedgerTest::TearDown();
     }
 
     static std::vector<std::string> payrollRecords() {
