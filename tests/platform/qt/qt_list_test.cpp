@@ -1,7 +1,7 @@
-// Lists on the Qt front end (Xvfb): a header click with Ctrl, a column dragged wider, a right
-// click and its popup menu, the scroll bar of a list its program pages, column groups over a
-// two-row header, the header's own alignment, and an entry laid over a list cell; with a
-// screenshot to look at.
+// Lists on the Qt front end (Xvfb): a header click with Ctrl, a column dragged wider, accented
+// letters typed on the list, a right click and its popup menu, the scroll bar of a list its
+// program pages, column groups over a two-row header, the header's own alignment, and an entry
+// laid over a list cell; with a screenshot to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -57,7 +57,10 @@ void listWindow() {
                   {"Nombre", 80, "", ui::Align::Left, 1, true, true, ui::Align::Center}})
         .groups({{"Grupo", 1, 2}})
         .immediate()
-        .thumb(40);
+        .thumb(40)
+        // Typed accented letters, as a locator takes them.
+        .alert(1, ui::key::character(0xF1))
+        .alert(2, ui::key::character(0xD1));
     w.add(ui::ControlType::Entry, "?CELL", {4, 120, 60, 10}).text("edit");
     w.add(ui::ControlType::Button, "?CLOSE", {240, 130, 40, 14}, "&Close");
     w.open();
@@ -69,6 +72,7 @@ void listWindow() {
             e.kind == ui::EventKind::ScrollDrag || e.kind == ui::EventKind::ContextMenu)
             s += " " + std::to_string(e.code);
         if (e.kind == ui::EventKind::HeaderPressed) s += " mods=" + std::to_string(e.key);
+        if (e.kind == ui::EventKind::AlertKey) s += " " + ui::key::name(e.key);
         logEvent(s);
         if (e.kind == ui::EventKind::ContextMenu) logEvent("menu " + std::to_string(ui::popupMenu({"&Uno", "-", "&Dos"}, {"", "", popupIcon})));
         if (e.kind == ui::EventKind::Accepted && e.control == w.number("?CLOSE")) w.close();
@@ -133,6 +137,16 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         settle();
         EXPECT_TRUE(logged("ColumnResized 3"));
         EXPECT_GT(op.control(w, "?LIST").columns.at(2).width, 80) << "the model has the operator's width";
+
+        // An accented letter has no key code of its own: it comes as the character typed, in
+        // the program's code page, its case in the character rather than in Shift.
+        gui([&] {
+            QTest::sendKeyEvent(QTest::Click, tree(), Qt::Key_Ntilde, QString::fromUtf8("\u00f1"), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, tree(), Qt::Key_Ntilde, QString::fromUtf8("\u00d1"), Qt::ShiftModifier);
+        });
+        settle();
+        EXPECT_TRUE(logged("AlertKey \xF1"));
+        EXPECT_TRUE(logged("AlertKey \xD1"));
 
         // The scroll bar's arrow and a drag go to the program.
         gui([&] {
