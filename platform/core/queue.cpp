@@ -103,7 +103,7 @@ int Queue::position(std::string_view name) const {
     return 0;
 }
 
-Value Queue::coerce(int position, const Value& v) const {
+Value Queue::coerce(int position, Value v) const {
     const QueueField& f = fields_[static_cast<std::size_t>(position) - 1];
     switch (f.type) {
     case FieldType::Byte:
@@ -130,14 +130,18 @@ Value Queue::coerce(int position, const Value& v) const {
         return d.toDouble();
     }
     case FieldType::String: {
-        std::string s = asText(v);
-        return f.size > 0 ? padTo(s, static_cast<std::size_t>(f.size)) : s;
+        // Cut or blank-padded in place.
+        if (!std::holds_alternative<std::string>(v)) v = numberText(v);
+        std::string& s = std::get<std::string>(v);
+        if (f.size > 0) s.resize(static_cast<std::size_t>(f.size), ' ');
+        return v;
     }
     case FieldType::CString: {
-        std::string s = asText(v);
+        if (!std::holds_alternative<std::string>(v)) v = numberText(v);
+        std::string& s = std::get<std::string>(v);
         s.resize(std::min(s.find('\0'), s.size()));
         if (f.size > 0) s.resize(std::min(s.size(), static_cast<std::size_t>(f.size) - 1));
-        return s;
+        return v;
     }
     }
     return v;
@@ -146,6 +150,11 @@ Value Queue::coerce(int position, const Value& v) const {
 void Queue::set(int position, const Value& v) {
     if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return;
     buffer_[static_cast<std::size_t>(position) - 1] = coerce(position, v);
+}
+
+void Queue::set(int position, Value&& v) {
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return;
+    buffer_[static_cast<std::size_t>(position) - 1] = coerce(position, std::move(v));
 }
 
 void Queue::set(std::string_view name, const Value& v) { set(position(name), v); }
@@ -162,6 +171,13 @@ const Value& Queue::field(int position) const {
 }
 
 Value Queue::value(std::string_view name) const { return value(position(name)); }
+
+const Value& Queue::rowField(std::size_t row, int position) const {
+    static const Value zero = std::int64_t{0};
+    if (row < 1 || row > rows_.size() || position < 1 || static_cast<std::size_t>(position) > fields_.size())
+        return zero;
+    return rows_[row - 1][static_cast<std::size_t>(position) - 1];
+}
 
 std::int64_t Queue::integer(int position) const { return asInteger(value(position)); }
 
@@ -180,6 +196,16 @@ void Queue::clearBuffer() {
 
 void Queue::add() {
     rows_.push_back(buffer_);
+    pointer_ = rows_.size();
+    rowsChanged();
+}
+
+void Queue::append(std::vector<Value> row) {
+    const std::size_t given = std::min(row.size(), fields_.size());
+    row.resize(fields_.size());
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = i < given ? coerce(static_cast<int>(i) + 1, std::move(row[i])) : defaultValue(fields_[i]);
+    rows_.push_back(std::move(row));
     pointer_ = rows_.size();
     rowsChanged();
 }

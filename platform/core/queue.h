@@ -50,6 +50,7 @@ public:
     // The buffer. Stores follow the field's type: a STRING is cut or blank-padded, a BYTE,
     // SHORT or LONG keeps its low bits, a text stored in a number field is converted.
     void set(int position, const Value& v);
+    void set(int position, Value&& v);
     void set(std::string_view name, const Value& v);
     Value value(int position) const;
     // The buffer's field itself, without a copy; valid until the buffer next changes. A field
@@ -62,6 +63,9 @@ public:
     void clearBuffer();
 
     std::size_t records() const { return rows_.size(); }
+    // Field `position` of row `row` (both 1-based) as the row holds it, without reading the row
+    // into the buffer; valid until the rows next change. A row or field past the end reads as 0.
+    const Value& rowField(std::size_t row, int position) const;
     // A number that changes whenever the rows change (added, written, removed, freed, sorted);
     // a copy of the queue has its number until either changes. Never 0.
     std::uint64_t rowsVersion() const { return rowsVersion_; }
@@ -69,6 +73,10 @@ public:
     std::size_t pointer() const { return pointer_; }
 
     void add();                         // append the buffer
+    // Appends a row given as its fields' values, stored as `set` stores them (missing fields
+    // take their empty value, extra ones are dropped); the buffer stays as it was. The row
+    // appended becomes the current one.
+    void append(std::vector<Value> row);
     // Inserts the buffer at 1-based position (past the end appends); kQueueEntryNotFound and
     // nothing added for position 0.
     int add(std::size_t position);
@@ -94,7 +102,7 @@ public:
     int sort(const std::vector<QueueSortKey>& keys);
 
 private:
-    Value coerce(int position, const Value& v) const;
+    Value coerce(int position, Value v) const;
 
     std::vector<QueueField> fields_;
     std::vector<Value> buffer_;

@@ -208,7 +208,11 @@ std::vector<std::string> ColumnCursor::createStatements(const std::string& index
 }
 
 std::int64_t ColumnCursor::loadRow(RowSource& row, Record& r) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) setColumnValue(r, columns_[i], row.column(static_cast<int>(i)));
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        std::string_view text;
+        if (row.columnText(static_cast<int>(i), text)) setColumnText(r, columns_[i], text);
+        else setColumnValue(r, columns_[i], row.column(static_cast<int>(i)));
+    }
     if (!rowIdentity_) return 0;
     const SqlValue id = row.column(static_cast<int>(columns_.size()));
     if (const auto* i = std::get_if<std::int64_t>(&id)) return *i;

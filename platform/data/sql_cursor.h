@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     virtual ~RowSource() = default;
     virtual int columns() = 0;
     virtual SqlValue column(int i) = 0;
+    // True with column i's UTF-8 text when it holds text, read in place (valid until the next
+    // column is read); false otherwise, and for sources that only hand over whole values.
+    virtual bool columnText(int i, std::string_view& text) {
+        (void)i;
+        (void)text;
+        return false;
+    }
 };
 
 class SqlCursorBase : public Cursor, protected SqlSession {

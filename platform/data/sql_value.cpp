@@ -149,17 +149,58 @@ SqlValue columnValue(const Record& r, int field) {
     }
 }
 
+namespace {
+
+bool plainAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+void storeDateTime(std::span<char> b, core::Date d, core::Time t) {
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(d) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4 && b.size() >= 8; ++i) b[4 + i] = static_cast<char>((static_cast<std::uint32_t>(t) >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+void setColumnText(Record& r, int field, std::string_view s) {
+    const FieldDecl& f = r.layout().field(field);
+    std::span<char> b = r.fieldBytes(field);
+    if (b.empty()) return;
+    core::Date d = 0;
+    core::Time t = 0;
+    if (f.datetime) {
+        parseDateTime(s, d, t);
+        storeDateTime(b, d, t);
+        return;
+    }
+    if (f.kind == FieldKind::Date) {
+        parseDateTime(s, d, t);
+        r.setInteger(field, d);
+        return;
+    }
+    if (f.kind == FieldKind::Time) {
+        // "hh:mm:ss" alone, or a whole datetime text.
+        if (!parseDateTime(s, d, t)) parseTime(core::trimLeft(s), t);
+        r.setInteger(field, t);
+        return;
+    }
+    // Plain ASCII reads the same in both code pages.
+    if (plainAscii(s)) r.setText(field, s);
+    else r.setText(field, core::utf8ToCp1252(s));
+}
+
 void setColumnValue(Record& r, int field, const SqlValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        setColumnText(r, field, *s);
+        return;
+    }
     const FieldDecl& f = r.layout().field(field);
     std::span<char> b = r.fieldBytes(field);
     if (b.empty()) return;
     if (f.datetime) {
-        core::Date d = 0;
-        core::Time t = 0;
-        if (const auto* s = std::get_if<std::string>(&v)) parseDateTime(*s, d, t);
-        for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(d) >> (8 * i)) & 0xFF);
-        for (int i = 0; i < 4 && b.size() >= 8; ++i)
-            b[4 + i] = static_cast<char>((static_cast<std::uint32_t>(t) >> (8 * i)) & 0xFF);
+        storeDateTime(b, 0, 0);
         return;
     }
     if (std::holds_alternative<std::monostate>(v)) {
@@ -169,24 +210,8 @@ void setColumnValue(Record& r, int field, const SqlValue& v) {
             r.setInteger(field, 0);
         return;
     }
-    if (f.kind == FieldKind::Date || f.kind == FieldKind::Time) {
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            core::Date d = 0;
-            core::Time t = 0;
-            if (f.kind == FieldKind::Date) {
-                parseDateTime(*s, d, t);
-                r.setInteger(field, d);
-            } else {
-                // "hh:mm:ss" alone, or a whole datetime text.
-                if (!parseDateTime(*s, d, t)) parseTime(core::trimLeft(*s), t);
-                r.setInteger(field, t);
-            }
-            return;
-        }
-    }
     if (const auto* i = std::get_if<std::int64_t>(&v)) r.setInteger(field, *i);
     else if (const auto* x = std::get_if<double>(&v)) r.setReal(field, *x);
-    else if (const auto* s = std::get_if<std::string>(&v)) r.setText(field, core::utf8ToCp1252(*s));
     else if (const auto* bl = std::get_if<Blob>(&v)) r.setText(field, bl->bytes);
 }
 

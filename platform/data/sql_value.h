@@ -45,6 +45,8 @@ bool parseDateTime(std::string_view text, core::Date& date, core::Time& time);
 SqlValue columnValue(const Record& r, int field);
 // Stores a column's value into the field: NULL clears it, texts arrive as UTF-8.
 void setColumnValue(Record& r, int field, const SqlValue& v);
+// Stores a column's UTF-8 text into the field, as setColumnValue does a text value.
+void setColumnText(Record& r, int field, std::string_view text);
 
 // A value as pass-through text: Windows-1252, numbers in plain form, NULL as std::nullopt.
 std::optional<std::string> valueText(const SqlValue& v);

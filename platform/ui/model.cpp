@@ -273,14 +273,21 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                 if (c.v.columns.empty()) {
                     row.push_back(toText(c.source->cell(r, 1)));
                 } else {
+                    row.reserve(c.v.columns.size());
                     for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
                         const ListColumn& col = c.v.columns[i];
                         const int field = col.field ? col.field : static_cast<int>(i) + 1;
                         const std::optional<core::Picture>& picture = c.columnPictures[i];
-                        const core::Value value = c.source->cell(r, field);
+                        // Read where the source holds it when it can, else made for this cell.
+                        core::Value made;
+                        const core::Value* value = c.source->heldCell(r, field);
+                        if (!value) {
+                            made = c.source->cell(r, field);
+                            value = &made;
+                        }
                         std::string text;
-                        if (picture) core::appendFormatted(text, value, *picture);
-                        else text = core::plainText(value);
+                        if (picture) core::appendFormatted(text, *value, *picture);
+                        else text = core::plainText(*value);
                         row.push_back(std::move(text));
                     }
                 }

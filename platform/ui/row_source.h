@@ -24,25 +24,27 @@ public:
     virtual std::size_t rows() const = 0;
     // Field `field` (1-based) of row `row` (1-based).
     virtual core::Value cell(std::size_t row, int field) const = 0;
+    // The same field where the source holds it, valid until the rows change; nothing for a
+    // source that makes its values as they are read (then `cell` gives them).
+    virtual const core::Value* heldCell(std::size_t row, int field) const {
+        (void)row;
+        (void)field;
+        return nullptr;
+    }
 };
 
-// The rows of a queue. Reading leaves the queue's buffer and current row as they were: the
-// rows are read from a copy, taken again at a refresh when the queue's rows have changed.
+// The rows of a queue, read in place: reading leaves the queue's buffer and current row as they
+// were.
 class QueueRows : public RowSource {
 public:
-    explicit QueueRows(const core::Queue& queue) : queue_(queue), copy_(queue) {}
-    void refresh() override {
-        if (copy_.rowsVersion() != queue_.rowsVersion()) copy_ = queue_;
-        lastRow_ = 0;
-    }
-    std::uint64_t version() const override { return copy_.rowsVersion(); }
-    std::size_t rows() const override { return copy_.records(); }
+    explicit QueueRows(const core::Queue& queue) : queue_(queue) {}
+    std::uint64_t version() const override { return queue_.rowsVersion(); }
+    std::size_t rows() const override { return queue_.records(); }
     core::Value cell(std::size_t row, int field) const override;
+    const core::Value* heldCell(std::size_t row, int field) const override;
 
 private:
     const core::Queue& queue_;
-    mutable core::Queue copy_;
-    mutable std::size_t lastRow_ = 0;
 };
 
 // Fixed rows given by the program, one text per row ("Trabajadas|Devueltas").

@@ -228,11 +228,13 @@ Use use(double& variable) {
 // ---- Row sources ----------------------------------------------------------------------------
 
 core::Value QueueRows::cell(std::size_t row, int field) const {
-    if (lastRow_ != row) {
-        if (copy_.get(row) != 0) return core::Value{std::string()};
-        lastRow_ = row;
-    }
-    return copy_.value(field);
+    if (const core::Value* held = heldCell(row, field)) return *held;
+    return core::Value{std::string()};
+}
+
+const core::Value* QueueRows::heldCell(std::size_t row, int field) const {
+    if (row < 1 || row > queue_.records()) return nullptr;
+    return &queue_.rowField(row, field);
 }
 
 FixedRows FixedRows::parse(const std::string& items) {

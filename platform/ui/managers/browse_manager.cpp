@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <set>
 
 #include "platform/core/errors.h"
@@ -296,13 +297,14 @@ struct BrowseCursor {
     }
     void capture(BrowseManager::Impl::Row& out) {
         out.values.clear();
+        out.values.reserve(fields.size());
         for (auto& f : fields) out.values.push_back(f.source.get());
     }
     // Up to n rows in one direction; backward rows come nearest first.
     std::vector<BrowseManager::Impl::Row> many(bool forward, int n) {
         std::vector<BrowseManager::Impl::Row> rows;
         BrowseManager::Impl::Row r;
-        while (static_cast<int>(rows.size()) < n && read(forward, r)) rows.push_back(r);
+        while (static_cast<int>(rows.size()) < n && read(forward, r)) rows.push_back(std::move(r));
         return rows;
     }
 };
@@ -497,12 +499,13 @@ void BrowseManager::show(int sel) {
     Impl& m = *impl_;
     core::Queue& q = queue();
     q.free();
-    const int nf = static_cast<int>(m.fields.size());
     for (const Impl::Row& r : m.page) {
-        for (int i = 0; i < nf; ++i) q.set(i + 1, r.values[static_cast<std::size_t>(i)]);
-        q.set(nf + 1, core::Value{std::int64_t{0}});
-        q.set(nf + 2, core::Value{r.position});
-        q.add();
+        std::vector<core::Value> row;
+        row.reserve(r.values.size() + 2);
+        row.insert(row.end(), r.values.begin(), r.values.end());
+        row.emplace_back(std::int64_t{0});  // the mark
+        row.emplace_back(r.position);
+        q.append(std::move(row));
     }
     ControlRef l = window_.control(list_);
     l.immediate(!fullyLoaded_);
@@ -793,7 +796,7 @@ void BrowseManager::scroll(EventKind kind) {
         case EventKind::ScrollBottom: {
             cur.bottom();
             std::vector<Impl::Row> back = cur.many(false, n);
-            m.page.assign(back.rbegin(), back.rend());
+            m.page.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
             show(static_cast<int>(m.page.size()));
             return;
         }
@@ -809,7 +812,7 @@ void BrowseManager::scroll(EventKind kind) {
                 select(rows);
                 return;
             }
-            m.page.insert(m.page.end(), more.begin(), more.end());
+            m.page.insert(m.page.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
             if (static_cast<int>(m.page.size()) > n)
                 m.page.erase(m.page.begin(), m.page.begin() + (static_cast<int>(m.page.size()) - n));
             // A row scrolled in: the selection stays with its row, or at the bottom when it was
@@ -828,7 +831,7 @@ void BrowseManager::scroll(EventKind kind) {
                 select(1);
                 return;
             }
-            m.page.insert(m.page.begin(), more.rbegin(), more.rend());
+            m.page.insert(m.page.begin(), std::make_move_iterator(more.rbegin()), std::make_move_iterator(more.rend()));
             if (static_cast<int>(m.page.size()) > n) m.page.resize(static_cast<std::size_t>(n));
             const int size = static_cast<int>(m.page.size());
             show(one ? (sel <= 1 ? 1 : std::clamp(sel + 1, 1, size)) : std::clamp(sel, 1, size));

@@ -191,6 +191,7 @@ TEST(Queue, RowsVersionMovesWithEveryChangeOfTheRowsOnly) {
         {"clearBuffer", [](Queue& x) { x.clearBuffer(); }, false},
         {"add", [](Queue& x) { x.add(); }, true},
         {"add at", [](Queue& x) { x.add(1); }, true},
+        {"append", [](Queue& x) { x.append({std::int64_t{4}}); }, true},
         {"put", [](Queue& x) { x.get(1), x.put(); }, true},
         {"sort", [](Queue& x) { x.sort("+Q:Id"); }, true},
         {"remove", [](Queue& x) { x.get(1), x.remove(); }, true},
@@ -209,6 +210,38 @@ TEST(Queue, RowsVersionMovesWithEveryChangeOfTheRowsOnly) {
             EXPECT_NE(copy.rowsVersion(), q.rowsVersion()) << step.what;
         }
     }
+}
+
+// A row appended whole is stored as the same values set into the buffer and added would be,
+// and reads in place as `get` would read it; the buffer stays as the program left it.
+TEST(Queue, AppendStoresARowAsSetAndAddDoAndLeavesTheBufferAlone) {
+    const std::vector<std::vector<Value>> rows = {
+        {std::int64_t{7}, "Ana"s, "65543"s, std::int64_t{12}, 1.5, 3.456, "abcdefgh"s, std::int64_t{300}, std::int64_t{80000}},
+        {"12"s, "Bartolomeo"s, 65543.9, "9"s, "2.25"s, "1.005"s, std::int64_t{42}, 1.0, "81000"s},
+        {std::int64_t{3}, "Eva"s},  // the rest empty, as a cleared buffer has them
+        {std::int64_t{4}, "Ivo"s, std::int64_t{1}, "1"s, 0.0, 0.0, ""s, std::int64_t{0}, std::int64_t{0}, "extra"s},
+    };
+    Queue appended(sampleFields());
+    Queue added(sampleFields());
+    appended.set(2, "keep"s);
+    for (const std::vector<Value>& row : rows) {
+        added.clearBuffer();
+        for (std::size_t f = 0; f < row.size(); ++f) added.set(static_cast<int>(f) + 1, row[f]);
+        added.add();
+        appended.append(row);
+        EXPECT_EQ(appended.pointer(), appended.records());
+    }
+    EXPECT_EQ(allTexts(appended), allTexts(added));
+    for (std::size_t r = 1; r <= appended.records(); ++r) {
+        ASSERT_EQ(added.get(r), 0);
+        for (int f = 1; f <= static_cast<int>(sampleFields().size()); ++f)
+            EXPECT_EQ(appended.rowField(r, f), added.field(f)) << "row " << r << " field " << f;
+    }
+    EXPECT_EQ(appended.text(2), "keep  ") << "the buffer is the program's";
+    // Outside the rows or the record: 0.
+    EXPECT_EQ(appended.rowField(0, 1), Value{std::int64_t{0}});
+    EXPECT_EQ(appended.rowField(5, 1), Value{std::int64_t{0}});
+    EXPECT_EQ(appended.rowField(1, 10), Value{std::int64_t{0}});
 }
 
 TEST(Queue, GetByValueConvertsToTheFieldTypeFirst) {

@@ -338,6 +338,14 @@ TEST_F(UiTest, ListShowsItsQueueThroughColumnPictures) {
                     .columns({{"Nombre", 40, "@s5"}, {"Legajo", 30, "@n05", ui::Align::Right}})
                     .from(*q);
             }
+            if (e.kind == EventKind::User && e.code == 1) {
+                // Rows taken away and rows appended whole show as the queue now has them.
+                q->free();
+                q->append({core::Value{std::string("Sol")}, core::Value{std::int64_t{4004}}});
+                q->append({core::Value{std::string("Bartolo")}, core::Value{std::string("5005")}});
+                w.display();
+                return;
+            }
             if (e.kind == EventKind::User) {
                 // Change the queue and show it again; the buffer the program left is not touched.
                 q->get(2);
@@ -356,6 +364,11 @@ TEST_F(UiTest, ListShowsItsQueueThroughColumnPictures) {
     op.waitIdle();
     EXPECT_EQ(op.control(win, "?BROWSE:5").rows[1][0], "Luisa");
     EXPECT_EQ(op.control(win, "?BROWSE:5").text, "buffer    ") << "displaying leaves the queue's buffer alone";
+    ui::Event replace{EventKind::User};
+    replace.code = 1;
+    ASSERT_TRUE(ui::post(win, replace));
+    op.waitIdle();
+    EXPECT_EQ(op.control(win, "?BROWSE:5").rows, (std::vector<std::vector<std::string>>{{"Sol  ", "04004"}, {"Barto", "05005"}}));
 }
 
 TEST_F(UiTest, ListSelectionMovesWithPicksAndKeys) {
