@@ -104,6 +104,11 @@ int Queue::position(std::string_view name) const {
 }
 
 Value Queue::coerce(int position, Value v) const {
+    fit(position, v);
+    return v;
+}
+
+void Queue::fit(int position, Value& v) const {
     const QueueField& f = fields_[static_cast<std::size_t>(position) - 1];
     switch (f.type) {
     case FieldType::Byte:
@@ -117,34 +122,36 @@ Value Queue::coerce(int position, Value v) const {
         } else {
             i = asInteger(v);
         }
-        if (f.type == FieldType::Byte) return std::int64_t{toByte(i)};
-        if (f.type == FieldType::Short) return std::int64_t{toShort(i)};
-        return std::int64_t{toLong(i)};
+        if (f.type == FieldType::Byte) v = std::int64_t{toByte(i)};
+        else if (f.type == FieldType::Short) v = std::int64_t{toShort(i)};
+        else v = std::int64_t{toLong(i)};
+        return;
     }
     case FieldType::Real:
-        return asReal(v);
+        v = asReal(v);
+        return;
     case FieldType::Decimal: {
         const Decimal d = std::holds_alternative<std::string>(v)
                               ? Decimal::fromText(std::get<std::string>(v), f.places)
                               : Decimal::fromDouble(asReal(v), f.places);
-        return d.toDouble();
+        v = d.toDouble();
+        return;
     }
     case FieldType::String: {
         // Cut or blank-padded in place.
         if (!std::holds_alternative<std::string>(v)) v = numberText(v);
         std::string& s = std::get<std::string>(v);
         if (f.size > 0) s.resize(static_cast<std::size_t>(f.size), ' ');
-        return v;
+        return;
     }
     case FieldType::CString: {
         if (!std::holds_alternative<std::string>(v)) v = numberText(v);
         std::string& s = std::get<std::string>(v);
         s.resize(std::min(s.find('\0'), s.size()));
         if (f.size > 0) s.resize(std::min(s.size(), static_cast<std::size_t>(f.size) - 1));
-        return v;
+        return;
     }
     }
-    return v;
 }
 
 void Queue::set(int position, const Value& v) {
@@ -203,8 +210,10 @@ void Queue::add() {
 void Queue::append(std::vector<Value> row) {
     const std::size_t given = std::min(row.size(), fields_.size());
     row.resize(fields_.size());
-    for (std::size_t i = 0; i < row.size(); ++i)
-        row[i] = i < given ? coerce(static_cast<int>(i) + 1, std::move(row[i])) : defaultValue(fields_[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i < given) fit(static_cast<int>(i) + 1, row[i]);
+        else row[i] = defaultValue(fields_[i]);
+    }
     rows_.push_back(std::move(row));
     pointer_ = rows_.size();
     rowsChanged();

@@ -103,6 +103,7 @@ public:
 
 private:
     Value coerce(int position, Value v) const;
+    void fit(int position, Value& v) const;  // coerce in place
 
     std::vector<QueueField> fields_;
     std::vector<Value> buffer_;

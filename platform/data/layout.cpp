@@ -381,15 +381,21 @@ core::Value Record::value(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return std::string();
     const FieldDecl& f = layout_->field(field);
+    // Read here from the bytes found once: a list reads every field of every row it shows.
     switch (f.kind) {
     case FieldKind::String:
-    case FieldKind::CString:
-    case FieldKind::Group: return text(field);
+    case FieldKind::Group: return std::string(core::readString(b));
+    case FieldKind::CString: return std::string(core::readCString(b));
     case FieldKind::Decimal:
         if (f.places == 0) return decimal(field).scaled();
         return decimal(field).toDouble();
-    default: return integer(field);
+    case FieldKind::Byte: return std::int64_t{static_cast<unsigned char>(b[0])};
+    case FieldKind::Short: return std::int64_t{loadLe<std::int16_t>(b.data())};
+    case FieldKind::Long:
+    case FieldKind::Date:
+    case FieldKind::Time: return std::int64_t{loadLe<std::int32_t>(b.data())};
     }
+    return integer(field);
 }
 
 void Record::setInteger(int field, std::int64_t v) {
