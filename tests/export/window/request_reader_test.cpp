@@ -2,30 +2,16 @@
 
 #include "export/window/request_reader.h"
 #include "platform/core/errors.h"
+#include "tests/export/export_support.h"
 
 namespace listexport {
 namespace {
 
 using core::FieldType;
 
-// The descriptor record of the staff lists: positions 1 to 5 only.
-core::Queue descriptorQueue() {
-    return core::Queue({{"QHL2:ID", FieldType::Short},
-                        {"QHL2:NOMBRE", FieldType::String, 100},
-                        {"QHL2:LONGITUD", FieldType::Short},
-                        {"QHL2:PICT", FieldType::String, 50},
-                        {"QHL2:TOT", FieldType::Byte}});
-}
-
-void addDescriptor(core::Queue& q, int id, const std::string& title, int width, const std::string& pict, int tot) {
-    q.clearBuffer();
-    q.set(1, std::int64_t{id});
-    q.set(2, title);
-    q.set(3, std::int64_t{width});
-    q.set(4, pict);
-    q.set(5, std::int64_t{tot});
-    q.add();
-}
+// The descriptor record of the staff lists (positions 1 to 5) and its rows.
+using exporttest::addDescriptor;
+using exporttest::descriptorQueue;
 
 std::vector<int> ids(const std::vector<ChosenColumn>& chosen) {
     std::vector<int> out;
