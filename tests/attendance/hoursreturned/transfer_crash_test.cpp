@@ -1,17 +1,11 @@
 // The transfer killed half-way: another process moves 5,000 rows and is killed (SIGKILL) in
 // the middle; every row must then be under one number, the old one, and a run to the end
 // moves them all.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 
 #include "tests/attendance/hoursreturned/ledger_support.h"
-
-extern char** environ;
+#include "tests/support/killed_child.h"
 
 namespace attendance::testing {
 namespace {
@@ -21,42 +15,16 @@ protected:
     // Runs the transfer in a child; kills it once it has written `killAt` rows (0: never).
     // Returns whether it was killed.
     bool transferAndKill(int killAt) {
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = LEDGER_TRANSFER_CHILD;
-        std::vector<std::string> args = {program, dir_.string(), "1045", "2045"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            ::close(out[0]);
-            ADD_FAILURE() << "cannot start " << program;
-            return false;
-        }
-        std::FILE* in = ::fdopen(out[0], "r");
-        char line[256];
-        while (std::fgets(line, sizeof line, in)) {
-            int n = 0;
-            if (killAt && std::sscanf(line, "rows %d", &n) == 1 && n >= killAt) {
-                ::kill(pid, SIGKILL);
-                break;
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::fclose(in);
+        const std::optional<int> status =
+            testsupport::runChildUntil({LEDGER_TRANSFER_CHILD, dir_.string(), "1045", "2045"}, [&](const char* line) {
+                int n = 0;
+                return killAt && std::sscanf(line, "rows %d", &n) == 1 && n >= killAt;
+            });
+        if (!status) return false;
         if (!killAt) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         }
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return testsupport::killedByTest(*status);
     }
 
     static std::map<std::string, int> rowsByEmployee() {

@@ -1,19 +1,13 @@
 // The punch import killed half-way: another process runs it over a large clock file and is
 // killed (SIGKILL) at different points; a last run must leave every valid line in HISRELOJ
 // exactly once, every line that fits a payroll record in Reloj exactly once, and nothing else.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "attendance/punches/punch_import.h"
 #include "tests/attendance/punches/punch_fixture.h"
-
-extern char** environ;
+#include "tests/support/killed_child.h"
 
 namespace attendance {
 namespace {
@@ -28,40 +22,12 @@ protected:
     // Starts the import in a child process and kills it once it has read `killAt` lines.
     // Returns whether the child was killed (rather than having ended by itself).
     bool importAndKill(const std::string& file, std::int64_t killAt) {
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = PUNCH_IMPORT_CHILD;
-        const std::string folder = dir_.string();
-        std::vector<std::string> args = {program, folder, "2", file, "250"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            ::close(out[0]);
-            ADD_FAILURE() << "cannot start " << program;
-            return false;
-        }
-        std::FILE* in = ::fdopen(out[0], "r");
-        char line[128];
-        while (std::fgets(line, sizeof line, in)) {
-            long long n = 0;
-            if (std::sscanf(line, "lines %lld", &n) == 1 && n >= killAt) {
-                ::kill(pid, SIGKILL);
-                break;
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::fclose(in);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        const std::optional<int> status =
+            testsupport::runChildUntil({PUNCH_IMPORT_CHILD, dir_.string(), "2", file, "250"}, [&](const char* line) {
+                long long n = 0;
+                return std::sscanf(line, "lines %lld", &n) == 1 && n >= killAt;
+            });
+        return status && testsupport::killedByTest(*status);
     }
 
     // What is stored must be part of what is expected, each once.
