@@ -11,28 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/runtime_settings.h"
-#include "platform/core/settings.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/demo_env/bare_installation.h"
 
 namespace bench {
 
-// Empties `folder` and makes in it the database folder (db), the payroll system's folder
-// (g/pers) and drive C (c), with a Tarvo.INI that maps drives C and G there and keeps the
-// databases in SQLite files under db; the program's settings are read from it.
+// Empties `folder` and makes a bare installation there, whose settings the program then reads.
 inline void settingsInstallation(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    fs::remove_all(folder);
-    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
-    core::appIni().close();
-    core::appIni().open(folder / "Tarvo.INI");
-    core::appIni().update("Drives", "C", (folder / "c").string());
-    core::appIni().update("Drives", "G", (folder / "g").string());
-    core::appIni().update("Database", "Driver", "sqlite");
-    core::appIni().update("Database", "Folder", (folder / "db").string());
-    core::appIni().update("Database.General", "Database", "General");
-    core::applyRuntimeSettings(core::appIni());
+    std::filesystem::remove_all(folder);
+    demo::openBareInstallation(folder);
 }
 
 // Starts `procedure` on a program thread and waits until a window captioned `caption`, none of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_folder.h"
+#include "tools/demo_env/bare_installation.h"
 
 #include <stdlib.h>
 
@@ -37,14 +38,8 @@ class Tables : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::makeTempFolder("dictionary");
-        for (const char* sub : {"db", "g/pers", "c/reloj"}) fs::create_directories(dir_ / sub);
-        core::appIni().open(dir_ / "Tarvo.INI");
-        core::appIni().update("Drives", "C", (dir_ / "c").string());
-        core::appIni().update("Drives", "G", (dir_ / "g").string());
-        core::appIni().update("Database", "Driver", "sqlite");
-        core::appIni().update("Database", "Folder", (dir_ / "db").string());
-        core::appIni().update("Database.General", "Database", "General");
-        core::applyRuntimeSettings(core::appIni());
+        fs::create_directories(dir_ / "c" / "reloj");
+        demo::openBareInstallation(dir_);
         core::appErrors().setDisplayHook([this](const core::ShownMessage& m) {
             shown_.push_back(m);
             return m.level;

@@ -24,6 +24,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/support/temp_folder.h"
+#include "tools/demo_env/bare_installation.h"
 
 namespace attendance::testing {
 
@@ -41,15 +42,7 @@ class MasterDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::makeTempFolder("masterdata");
-        for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(dir_ / sub);
-        core::appIni().close();
-        core::appIni().open(dir_ / "Tarvo.INI");
-        core::appIni().update("Drives", "C", (dir_ / "c").string());
-        core::appIni().update("Drives", "G", (dir_ / "g").string());
-        core::appIni().update("Database", "Driver", "sqlite");
-        core::appIni().update("Database", "Folder", (dir_ / "db").string());
-        core::appIni().update("Database.General", "Database", "General");
-        core::applyRuntimeSettings(core::appIni());
+        demo::openBareInstallation(dir_);
         GLO::resetGlobals();
         hooks_ = ui::addThreadHooks([] { DataDictionaryInit(), DataDictionaryOpen(); }, [] { DataDictionaryKill(); });
         session_ = std::make_unique<ui::HeadlessSession>();

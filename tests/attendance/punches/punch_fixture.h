@@ -26,6 +26,7 @@
 #include "platform/data/sql_value.h"
 #include "platform/data/table.h"
 #include "tests/support/temp_folder.h"
+#include "tools/demo_env/bare_installation.h"
 
 namespace attendance::testing {
 
@@ -54,16 +55,8 @@ class PunchFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = testsupport::makeTempFolder("punches");
-        for (const char* sub : {"db", "g/pers", "c/reloj"}) fs::create_directories(dir_ / sub);
-        core::appIni().close();
-        core::appIni().open(dir_ / "Tarvo.INI");
-        core::appIni().update("Drives", "C", (dir_ / "c").string());
-        core::appIni().update("Drives", "G", (dir_ / "g").string());
-        core::appIni().update("Database", "Driver", "sqlite");
-        core::appIni().update("Database", "Folder", (dir_ / "db").string());
-        core::appIni().update("Database", "BusyTimeout", "10000");
-        core::appIni().update("Database.General", "Database", "General");
-        core::applyRuntimeSettings(core::appIni());
+        fs::create_directories(dir_ / "c" / "reloj");
+        demo::openBareInstallation(dir_, {{"Database", "BusyTimeout", "10000"}});
         core::appErrors().setDisplayHook([this](const core::ShownMessage& m) {
             std::lock_guard lock(shownMutex_);
             shown_.push_back(m);
