@@ -1,10 +1,13 @@
 #include "platform/data/sqlite_connection.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/errors.h"
+#include "platform/core/thread_role.h"
 #include "platform/data/sql_cursor.h"
 #include "platform/data/sqlite_functions.h"
 
@@ -102,6 +106,136 @@ SqliteConnection::~SqliteConnection() {
     if (db_) sqlite3_close_v2(db_);
 }
 
+// ---- The connections the process keeps idle ---------------------------------------------------
+
+class IdleConnections {
+public:
+    // Never destroyed: a thread may still let a connection go while the process exits.
+    static IdleConnections& instance() {
+        static IdleConnections* const pool = [] {
+            auto* p = new IdleConnections();
+            pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild);
+            std::atexit(&atExit);
+            return p;
+        }();
+        return *pool;
+    }
+
+    // An idle connection known as `key` whose files are as they were; null when none is kept.
+    std::unique_ptr<SqliteConnection> take(const std::string& key, bool wal) {
+        for (;;) {
+            std::unique_ptr<SqliteConnection> found;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+                    if ((*it)->key_ == key && (*it)->wal_ == wal) {
+                        found = std::move(*it);
+                        idle_.erase(it);
+                        break;
+                    }
+                }
+            }
+            if (!found) return nullptr;
+            if (found->filesUnchanged()) return found;
+            // A file was removed or replaced: this connection still reads the old one.
+        }
+    }
+
+    // Keeps `c`, which nobody uses any more, for the next thread, or closes it.
+    void keep(SqliteConnection* c) {
+        std::unique_ptr<SqliteConnection> own(c);  // closed after the lock is let go, if not kept
+        std::unique_ptr<SqliteConnection> oldest;
+        // Only a thread of a succession hands its connections on; a connection a child
+        // inherited from its parent is the parent's and is never kept.
+        if (!core::successionThread() || own->pid_ != static_cast<long>(::getpid()) || !own->idle()) return;
+        // Statements whose texts vary would otherwise pile up over the process's life.
+        if (own->statements_.size() > kMostStatements) {
+            for (auto& [sql, stmt] : own->statements_) sqlite3_finalize(stmt);
+            own->statements_.clear();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) return;
+        idle_.push_front(std::move(own));
+        if (idle_.size() > kMostIdle) {
+            oldest = std::move(idle_.back());
+            idle_.pop_back();
+        }
+    }
+
+    void closeAll() {
+        std::deque<std::unique_ptr<SqliteConnection>> all;
+        std::lock_guard<std::mutex> lock(mutex_);
+        all.swap(idle_);
+        // `all` goes after the lock: the closes run unlocked.
+    }
+
+    int count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(idle_.size());
+    }
+
+private:
+    IdleConnections() = default;
+
+    // Closed before a fork, so that the child finds the files as the parent's own threads
+    // leave them (a closed WAL database has no "-wal" beside it) and inherits no connection
+    // to close or use. The lock is held across the fork: the child's copy is never left
+    // locked by a thread that does not exist there.
+    static void beforeFork() {
+        IdleConnections& p = instance();
+        p.mutex_.lock();
+        p.idle_.clear();
+    }
+    static void afterForkInParent() { instance().mutex_.unlock(); }
+    static void afterForkInChild() { instance().mutex_.unlock(); }
+
+    // A clean exit closes them as the threads' own ends would have.
+    static void atExit() {
+        IdleConnections& p = instance();
+        std::deque<std::unique_ptr<SqliteConnection>> all;
+        std::lock_guard<std::mutex> lock(p.mutex_);
+        p.closed_ = true;
+        all.swap(p.idle_);
+    }
+
+    static constexpr std::size_t kMostIdle = 8;
+    static constexpr std::size_t kMostStatements = 256;
+
+    std::mutex mutex_;
+    std::deque<std::unique_ptr<SqliteConnection>> idle_;  // the most recently kept first
+    bool closed_ = false;                                 // the process is exiting
+};
+
+void SqliteConnection::closeIdle() { IdleConnections::instance().closeAll(); }
+
+int SqliteConnection::idleCount() { return IdleConnections::instance().count(); }
+
+void SqliteConnection::remember(const std::filesystem::path& file) {
+    // A file that cannot be looked at now is remembered as no file: the connection is then
+    // never handed out again.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) st = {};
+    files_.push_back({file, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      sqliteFileWritable(file)});
+}
+
+bool SqliteConnection::filesUnchanged() const {
+    for (const OpenFile& f : files_) {
+        struct stat st {};
+        if (::stat(f.path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != f.device ||
+            static_cast<std::uint64_t>(st.st_ino) != f.inode || sqliteFileWritable(f.path) != f.writable)
+            return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::idle() const {
+    if (!db_ || depth_ != 0 || !readOnly_.empty() || !sqlite3_get_autocommit(db_)) return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s)) return false;
+    return true;
+}
+
 std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string& key, const Options& options,
                                                               std::string& error) {
     auto it = tConnections.find(key);
@@ -109,7 +243,18 @@ std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string&
         if (auto c = it->second.lock()) return c;
         tConnections.erase(it);
     }
-    std::shared_ptr<SqliteConnection> c(new SqliteConnection());
+    auto release = [](SqliteConnection* c) { IdleConnections::instance().keep(c); };
+    if (std::unique_ptr<SqliteConnection> kept =
+            core::successionThread() ? IdleConnections::instance().take(key, options.wal) : nullptr) {
+        kept->setBusyTimeout(options.busyTimeoutMs);
+        std::shared_ptr<SqliteConnection> c(kept.release(), release);
+        tConnections[key] = c;
+        return c;
+    }
+    std::unique_ptr<SqliteConnection> c(new SqliteConnection());
+    c->key_ = key;
+    c->wal_ = options.wal;
+    c->pid_ = static_cast<long>(::getpid());
     // URI names let a database be attached read-only.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     if (options.create || options.file.empty()) flags |= SQLITE_OPEN_CREATE;
@@ -131,9 +276,11 @@ std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string&
         // Every commit reaches the disk before it is reported: a crash of the process or of
         // the machine keeps what was committed.
         if (!c->exec("PRAGMA synchronous=FULL", error)) return nullptr;
+        c->remember(options.file);
     }
-    tConnections[key] = c;
-    return c;
+    std::shared_ptr<SqliteConnection> shared(c.release(), release);
+    tConnections[key] = shared;
+    return shared;
 }
 
 sqlite3_stmt* SqliteConnection::prepare(const std::string& sql, std::string& error) {
@@ -221,6 +368,7 @@ bool SqliteConnection::attach(const std::string& schema, const std::filesystem::
     }
     std::string sql = "ATTACH DATABASE " + quoteLiteral(file.string()) + " AS " + quoteIdentifier(schema);
     if (!exec(sql, error)) return false;
+    remember(file);
     if (wal && !exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode=WAL", error)) return false;
     exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous=FULL", error);
     attached_.push_back(schema);

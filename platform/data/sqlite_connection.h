@@ -3,6 +3,16 @@
 // Sharing the thread's connection keeps a transaction that one table begins around writes of
 // the thread's other tables in the same database (as the server's connection does), and
 // keeps a thread from waiting on a lock that it holds itself through a second connection.
+//
+// A connection that its last table lets go on a thread of a succession (a window's thread,
+// core/thread_role.h) while it is idle (no transaction, no statement running, nothing
+// attached read-only) is kept by the process for the next such thread that asks for the same
+// database set, with its page cache, its attachments and its prepared statements: a window
+// opened on a new thread then reads what the previous one left warm. Other threads open and
+// close their own. One thread at a time uses a connection. A kept connection is closed instead of handed out
+// when any of its files was removed or replaced on disk, or can no longer be written as it
+// could; the process closes the kept ones before it forks (a child never uses its parent's
+// connections) and when it exits.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +45,15 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     // The calling thread's connection known as `key`, opened with `options` when the thread
-    // has none. On failure returns null with SQLite's text in `error`.
+    // has none (or taken from the connections the process keeps idle). On failure returns
+    // null with SQLite's text in `error`.
     static std::shared_ptr<SqliteConnection> forThread(const std::string& key, const Options& options,
                                                        std::string& error);
+
+    // Closes every connection the process keeps idle; the next thread opens its own anew.
+    static void closeIdle();
+    // How many connections the process keeps idle now.
+    static int idleCount();
 
     sqlite3* db() const { return db_; }
 
@@ -69,8 +85,24 @@ public:
     void setBusyTimeout(int ms);
 
 private:
+    friend class IdleConnections;
     SqliteConnection() = default;
 
+    // A file the connection has open, as it was when opened: the same path must still name
+    // the same file, as writable as it was, for the connection to be handed out again.
+    struct OpenFile {
+        std::filesystem::path path;
+        std::uint64_t device = 0, inode = 0;
+        bool writable = false;
+    };
+    void remember(const std::filesystem::path& file);
+    bool filesUnchanged() const;
+    bool idle() const;
+
+    std::string key_;
+    bool wal_ = true;
+    long pid_ = 0;  // the process that opened it
+    std::vector<OpenFile> files_;
     sqlite3* db_ = nullptr;
     int depth_ = 0;
     std::int64_t rollbacks_ = 0;

@@ -235,6 +235,30 @@ bool acceptText(WindowState& w, ControlState& c) {
     return true;
 }
 
+namespace {
+
+// The first row whose first column shows `text` (without trailing blanks); 0 for none.
+int rowShowing(ControlState& c, std::string_view text) {
+    // The chosen row is mostly among the first; a longer list is looked up by its index.
+    constexpr std::size_t kScanned = 32;
+    const ListRows& rows = c.v.rows;
+    const std::size_t n = rows.size();
+    for (std::size_t r = 0; r < n && r < kScanned; ++r)
+        if (!rows[r].empty() && core::clip(rows[r][0]) == text) return static_cast<int>(r) + 1;
+    if (n <= kScanned) return 0;
+    if (!c.rowOfTextFrom.sameAs(rows)) {
+        c.rowOfText.clear();
+        c.rowOfText.reserve(n);
+        for (std::size_t r = 0; r < n; ++r)
+            if (!rows[r].empty()) c.rowOfText.emplace(std::string(core::clip(rows[r][0])), static_cast<int>(r) + 1);
+        c.rowOfTextFrom = rows;
+    }
+    const auto it = c.rowOfText.find(std::string(text));
+    return it == c.rowOfText.end() ? 0 : it->second;
+}
+
+}  // namespace
+
 void displayControl(WindowState& w, ControlState& c, bool force) {
     bool changed = false;
     auto setText = [&](std::string text) {
@@ -297,6 +321,8 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
         });
         if (!same && (rows != c.v.rows || icons != c.v.rowIcons)) {
             c.v.rows = std::move(rows);
+            c.rowOfText.clear();
+            c.rowOfTextFrom = {};
             c.v.rowIcons = std::move(icons);
             ++c.v.selectionVersion;
             changed = true;
@@ -343,13 +369,7 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
             case ControlType::Combo:
             case ControlType::DropCombo: {
                 std::string text = cellText(value, c.v.picture);
-                int sel = 0;
-                for (std::size_t r = 0; r < c.v.rows.size(); ++r) {
-                    if (!c.v.rows[r].empty() && core::clip(c.v.rows[r][0]) == core::clip(text)) {
-                        sel = static_cast<int>(r) + 1;
-                        break;
-                    }
-                }
+                const int sel = rowShowing(c, core::clip(text));
                 if (sel != c.v.selected) {
                     c.v.selected = sel;
                     ++c.v.selectionVersion;

@@ -6,6 +6,7 @@
 
 #include "platform/core/debug_log.h"
 #include "platform/core/settings.h"
+#include "platform/core/thread_role.h"
 #include "platform/ui/detail/state.h"
 
 namespace ui {
@@ -208,6 +209,8 @@ void threadMain(std::shared_ptr<ThreadContext> t) {
     Runtime& rt = runtime();
     tlsThread = t.get();
     tlsValues = ThreadValues{};
+    // Window threads follow one another: the next may take over what this one lets go of.
+    core::markSuccessionThread();
     std::vector<HookEntry> hooks;
     {
         std::lock_guard g(rt.mutex);

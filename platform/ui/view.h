@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +15,49 @@
 #include "platform/ui/types.h"
 
 namespace ui {
+
+// The rows a list, drop list or combo shows, one text per column. The model and every view
+// taken of it share one copy: a view of a window whose combo holds a thousand employees copies
+// none of them. The rows are never changed in place; the model puts new rows in instead.
+class ListRows {
+public:
+    using Row = std::vector<std::string>;
+    using value_type = Row;
+    using size_type = std::size_t;
+    using const_iterator = std::vector<Row>::const_iterator;
+    using iterator = const_iterator;
+
+    ListRows() = default;
+    ListRows(std::vector<Row> rows)  // NOLINT: rows convert as the vector they replace did
+        : rows_(rows.empty() ? nullptr : std::make_shared<const std::vector<Row>>(std::move(rows))) {}
+    ListRows(std::initializer_list<Row> rows) : ListRows(std::vector<Row>(rows)) {}
+
+    const std::vector<Row>& all() const { return rows_ ? *rows_ : none(); }
+    operator const std::vector<Row>&() const { return all(); }  // NOLINT
+
+    std::size_t size() const { return all().size(); }
+    bool empty() const { return all().empty(); }
+    const Row& operator[](std::size_t i) const { return all()[i]; }
+    const Row& at(std::size_t i) const { return all().at(i); }
+    const Row& front() const { return all().front(); }
+    const Row& back() const { return all().back(); }
+    const_iterator begin() const { return all().begin(); }
+    const_iterator end() const { return all().end(); }
+
+    // Whether both hold the very same rows (taken from one model state): no text compared.
+    bool sameAs(const ListRows& other) const { return rows_ == other.rows_; }
+
+    friend bool operator==(const ListRows& a, const ListRows& b) { return a.sameAs(b) || a.all() == b.all(); }
+    friend bool operator==(const ListRows& a, const std::vector<Row>& b) { return a.all() == b; }
+
+private:
+    static const std::vector<Row>& none() {
+        static const std::vector<Row> empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::vector<Row>> rows_;  // null: no rows
+};
 
 struct ControlView {
     int number = 0;
@@ -56,7 +101,7 @@ struct ControlView {
     int overRow = 0;
     int overColumn = 0;
     int selected = 0;     // 1-based row, 0 none
-    std::vector<std::vector<std::string>> rows;
+    ListRows rows;
     // Lists with icons per row: the icon files by number, the row field holding each row's
     // icon number (0: no icons), and that number for every row (0 or out of range: none).
     std::vector<std::string> iconList;

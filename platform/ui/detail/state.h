@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct ControlState {
     std::vector<ListColumn> sourceColumns;
     // The columns' pictures, parsed once for every row they format (nothing: plain text).
     std::vector<std::optional<core::Picture>> columnPictures;
+    // Drop lists and combos: the first row showing each text (its first column without
+    // trailing blanks), so that a combo of a thousand rows finds the row of its text without
+    // reading them all at every display. Made when a text is not among the first rows; it
+    // serves only the rows it was made from.
+    std::unordered_map<std::string, int> rowOfText;
+    ListRows rowOfTextFrom;
     std::string trueValue = "1";
     std::string falseValue = "0";
 };

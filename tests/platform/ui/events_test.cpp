@@ -467,6 +467,49 @@ TEST_F(UiTest, CheckOptionAndDropListWriteTheirVariables) {
     EXPECT_EQ(flag, "N");
 }
 
+// A drop list shows the first row whose text is its variable's, however long the list, and
+// finds it again when its rows change under it.
+TEST_F(UiTest, ALongDropListShowsTheFirstRowOfItsVariableAfterItsRowsChange) {
+    auto items = [](int first, int last, int step) {
+        std::string out;
+        for (int i = first; step > 0 ? i <= last : i >= last; i += step)
+            out += (out.empty() ? "" : "|") + std::string("FILA ") + std::to_string(i);
+        return out;
+    };
+    const std::string upwards = items(1, 200, 1), downwards = items(200, 1, -1);
+    startWindow(
+        log, WindowKind::Dialog, "Larga",
+        [&](ui::Window& w) { w.add(ControlType::DropList, "?D", {0, 0, 60, 10}).items(upwards); },
+        [&](ui::Window& w, const ui::Event& e) {
+            static thread_local std::string shown = "FILA 150";
+            if (e.kind == EventKind::OpenWindow) w.control("?D").use(ui::use(shown));
+            if (e.kind != EventKind::User) return;
+            // Each user event: the next step of the table below.
+            static thread_local int step = 0;
+            switch (step++) {
+                case 0: shown = "FILA 7"; break;
+                case 1: shown = "FILA 199"; break;
+                case 2: w.control("?D").items(downwards); break;
+                case 3:
+                    w.control("?D").items(downwards + "|FILA 40");
+                    shown = "FILA 40";
+                    break;
+                case 4: shown = "FILA 201"; break;
+                default: break;
+            }
+            w.display();
+        });
+    const ui::WindowId win = op.waitForWindow("Larga");
+    EXPECT_EQ(op.control(win, "?D").selected, 150);
+    // The row each step shows: by text among the first rows, by text far down, the same text
+    // after the rows were turned round, the first of two rows of that text, no row at all.
+    for (const int expected : {7, 199, 2, 161, 0}) {
+        ASSERT_TRUE(ui::post(win, ui::Event{EventKind::User}));
+        op.waitIdle();
+        EXPECT_EQ(op.control(win, "?D").selected, expected);
+    }
+}
+
 TEST_F(UiTest, SheetShowsTheControlsOfItsSelectedTab) {
     startWindow(log, WindowKind::Dialog, "Hojas", [](ui::Window& w) {
         const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {0, 0, 100, 80}).number();
