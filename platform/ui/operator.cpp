@@ -26,31 +26,44 @@ std::string withoutMnemonic(std::string_view label) {
 Operator::Operator(HeadlessFrontEnd* frontEnd, std::chrono::milliseconds patience)
     : frontEnd_(frontEnd), patience_(patience) {}
 
+bool Operator::patiently(const std::function<bool(std::chrono::milliseconds)>& wait) const {
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestWork;
+    for (;;) {
+        const std::uint64_t before = activity();
+        if (wait(patience_)) return true;
+        if (activity() == before || std::chrono::steady_clock::now() >= giveUp) return false;
+    }
+}
+
 WindowId Operator::waitForWindow(std::string_view caption) {
     WindowId found = 0;
-    const bool ok = waitForViews(
-        [&](const std::vector<WindowView>& views) {
-            for (auto& v : views)
-                if (sameCaption(v.caption, caption)) {
-                    found = v.id;
-                    return true;
-                }
-            return false;
-        },
-        patience_);
+    const bool ok = patiently([&](std::chrono::milliseconds limit) {
+        return waitForViews(
+            [&](const std::vector<WindowView>& views) {
+                for (auto& v : views)
+                    if (sameCaption(v.caption, caption)) {
+                        found = v.id;
+                        return true;
+                    }
+                return false;
+            },
+            limit);
+    });
     if (!ok) fail("no window \"" + std::string(caption) + "\" opened");
     waitIdle();
     return found;
 }
 
 void Operator::waitForWindowClosed(std::string_view caption) {
-    const bool ok = waitForViews(
-        [&](const std::vector<WindowView>& views) {
-            for (auto& v : views)
-                if (sameCaption(v.caption, caption)) return false;
-            return true;
-        },
-        patience_);
+    const bool ok = patiently([&](std::chrono::milliseconds limit) {
+        return waitForViews(
+            [&](const std::vector<WindowView>& views) {
+                for (auto& v : views)
+                    if (sameCaption(v.caption, caption)) return false;
+                return true;
+            },
+            limit);
+    });
     if (!ok) fail("window \"" + std::string(caption) + "\" did not close");
     waitIdle();
 }
@@ -180,7 +193,11 @@ void Operator::resize(WindowId window, int width, int height) {
 
 std::shared_ptr<DialogRequest> Operator::waitForDialog() {
     if (!frontEnd_) fail("dialogs are answered through the headless front end");
-    auto d = frontEnd_->waitForDialog(patience_);
+    std::shared_ptr<DialogRequest> d;
+    patiently([&](std::chrono::milliseconds limit) {
+        d = frontEnd_->waitForDialog(limit);
+        return d != nullptr;
+    });
     if (!d) fail("no dialog appeared");
     return d;
 }
@@ -224,11 +241,12 @@ void Operator::answerChoice(const std::shared_ptr<DialogRequest>& dialog, std::o
 }
 
 void Operator::waitIdle() {
-    if (!ui::waitIdle(patience_)) fail("the program did not settle");
+    if (!patiently([](std::chrono::milliseconds limit) { return ui::waitIdle(limit); })) fail("the program did not settle");
 }
 
 void Operator::waitAllEnded() {
-    if (!ui::waitAllEnded(patience_)) fail("program threads did not end");
+    if (!patiently([](std::chrono::milliseconds limit) { return ui::waitAllEnded(limit); }))
+        fail("program threads did not end");
 }
 
 }  // namespace ui

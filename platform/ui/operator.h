@@ -1,12 +1,15 @@
 // The operator, for tests and tools: finds windows, reads their controls and acts on them as a
 // person at the screen would, then waits until the program has reacted (every program thread
 // waits for the operator again). Works with any front end; answering dialogs needs the
-// headless one. Every wait has a generous limit and throws std::runtime_error when it passes,
-// so that a broken program fails its test instead of hanging it.
+// headless one. Every wait throws std::runtime_error when the program shows no sign of life
+// (ui::activity()) for the operator's patience, so that a hung program fails its test instead
+// of hanging it; a program that keeps working (a long export moving its progress bar) is
+// waited for however slow the machine is, up to kLongestWork.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,9 @@ class HeadlessFrontEnd;
 
 class Operator {
 public:
+    // However busy the program keeps itself, a wait gives up after this long.
+    static constexpr std::chrono::minutes kLongestWork{10};
+
     explicit Operator(HeadlessFrontEnd* frontEnd = nullptr,
                       std::chrono::milliseconds patience = std::chrono::seconds(30));
 
@@ -83,6 +89,9 @@ public:
     void waitAllEnded();
 
 private:
+    // Waits with `wait` (true once what it waits for holds) for as long as the program shows
+    // signs of life; false after a whole patience without any.
+    bool patiently(const std::function<bool(std::chrono::milliseconds)>& wait) const;
     int resolve(WindowId window, const ControlKey& key) const;
     void send(WindowId window, const Input& in);
     void settle(const std::shared_ptr<DialogRequest>& dialog, DialogRequest::Answer answer);

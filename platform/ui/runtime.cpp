@@ -74,6 +74,7 @@ void sendNotices() {
 }
 
 void notice(int what, WindowId id) {
+    ++runtime().activity;
     auto& n = runtime().notices;
     if (what == 1) {
         for (auto& p : n)
@@ -84,6 +85,7 @@ void notice(int what, WindowId id) {
 
 void markChanged(WindowState& w) {
     w.touch();
+    ++runtime().activity;
     if (w.open) notice(1, w.id);
     if (runtime().viewWaiters) runtime().changed.notify_all();
 }
@@ -245,6 +247,7 @@ void threadMain(std::shared_ptr<ThreadContext> t) {
         rt.finished.push_back(std::move(t->handle));
         rt.threads.erase(t->number);
         rt.threadsNotice = true;
+        ++rt.activity;
         rt.changed.notify_all();
     }
     tlsThread = nullptr;
@@ -256,6 +259,7 @@ void launch(const std::shared_ptr<ThreadContext>& t) {
     t->state = ThreadState::Running;
     t->handle = std::thread(threadMain, t);
     runtime().threadsNotice = true;
+    ++runtime().activity;
 }
 
 void joinFinished() {
@@ -295,6 +299,7 @@ void runDialog(const std::shared_ptr<DialogRequest>& request) {
     if (me) {
         me->state = ThreadState::WaitingAnswer;
         me->waitingFor = request.get();
+        ++rt.activity;
         rt.changed.notify_all();
     }
     rt.changed.wait(lock, [&] { return RequestAccess::answered(*request); });
@@ -510,6 +515,11 @@ void activate(WindowId window) {
     auto it = runtime().windows.find(window);
     if (it == runtime().windows.end() || !it->second->open || !it->second->enabled) return;
     activateLocked(it->second.get());
+}
+
+std::uint64_t activity() {
+    std::lock_guard g(runtime().mutex);
+    return runtime().activity;
 }
 
 bool waitIdle(std::chrono::milliseconds timeout) {

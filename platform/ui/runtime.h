@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -73,6 +74,11 @@ std::optional<WindowView> windowView(WindowId window);
 bool input(WindowId window, const Input& in);
 // The operator activated a window.
 void activate(WindowId window);
+
+// A count that grows with every sign of life of the program: a window changed, opened or
+// closed, a program thread started or ended, a dialog shown. A wait that sees it grow knows the
+// program is working, however long the work takes.
+std::uint64_t activity();
 
 // Waits until every program thread waits for the operator: in an accept loop with nothing to
 // deliver, or for the answer to a dialog. Timers do not count. False on time-out.

@@ -160,6 +160,9 @@ struct Runtime {
     // window that opens on a thread being closed is told to close down at once.
     std::multiset<int> closingFrames;
     int closeDownRefused = 0;   // bumped when a window keeps itself open on a close-down
+    // Grows with every sign of life of the program: a window changed, opened or closed, a
+    // thread started or ended, a dialog shown (ui::activity()).
+    std::uint64_t activity = 0;
 
     // Windows whose front-end notification is due (collected under the lock, sent outside).
     std::vector<std::pair<int, WindowId>> notices;  // 0 opened, 1 changed, 2 closed
