@@ -27,8 +27,11 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                              nullptr};
+        // -noreset: by default the server resets each time its last client leaves, and a
+        // client connecting meanwhile is refused ("could not connect to display"). A test that
+        // polls the server (xwininfo) while the program starts would lose the program that way.
+        const char* argv[] = {"Xvfb",  "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
         const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {

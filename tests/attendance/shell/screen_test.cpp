@@ -128,6 +128,16 @@ Band band(const QImage& image, QRect r) {
     return b;
 }
 
+// The test's X server keeps what a client left on it for the next client: it does not reset
+// when its last client leaves, which would refuse a program connecting meanwhile.
+TEST(Screen, TheTestServerKeepsItsStateWhenItsLastClientLeaves) {
+    Xvfb x;
+    ASSERT_TRUE(output({"xprop", "-display", x.display(), "-root", "-f", "TARVO_MARK", "8s", "-set", "TARVO_MARK", "kept"}));
+    const auto text = output({"xprop", "-display", x.display(), "-root", "TARVO_MARK"});
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"kept\""), std::string::npos) << *text;
+}
+
 TEST(Screen, FrameShowsItsMenuAndToolbars) {
     Xvfb x;
     DemoInstallation inst;
@@ -139,7 +149,11 @@ TEST(Screen, FrameShowsItsMenuAndToolbars) {
     while (std::chrono::steady_clock::now() < deadline) {
         frame = findWindow(x.display(), caption);
         if (frame && frame->viewable && frame->rect.width() > 200) break;
-        ASSERT_TRUE(program.running()) << "the program ended: " << program.output();
+        if (!program.running()) {
+            const auto code = program.waitExit();
+            FAIL() << "the program ended (" << (code ? "exit code " + std::to_string(*code) : std::string("by a signal"))
+                   << "): " << program.output();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(frame && frame->viewable) << "no frame on the screen: " << program.output();
