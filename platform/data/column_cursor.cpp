@@ -210,8 +210,12 @@ std::vector<std::string> ColumnCursor::createStatements(const std::string& index
 std::int64_t ColumnCursor::loadRow(RowSource& row, Record& r) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         std::string_view text;
-        if (row.columnText(static_cast<int>(i), text)) setColumnText(r, columns_[i], text);
-        else setColumnValue(r, columns_[i], row.column(static_cast<int>(i)));
+        std::int64_t integer = 0;
+        switch (row.plainColumn(static_cast<int>(i), text, integer)) {
+        case RowSource::Plain::Text: setColumnText(r, columns_[i], text); break;
+        case RowSource::Plain::Integer: setColumnInteger(r, columns_[i], integer); break;
+        case RowSource::Plain::Other: setColumnValue(r, columns_[i], row.column(static_cast<int>(i))); break;
+        }
     }
     if (!rowIdentity_) return 0;
     const SqlValue id = row.column(static_cast<int>(columns_.size()));

@@ -31,12 +31,15 @@ public:
     virtual ~RowSource() = default;
     virtual int columns() = 0;
     virtual SqlValue column(int i) = 0;
-    // True with column i's UTF-8 text when it holds text, read in place (valid until the next
-    // column is read); false otherwise, and for sources that only hand over whole values.
-    virtual bool columnText(int i, std::string_view& text) {
+    // What column i holds when it can be read without making a value: Text with its UTF-8
+    // text in place (valid until the next column is read), Integer with its number; Other for
+    // every other value, and for sources that only hand over whole values (then `column`).
+    enum class Plain { Other, Text, Integer };
+    virtual Plain plainColumn(int i, std::string_view& text, std::int64_t& integer) {
         (void)i;
         (void)text;
-        return false;
+        (void)integer;
+        return Plain::Other;
     }
 };
 

@@ -191,6 +191,17 @@ void setColumnText(Record& r, int field, std::string_view s) {
     else r.setText(field, core::utf8ToCp1252(s));
 }
 
+void setColumnInteger(Record& r, int field, std::int64_t v) {
+    std::span<char> b = r.fieldBytes(field);
+    if (b.empty()) return;
+    // A date-and-time column holds a text; a number there is no moment.
+    if (r.layout().field(field).datetime) {
+        storeDateTime(b, 0, 0);
+        return;
+    }
+    r.setInteger(field, v);
+}
+
 void setColumnValue(Record& r, int field, const SqlValue& v) {
     if (const auto* s = std::get_if<std::string>(&v)) {
         setColumnText(r, field, *s);
@@ -210,7 +221,7 @@ void setColumnValue(Record& r, int field, const SqlValue& v) {
             r.setInteger(field, 0);
         return;
     }
-    if (const auto* i = std::get_if<std::int64_t>(&v)) r.setInteger(field, *i);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) setColumnInteger(r, field, *i);
     else if (const auto* x = std::get_if<double>(&v)) r.setReal(field, *x);
     else if (const auto* bl = std::get_if<Blob>(&v)) r.setText(field, bl->bytes);
 }

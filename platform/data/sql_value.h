@@ -47,6 +47,8 @@ SqlValue columnValue(const Record& r, int field);
 void setColumnValue(Record& r, int field, const SqlValue& v);
 // Stores a column's UTF-8 text into the field, as setColumnValue does a text value.
 void setColumnText(Record& r, int field, std::string_view text);
+// Stores a column's integer into the field, as setColumnValue does an integer value.
+void setColumnInteger(Record& r, int field, std::int64_t v);
 
 // A value as pass-through text: Windows-1252, numbers in plain form, NULL as std::nullopt.
 std::optional<std::string> valueText(const SqlValue& v);

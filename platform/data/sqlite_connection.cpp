@@ -464,11 +464,16 @@ public:
     explicit StatementRow(sqlite3_stmt* s) : stmt_(s) {}
     int columns() override { return sqlite3_column_count(stmt_); }
     SqlValue column(int i) override { return columnAsValue(stmt_, i); }
-    bool columnText(int i, std::string_view& text) override {
-        if (sqlite3_column_type(stmt_, i) != SQLITE_TEXT) return false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        text = std::string_view(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)) : 0);
-        return true;
+    Plain plainColumn(int i, std::string_view& text, std::int64_t& integer) override {
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            text = std::string_view(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)) : 0);
+            return Plain::Text;
+        }
+        case SQLITE_INTEGER: integer = static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)); return Plain::Integer;
+        default: return Plain::Other;
+        }
     }
 
 private:

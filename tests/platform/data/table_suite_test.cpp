@@ -294,6 +294,41 @@ TEST_P(TableSuite, DatetimeColumnsHoldIsoTextAndComeBack) {
     EXPECT_EQ(core::sub(latest[0], 12, 5), "19:05");
 }
 
+// Another program may store plain numbers in any column; each reads into its field as the
+// record's own number would: a whole salary with its places, a number in a date-and-time
+// column as no moment.
+TEST_P(TableSuite, NumbersStoredByAnotherProgramReadIntoEveryKindOfField) {
+    const TableDecl persons = testing::personTable();
+    const TableDecl pass = testing::passTable();
+    Table t(persons);
+    Table p(pass);
+    ASSERT_EQ(openOrCreate(t), 0);
+    ASSERT_EQ(openOrCreate(p), 0);
+    EXPECT_EQ(passFirst(p, "INSERT INTO PERSONAL..PERSON (PER_Id, PER_Name, PER_Born, PER_Salary, PER_Note) "
+                           "VALUES (7, 123, 5, 1234, 77), (8, -4, 20240503, -1234, 0)"),
+              std::vector<std::string>{});
+    std::vector<std::int64_t> ids;
+    ASSERT_EQ(t.set(per::PK), 0);
+    while (t.next() == 0) {
+        const Record& r = t.record();
+        SCOPED_TRACE(r.integer(per::Id));
+        EXPECT_EQ(r.integer(per::BornDate), 0);
+        EXPECT_EQ(r.integer(per::BornTime), 0);
+        ids.push_back(r.integer(per::Id));
+        const std::string name(core::clip(r.text(per::Name))), salary = r.text(per::Salary), note = r.text(per::Note);
+        if (ids.back() == 7) {
+            EXPECT_EQ(name, "123");
+            EXPECT_EQ(salary, "1234.00");
+            EXPECT_EQ(note, "77");
+        } else {
+            EXPECT_EQ(name, "-4");
+            EXPECT_EQ(salary, "-1234.00");
+            EXPECT_EQ(note, "0");
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{7, 8}));
+}
+
 TEST_P(TableSuite, WalksByKeyPositionBothWays) {
     const TableDecl cards = testing::cardTable();
     Table t(cards);
