@@ -110,6 +110,36 @@ std::optional<std::int64_t> pow10(int places) {
     return p;
 }
 
+// "[-|+]digits" with blanks around, scaled by 10^places, as parseDecimalText and
+// roundToScaled give it: the outer nothing for any other text (those take that way); the inner
+// nothing when the scaled number does not fit in 64 bits.
+std::optional<std::optional<std::int64_t>> wholeScaled(std::string_view s, int places) {
+    s = trimBlanks(s);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    if (i == s.size()) return std::nullopt;
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t v = 0;
+    bool fits = true;
+    for (; i < s.size(); ++i) {
+        if (!isDigit(s[i])) return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(s[i] - '0');
+        if (v > (limit - digit) / 10) fits = false;
+        else v = v * 10 + digit;
+    }
+    for (int p = 0; fits && p < places; ++p) {
+        if (v > limit / 10) fits = false;
+        else v *= 10;
+    }
+    if (!fits) return std::optional<std::int64_t>{};
+    const auto sv = static_cast<std::int64_t>(v);
+    return std::optional<std::int64_t>{negative ? -sv : sv};
+}
+
 // The value scaled by 10^places and rounded; nothing when it cannot be represented.
 std::optional<std::int64_t> scaledValue(const PictureValue& value, int places) {
     if (const auto* i = std::get_if<std::int64_t>(&value)) {
@@ -125,7 +155,9 @@ std::optional<std::int64_t> scaledValue(const PictureValue& value, int places) {
         if (!text) return std::nullopt;
         return roundToScaled(*text, places);
     }
-    // A text converts the way a number assignment does: no number gives 0.
+    // A text converts the way a number assignment does: no number gives 0. A whole number,
+    // what a list's number columns mostly hold as text, is read without building its digits.
+    if (const auto whole = wholeScaled(std::get<std::string>(value), places)) return *whole;
     const auto text = parseDecimalText(std::get<std::string>(value));
     if (!text) return 0;
     return roundToScaled(*text, places);

@@ -301,6 +301,18 @@ TEST(PictureTest, NumbersRoundAsWrittenAndConvertEveryValueKind) {
         {"@n25", 1e19, "#########################"},  // beyond 64 bits
         {"@n6.2", std::numeric_limits<double>::quiet_NaN(), "######"},
         {"@n5.2", I{std::numeric_limits<I>::max()}, "#####"},
+        // Whole numbers held as text: signs, blanks, zeros, places and the 64-bit edge.
+        {"@n6", std::string(" 0012 "), "    12"},
+        {"@n6", std::string("-7"), "    -7"},
+        {"@n6", std::string("+3"), "     3"},
+        {"@n6", std::string("-0"), "     0"},
+        {"@n6", std::string("-"), "     0"},
+        {"@n6", std::string("12a"), "     0"},
+        {"@n6.2", std::string("-12"), "-12.00"},
+        {"@n-30", std::string("9223372036854775807"), "     9,223,372,036,854,775,807"},
+        {"@n30", std::string("9223372036854775808"), "##############################"},
+        {"@n30.2", std::string("92233720368547758"), "     92,233,720,368,547,758.00"},
+        {"@n30.2", std::string("92233720368547759"), "##############################"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picture) + " " + show(c.value));
