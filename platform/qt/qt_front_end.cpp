@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <map>
@@ -22,24 +21,17 @@
 #include <set>
 
 #include "platform/core/codepage.h"
+#include "platform/qt/qt_gui_calls.h"
 #include "platform/qt/qt_support.h"
 #include "platform/qt/qt_window.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/runtime.h"
 
 
-#if defined(__SANITIZE_THREAD__)
-#define TARVO_THREAD_SANITIZER 1
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#else
-#define TARVO_THREAD_SANITIZER 0
-#endif
-
 namespace qtui {
 
 struct QtFrontEnd::Impl {
-    QObject context;  // lives on the GUI thread; queued calls run there
+    GuiCalls calls;  // what the program threads hand to the GUI thread
     std::map<ui::WindowId, std::unique_ptr<QtWindow>> windows;
     ui::WindowId frame = 0;
     std::mutex pendingMutex;
@@ -92,39 +84,22 @@ QtFrontEnd::QtFrontEnd() : impl_(std::make_unique<Impl>()) {}
 
 QtFrontEnd::~QtFrontEnd() {
     if (ui::frontEnd() == this) ui::setFrontEnd(nullptr);
+    impl_->calls.close();
     impl_->windows.clear();
 }
 
-void QtFrontEnd::onGui(std::function<void()> f, bool wait) {
-    if (QThread::currentThread() == impl_->context.thread()) {
+bool QtFrontEnd::onGui(std::function<void()> f, bool wait) {
+    if (wait) return impl_->calls.call(std::move(f));
+    if (impl_->calls.onGuiThread()) {
         f();
-        return;
+        return true;
     }
-    if (!wait) {
-        QMetaObject::invokeMethod(&impl_->context, std::move(f), Qt::QueuedConnection);
-        return;
-    }
-#if TARVO_THREAD_SANITIZER
-    // Qt's blocking hand-over synchronises through primitives ThreadSanitizer cannot see: say
-    // that what the caller did comes before f on the GUI thread, and f before the caller goes on.
-    char handOver = 0;
-    __tsan_release(&handOver);
-    QMetaObject::invokeMethod(
-        &impl_->context,
-        [&handOver, &f] {
-            __tsan_acquire(&handOver);
-            f();
-            __tsan_release(&handOver);
-        },
-        Qt::BlockingQueuedConnection);
-    __tsan_acquire(&handOver);
-#else
-    QMetaObject::invokeMethod(&impl_->context, std::move(f), Qt::BlockingQueuedConnection);
-#endif
+    return impl_->calls.post(std::move(f));
 }
 
 int QtFrontEnd::exec(std::function<void()> mainProcedure) {
     ui::setFrontEnd(this);
+    impl_->calls.open();
     impl_->running = true;
     ui::start([mainProcedure] {
         mainProcedure();
@@ -133,6 +108,8 @@ int QtFrontEnd::exec(std::function<void()> mainProcedure) {
     });
     QApplication::exec();
     impl_->running = false;
+    // Nothing runs the calls any more: a program thread still waiting for one goes on.
+    impl_->calls.close();
     ui::waitAllEnded(std::chrono::minutes(1));
     ui::setFrontEnd(nullptr);
     for (auto& [id, w] : impl_->windows) w->dispose();
@@ -148,22 +125,23 @@ void QtFrontEnd::windowChanged(ui::WindowId id) {
         if (!impl_->pending.insert(id).second) return;
     }
     Impl* impl = impl_.get();
-    QMetaObject::invokeMethod(&impl_->context, [impl, id] { impl->sync(id); }, Qt::QueuedConnection);
+    if (!impl_->calls.post([impl, id] { impl->sync(id); })) {
+        // Refused (the event loop has ended): a later change posts it again.
+        std::lock_guard g(impl_->pendingMutex);
+        impl_->pending.erase(id);
+    }
 }
 
 void QtFrontEnd::windowClosed(ui::WindowId id) {
     Impl* impl = impl_.get();
-    QMetaObject::invokeMethod(&impl_->context, [impl, id] { impl->close(id); }, Qt::QueuedConnection);
+    impl_->calls.post([impl, id] { impl->close(id); });
 }
 
 void QtFrontEnd::threadsChanged() {
     Impl* impl = impl_.get();
-    QMetaObject::invokeMethod(
-        &impl_->context,
-        [impl] {
-            if (impl->running && ui::liveThreads() == 0) QApplication::quit();
-        },
-        Qt::QueuedConnection);
+    impl_->calls.post([impl] {
+        if (impl->running && ui::liveThreads() == 0) QApplication::quit();
+    });
 }
 
 namespace {
@@ -333,7 +311,7 @@ void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
             }
         },
         false);
-    if (QThread::currentThread() == impl_->context.thread()) {
+    if (impl_->calls.onGuiThread()) {
         // Asked on the GUI thread itself: keep the screen alive until the answer comes.
         while (!request->answered()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -44,8 +44,10 @@ public:
     QMainWindow* frame() const;
     QWidget* windowWidget(ui::WindowId id) const;
     QWidget* controlWidget(ui::WindowId id, int control) const;
-    // Runs `f` on the GUI thread; with `wait`, returns once it has run.
-    void onGui(std::function<void()> f, bool wait);
+    // Runs `f` on the GUI thread (at once when called there); with `wait`, returns once it has
+    // run, and what it did is seen here, an exception it threw thrown here. False when `f`
+    // cannot run: the event loop of exec() has ended or the front end is going away.
+    bool onGui(std::function<void()> f, bool wait);
 
     struct Impl;
 
