@@ -27,7 +27,6 @@
 #include "attendance/hoursreturned/ledger.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
-#include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/table.h"
@@ -39,6 +38,7 @@
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
 #include "tools/bench_support/measure.h"
+#include "tools/demo_env/bare_installation.h"
 
 namespace fs = std::filesystem;
 using namespace attendance;
@@ -62,15 +62,7 @@ std::string number(int n) {
 // they are transferred; employees 3000 to 3999 have ten rows each.
 void install(const fs::path& folder) {
     fs::remove_all(folder);
-    for (const char* sub : {"db", "g/pers", "c"}) fs::create_directories(folder / sub);
-    core::appIni().close();
-    core::appIni().open(folder / "Tarvo.INI");
-    core::appIni().update("Drives", "C", (folder / "c").string());
-    core::appIni().update("Drives", "G", (folder / "g").string());
-    core::appIni().update("Database", "Driver", "sqlite");
-    core::appIni().update("Database", "Folder", (folder / "db").string());
-    core::appIni().update("Database.General", "Database", "General");
-    core::applyRuntimeSettings(core::appIni());
+    demo::openBareInstallation(folder);
     for (const data::TableDecl* d : {&empleaDecl(), &horadevDecl(), &tmpUsosMultiplesDecl()}) {
         data::Table t(*d);
         if (t.create() != 0) die("cannot create " + d->label);
