@@ -3,6 +3,7 @@
 // moves them all.
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "tests/attendance/hoursreturned/ledger_support.h"
 #include "tests/support/killed_child.h"
@@ -12,11 +13,11 @@ namespace {
 
 class TransferCrash : public LedgerTest {
 protected:
-    // Runs the transfer in a child; kills it once it has written `killAt` rows (0: never).
-    // Returns whether it was killed.
+    // Runs the transfer in a child; kills it once it has written `killAt` rows (0: never). The
+    // child waits there, so the kill cannot come after its commit. Returns whether it was killed.
     bool transferAndKill(int killAt) {
-        const std::optional<int> status =
-            testsupport::runChildUntil({LEDGER_TRANSFER_CHILD, dir_.string(), "1045", "2045"}, [&](const char* line) {
+        const std::optional<int> status = testsupport::runChildUntil(
+            {LEDGER_TRANSFER_CHILD, dir_.string(), "1045", "2045", std::to_string(killAt)}, [&](const char* line) {
                 int n = 0;
                 return killAt && std::sscanf(line, "rows %d", &n) == 1 && n >= killAt;
             });
