@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -344,26 +345,44 @@ struct FieldValues {
     int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
 };
 
-void appendPadded(std::string& out, int v, int width) {
+// Writes `v` with leading zeros up to `width` digits at `at`; returns the end. At most 11
+// characters (an int's digits and sign).
+char* putPadded(char* at, int v, int width) {
+    if (v >= 0 && v < 100 && width <= 2) {
+        // Days, months, hours, minutes, seconds and two-digit years: no conversion call.
+        if (v >= 10 || width == 2) *at++ = static_cast<char>('0' + v / 10);
+        *at++ = static_cast<char>('0' + v % 10);
+        return at;
+    }
     char digits[16];
     const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
-    if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
-    out.append(digits, static_cast<std::size_t>(n));
+    for (int i = n; i < width; ++i) *at++ = '0';
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    return at + n;
 }
 
+// The form's text is made in a small buffer and appended once: a list formats a date and
+// a time in every row it shows.
 void renderForm(std::string& out, const std::vector<FormItem>& items, const FieldValues& v) {
+    char buffer[64];
+    char* at = buffer;
     for (const auto& it : items) {
+        if (at - buffer > static_cast<std::ptrdiff_t>(sizeof buffer) - 16) {
+            out.append(buffer, static_cast<std::size_t>(at - buffer));
+            at = buffer;
+        }
         switch (it.field) {
-            case Field::Literal: out += it.literal; break;
-            case Field::Day: appendPadded(out, v.day, it.width); break;
-            case Field::Month: appendPadded(out, v.month, it.width); break;
-            case Field::Year2: appendPadded(out, v.year % 100, 2); break;
-            case Field::Year4: appendPadded(out, v.year, 4); break;
-            case Field::Hour: appendPadded(out, v.hour, it.width); break;
-            case Field::Minute: appendPadded(out, v.minute, it.width); break;
-            case Field::Second: appendPadded(out, v.second, it.width); break;
+            case Field::Literal: *at++ = it.literal; break;
+            case Field::Day: at = putPadded(at, v.day, it.width); break;
+            case Field::Month: at = putPadded(at, v.month, it.width); break;
+            case Field::Year2: at = putPadded(at, v.year % 100, 2); break;
+            case Field::Year4: at = putPadded(at, v.year, 4); break;
+            case Field::Hour: at = putPadded(at, v.hour, it.width); break;
+            case Field::Minute: at = putPadded(at, v.minute, it.width); break;
+            case Field::Second: at = putPadded(at, v.second, it.width); break;
         }
     }
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 // Reads `text` through the form. Fields next to another field must have their full width;

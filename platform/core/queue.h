@@ -66,6 +66,11 @@ public:
     // Field `position` of row `row` (both 1-based) as the row holds it, without reading the row
     // into the buffer; valid until the rows next change. A row or field past the end reads as 0.
     const Value& rowField(std::size_t row, int position) const;
+    // Row `row` (1-based) as it holds it, one value a field; valid until the rows next change.
+    // Nothing for a row past the end.
+    const std::vector<Value>* row(std::size_t row) const {
+        return row >= 1 && row <= rows_.size() ? &rows_[row - 1] : nullptr;
+    }
     // A number that changes whenever the rows change (added, written, removed, freed, sorted);
     // a copy of the queue has its number until either changes. Never 0.
     std::uint64_t rowsVersion() const { return rowsVersion_; }

@@ -289,17 +289,6 @@ Record::Record(const RecordLayout* layout) : layout_(layout), bytes_(layout ? la
     clear();
 }
 
-std::span<char> Record::fieldBytes(int field) {
-    if (!layout_ || field < 1 || field > static_cast<int>(layout_->fieldCount())) return {};
-    const FieldDecl& f = layout_->field(field);
-    if (f.offset + f.size > bytes_.size()) return {};
-    return std::span<char>(bytes_).subspan(f.offset, f.size);
-}
-
-std::span<const char> Record::fieldBytes(int field) const {
-    return const_cast<Record*>(this)->fieldBytes(field);
-}
-
 void Record::clear() {
     if (!layout_) return;
     std::fill(bytes_.begin(), bytes_.end(), 0);
@@ -320,7 +309,7 @@ void Record::clear() {
 std::int64_t Record::integer(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return 0;
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Byte: return static_cast<unsigned char>(b[0]);
     case FieldKind::Short: return loadLe<std::int16_t>(b.data());
@@ -338,7 +327,7 @@ std::int64_t Record::integer(int field) const {
 double Record::real(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return 0;
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Decimal: return decimal(field).toDouble();
     case FieldKind::String:
@@ -351,7 +340,7 @@ double Record::real(int field) const {
 core::Decimal Record::decimal(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return {};
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Decimal: return core::Decimal::fromScaled(loadPacked(b), f.places);
     case FieldKind::String:
@@ -367,7 +356,7 @@ core::Decimal Record::decimal(int field) const {
 std::string Record::text(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return {};
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::String:
     case FieldKind::Group: return std::string(core::readString(b));
@@ -380,7 +369,7 @@ std::string Record::text(int field) const {
 core::Value Record::value(int field) const {
     std::span<const char> b = fieldBytes(field);
     if (b.empty()) return std::string();
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     // Read here from the bytes found once: a list reads every field of every row it shows.
     switch (f.kind) {
     case FieldKind::String:
@@ -401,7 +390,7 @@ core::Value Record::value(int field) const {
 void Record::setInteger(int field, std::int64_t v) {
     std::span<char> b = fieldBytes(field);
     if (b.empty()) return;
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Byte: b[0] = static_cast<char>(core::toByte(v)); break;
     case FieldKind::Short: storeLe<std::int16_t>(b.data(), core::toShort(v)); break;
@@ -418,7 +407,7 @@ void Record::setInteger(int field, std::int64_t v) {
 void Record::setReal(int field, double v) {
     std::span<char> b = fieldBytes(field);
     if (b.empty()) return;
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Byte: b[0] = static_cast<char>(core::toByte(v)); break;
     case FieldKind::Short: storeLe<std::int16_t>(b.data(), core::toShort(v)); break;
@@ -435,7 +424,7 @@ void Record::setReal(int field, double v) {
 void Record::setDecimal(int field, const core::Decimal& v) {
     std::span<char> b = fieldBytes(field);
     if (b.empty()) return;
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::Decimal: storePacked(b, v.withPlaces(f.places).scaled()); break;
     case FieldKind::String:
@@ -455,7 +444,7 @@ void Record::setText(int field, std::string_view v) {
     if (b.empty()) return;
     // An empty view may carry no storage at all; the copies below want some.
     if (v.data() == nullptr) v = std::string_view("", 0);
-    const FieldDecl& f = layout_->field(field);
+    const FieldDecl& f = declOf(field);
     switch (f.kind) {
     case FieldKind::String:
     case FieldKind::Group: core::assignString(b, v); break;

@@ -111,8 +111,15 @@ public:
     const RecordLayout& layout() const { return *layout_; }
     std::span<char> bytes() { return bytes_; }
     std::span<const char> bytes() const { return bytes_; }
-    std::span<char> fieldBytes(int field);
-    std::span<const char> fieldBytes(int field) const;
+    // A field's bytes; empty for a field the layout does not have. Inline: every read and
+    // store of a field goes through here.
+    std::span<char> fieldBytes(int field) {
+        if (!layout_ || field < 1 || static_cast<std::size_t>(field) > layout_->fieldCount()) return {};
+        const FieldDecl& f = layout_->fields()[static_cast<std::size_t>(field) - 1];
+        if (f.offset + f.size > bytes_.size()) return {};
+        return std::span<char>(bytes_).subspan(f.offset, f.size);
+    }
+    std::span<const char> fieldBytes(int field) const { return const_cast<Record*>(this)->fieldBytes(field); }
 
     // Clears every field: texts to blanks (CSTRING to zeros), numbers to 0.
     void clear();
@@ -143,6 +150,9 @@ public:
     bool operator==(const Record& o) const { return bytes_ == o.bytes_; }
 
 private:
+    // The declaration of a field whose bytes were found (so the number is known good).
+    const FieldDecl& declOf(int field) const { return layout_->fields()[static_cast<std::size_t>(field) - 1]; }
+
     const RecordLayout* layout_ = nullptr;
     std::vector<char> bytes_;
 };

@@ -298,13 +298,17 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                     row.push_back(toText(c.source->cell(r, 1)));
                 } else {
                     row.reserve(c.v.columns.size());
+                    const std::vector<core::Value>* held = c.source->heldRow(r);
                     for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
                         const ListColumn& col = c.v.columns[i];
                         const int field = col.field ? col.field : static_cast<int>(i) + 1;
                         const std::optional<core::Picture>& picture = c.columnPictures[i];
                         // Read where the source holds it when it can, else made for this cell.
                         core::Value made;
-                        const core::Value* value = c.source->heldCell(r, field);
+                        const core::Value* value = held ? (field >= 1 && static_cast<std::size_t>(field) <= held->size()
+                                                                ? &(*held)[static_cast<std::size_t>(field) - 1]
+                                                                : nullptr)
+                                                        : c.source->heldCell(r, field);
                         if (!value) {
                             made = c.source->cell(r, field);
                             value = &made;

@@ -31,6 +31,12 @@ public:
         (void)field;
         return nullptr;
     }
+    // The whole row where the source holds it, field n at index n - 1, valid until the rows
+    // change; nothing when the source does not (then `heldCell` or `cell` gives each field).
+    virtual const std::vector<core::Value>* heldRow(std::size_t row) const {
+        (void)row;
+        return nullptr;
+    }
 };
 
 // The rows of a queue, read in place: reading leaves the queue's buffer and current row as they
@@ -42,6 +48,7 @@ public:
     std::size_t rows() const override { return queue_.records(); }
     core::Value cell(std::size_t row, int field) const override;
     const core::Value* heldCell(std::size_t row, int field) const override;
+    const std::vector<core::Value>* heldRow(std::size_t row) const override;
 
 private:
     const core::Queue& queue_;

@@ -237,6 +237,8 @@ const core::Value* QueueRows::heldCell(std::size_t row, int field) const {
     return &queue_.rowField(row, field);
 }
 
+const std::vector<core::Value>* QueueRows::heldRow(std::size_t row) const { return queue_.row(row); }
+
 FixedRows FixedRows::parse(const std::string& items) {
     std::vector<std::string> out;
     if (items.empty()) return FixedRows(out);

@@ -412,6 +412,11 @@ TEST(PictureTest, ShortFormsSetTheShortDateAndTime) {
     EXPECT_EQ(format(I{kDay}, "@d17"), "31.01.24");
     EXPECT_TRUE(sameValue(deformat("31.01.45", "@d17"), I{makeDate(1, 31, 45)}));
 
+    // A form longer than the text a date usually makes is written whole.
+    const std::string dots(70, '.');
+    setShortForms("[" + dots + "] dd-mm-yyyy " + dots + " yy", "hh:mm");
+    EXPECT_EQ(format(I{kDay}, "@d17"), "[" + dots + "] 31-01-2024 " + dots + " 24");
+
     // A form that cannot hold a whole date or time leaves the default in place.
     setShortForms("dd/mm", "ss");
     EXPECT_EQ(format(I{kDay}, "@d17"), "31/01/2024");
