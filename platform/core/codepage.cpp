@@ -125,15 +125,19 @@ std::string utf8ToCp1252(std::string_view text) {
     return out;
 }
 
-std::string cp850ToCp1252(std::string_view text) {
+void cp850ToCp1252InPlace(std::string& text) {
     static const std::array<char, 256> table = [] {
         std::array<char, 256> t{};
         for (int b = 0; b < 0x80; ++b) t[b] = static_cast<char>(b);
         for (int b = 0x80; b < 0x100; ++b) t[b] = codePointToCp1252(kCp850High[b - 0x80]);
         return t;
     }();
+    for (char& c : text) c = table[static_cast<unsigned char>(c)];
+}
+
+std::string cp850ToCp1252(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = table[static_cast<unsigned char>(c)];
+    cp850ToCp1252InPlace(out);
     return out;
 }
 

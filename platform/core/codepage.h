@@ -18,6 +18,8 @@ std::string utf8ToCp1252(std::string_view text);
 // OEM code page 850 (the payroll system's files) to Windows-1252; characters without a
 // Windows-1252 form (box drawing and the like) become '?'.
 std::string cp850ToCp1252(std::string_view text);
+// The same, converting `text` where it stands.
+void cp850ToCp1252InPlace(std::string& text);
 
 // Windows-1252 to code page 850, as the payroll system's files hold text; characters without a
 // code page 850 form (the euro sign, curly quotes and the like) become '?'.

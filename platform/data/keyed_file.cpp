@@ -350,13 +350,20 @@ std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortCo
 }
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {
-    const SqlValue data = row.column(0);
-    if (const auto* b = std::get_if<Blob>(&data)) {
-        const std::size_t n = std::min(b->bytes.size(), r.bytes().size());
-        std::copy_n(b->bytes.data(), n, r.bytes().data());
+    // The stored bytes go straight into the record: a walk of the file reads every one.
+    std::string_view data;
+    if (row.blobColumn(0, data)) {
+        std::copy_n(data.data(), std::min(data.size(), r.bytes().size()), r.bytes().data());
+    } else {
+        const SqlValue value = row.column(0);
+        if (const auto* b = std::get_if<Blob>(&value))
+            std::copy_n(b->bytes.data(), std::min(b->bytes.size(), r.bytes().size()), r.bytes().data());
     }
-    const SqlValue id = row.column(1);
-    const auto* i = std::get_if<std::int64_t>(&id);
+    std::string_view text;
+    std::int64_t id = 0;
+    if (row.plainColumn(1, text, id) == RowSource::Plain::Integer) return id;
+    const SqlValue value = row.column(1);
+    const auto* i = std::get_if<std::int64_t>(&value);
     return i ? *i : 0;
 }
 

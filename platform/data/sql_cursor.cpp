@@ -270,14 +270,21 @@ int SqlCursorBase::step(bool forward, Record& r) {
         std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
         anchor_ = row;
         hasAnchor_ = true;
-        current_ = std::move(row);
+        std::swap(current_, row);
         hasCurrent_ = true;
+        // The bytes of the row current until now hold a row of the next page.
+        keepBytes(std::move(row.bytes));
         return 0;
     }
     return readPage(forward, r);
 }
 
+void SqlCursorBase::keepBytes(std::vector<char>&& bytes) {
+    if (spareBytes_.size() < (static_cast<std::size_t>(pageSize_) << kMostPageGrowth)) spareBytes_.push_back(std::move(bytes));
+}
+
 int SqlCursorBase::readPage(bool forward, Record& r) {
+    for (Row& row : page_) keepBytes(std::move(row.bytes));
     page_.clear();
     Cond cond = Cond::None;
     std::vector<SqlValue> values;
@@ -306,6 +313,10 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
     auto load = [&](RowSource& src) {
         std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
         Row row;
+        if (!spareBytes_.empty()) {
+            row.bytes = std::move(spareBytes_.back());
+            spareBytes_.pop_back();
+        }
         row.rowid = loadRow(src, scratch_);
         row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
         page_.push_back(std::move(row));

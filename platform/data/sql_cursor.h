@@ -41,6 +41,13 @@ public:
         (void)integer;
         return Plain::Other;
     }
+    // Column i's bytes in place when it holds a blob (valid until the next column is read);
+    // false for any other value, and for sources that only hand over whole values.
+    virtual bool blobColumn(int i, std::string_view& bytes) {
+        (void)i;
+        (void)bytes;
+        return false;
+    }
 };
 
 class SqlCursorBase : public Cursor, protected SqlSession {
@@ -153,6 +160,10 @@ private:
     bool hasAnchor_ = false;
     Row anchor_;           // the row last handed out by the walk
     std::deque<Row> page_;
+    // Buffers of rows handed out or left unread, kept (up to the longest page) for the rows of
+    // the next page: a walk allocates none per row once it runs.
+    std::vector<std::vector<char>> spareBytes_;
+    void keepBytes(std::vector<char>&& bytes);
     bool pageForward_ = true;
     std::int64_t pageStamp_ = -1;
     // Pages read one after another along a walk grow: the page is pageSize_ << pageGrowth_.

@@ -475,6 +475,12 @@ public:
         default: return Plain::Other;
         }
     }
+    bool blobColumn(int i, std::string_view& bytes) override {
+        if (sqlite3_column_type(stmt_, i) != SQLITE_BLOB) return false;
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        bytes = std::string_view(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)) : 0);
+        return true;
+    }
 
 private:
     sqlite3_stmt* stmt_;

@@ -284,7 +284,9 @@ int View::read(bool forward) {
         if (rc != 0) return rc;
         if (onRow && !forward) skip = cursorPos_;
     } else if (!cursorValid_ || forward != forward_ ||
-               (!cursorPos_.empty() && t.position() != cursorPos_)) {
+               // The table's position is asked only when the table was used since this walk
+               // read it (each use moves its serial).
+               (!cursorPos_.empty() && t.serial() != serial_ && t.position() != cursorPos_)) {
         if (cursorPos_.empty()) {
             if (const int rc = restart(forward); rc != 0) return rc;
         } else {

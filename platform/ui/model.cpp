@@ -247,6 +247,14 @@ int rowShowing(ControlState& c, std::string_view text) {
         if (!rows[r].empty() && core::clip(rows[r][0]) == text) return static_cast<int>(r) + 1;
     if (n <= kScanned) return 0;
     if (!c.rowOfTextFrom.sameAs(rows)) {
+        // New rows are read through for their first text (mostly the one shown as the window
+        // opens, often none); the index is made when the same rows are asked again.
+        if (!c.rowsReadThrough.sameAs(rows)) {
+            c.rowsReadThrough = rows;
+            for (std::size_t r = kScanned; r < n; ++r)
+                if (!rows[r].empty() && core::clip(rows[r][0]) == text) return static_cast<int>(r) + 1;
+            return 0;
+        }
         c.rowOfText.clear();
         c.rowOfText.reserve(n);
         for (std::size_t r = 0; r < n; ++r)
@@ -327,6 +335,7 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
             c.v.rows = std::move(rows);
             c.rowOfText.clear();
             c.rowOfTextFrom = {};
+            c.rowsReadThrough = {};
             c.v.rowIcons = std::move(icons);
             ++c.v.selectionVersion;
             changed = true;

@@ -53,10 +53,12 @@ struct ControlState {
     std::vector<std::optional<core::Picture>> columnPictures;
     // Drop lists and combos: the first row showing each text (its first column without
     // trailing blanks), so that a combo of a thousand rows finds the row of its text without
-    // reading them all at every display. Made when a text is not among the first rows; it
-    // serves only the rows it was made from.
+    // reading them all at every display. Made when a text is not among the first rows of
+    // rows already read through once for another text; it serves only the rows it was made
+    // from.
     std::unordered_map<std::string, int> rowOfText;
     ListRows rowOfTextFrom;
+    ListRows rowsReadThrough;  // the rows last read through without the index
     std::string trueValue = "1";
     std::string falseValue = "0";
 };

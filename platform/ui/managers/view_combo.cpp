@@ -54,19 +54,25 @@ void ViewRows::load() {
     saved.reserve(kept_.size());
     for (data::FileManager* f : kept_) saved.push_back(f->saveFile());
 
-    rows_.clear();
+    std::vector<std::vector<core::Value>> rows;
+    rows.reserve(rows_.size());  // mostly as many as the last reading found
     view_.reset();
     while (view_.next() == 0) {
         std::vector<core::Value> row;
         row.reserve(fields_.size());
         for (const Use& f : fields_) row.push_back(f.get());
-        rows_.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
 
     for (std::size_t i = kept_.size(); i-- > 0;) kept_[i]->restoreFile(saved[i]);
     primary.restoreFile(savedPrimary);
     stale_ = false;
-    ++version_;
+    // Rows read again as they were keep their version: the list that shows them does not
+    // format and copy them all again (a combo reads its rows each time it gets the focus).
+    if (rows != rows_ || version_ == 1) {
+        rows_ = std::move(rows);
+        ++version_;
+    }
 }
 
 void ViewRows::refresh() {
@@ -74,9 +80,15 @@ void ViewRows::refresh() {
 }
 
 core::Value ViewRows::cell(std::size_t row, int field) const {
-    if (row < 1 || row > rows_.size() || field < 1 || field > static_cast<int>(fields_.size()))
-        return core::Value{std::string{}};
-    return rows_[row - 1][static_cast<std::size_t>(field - 1)];
+    if (const core::Value* held = heldCell(row, field)) return *held;
+    return core::Value{std::string{}};
+}
+
+const core::Value* ViewRows::heldCell(std::size_t row, int field) const {
+    // A field added since the last reading has no value in the rows yet.
+    if (row < 1 || row > rows_.size() || field < 1 || static_cast<std::size_t>(field) > rows_[row - 1].size())
+        return nullptr;
+    return &rows_[row - 1][static_cast<std::size_t>(field - 1)];
 }
 
 bool ViewRows::restore(std::size_t row) const {
@@ -136,7 +148,8 @@ int ViewCombo::rowOfTarget() const {
     const auto& [field, target] = updates_.front();
     const core::Value wanted = target.get();
     for (std::size_t r = 1; r <= rows_->rows(); ++r)
-        if (sameValue(rows_->cell(r, field), wanted)) return static_cast<int>(r);
+        if (const core::Value* carried = rows_->heldCell(r, field); carried && sameValue(*carried, wanted))
+            return static_cast<int>(r);
     return 0;
 }
 

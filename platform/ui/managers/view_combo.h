@@ -70,6 +70,7 @@ public:
     std::uint64_t version() const override { return version_; }
     std::size_t rows() const override { return rows_.size(); }
     core::Value cell(std::size_t row, int field) const override;
+    const core::Value* heldCell(std::size_t row, int field) const override;
     // Writes the values of row `row` back into the fields' sources; false for no such row.
     bool restore(std::size_t row) const;
 
@@ -79,7 +80,7 @@ private:
     std::vector<data::FileManager*> kept_;
     std::vector<std::vector<core::Value>> rows_;
     bool stale_ = true;
-    std::uint64_t version_ = 1;  // grows with every load
+    std::uint64_t version_ = 1;  // grows whenever a reading finds other rows
 };
 
 class ViewCombo : public WindowComponent {

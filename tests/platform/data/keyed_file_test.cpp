@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,54 @@ TEST_F(KeyedFile, FileOrderIsTheOrderOfAdding) {
     EXPECT_EQ(walk(t, pay::RCode), (std::vector<std::string>{"1000", "2000", "0500"}));
     ASSERT_EQ(t.setEnd(-1), 0);
     EXPECT_EQ(walk(t, pay::RCode, false), (std::vector<std::string>{"0500", "2000", "1000"}));
+}
+
+// A walk of many pages, each read into the buffers of rows already handed out: every record
+// comes whole, whatever the record read before it held, forwards, backwards and turning.
+TEST_F(KeyedFile, AWalkOfManyPagesReadsEveryRecordWhole) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(openOrCreate(t), 0);
+    constexpr int kEmployees = 700;
+    auto code = [](int i) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%04d", i);
+        return std::string(b);
+    };
+    // Names of every length, so that a record left partly from an earlier one would show.
+    auto name = [](int i) { return std::string(static_cast<std::size_t>(i % 19 + 1), static_cast<char>('A' + i % 26)); };
+    ASSERT_EQ(t.begin(), 0);
+    for (int i = kEmployees; i >= 1; --i) ASSERT_EQ(addEmployee(t, code(i), "", "", name(i)), 0);
+    ASSERT_EQ(t.commit(), 0);
+    auto expectRecord = [&](int i) {
+        EXPECT_EQ(t.record().text(pay::RCode), code(i));
+        EXPECT_EQ(core::clip(t.record().text(pay::Name)), name(i)) << "employee " << i;
+        EXPECT_EQ(t.record().text(pay::Active), "S") << "employee " << i;
+    };
+
+    ASSERT_EQ(t.set(pay::KEY_Code, true), 0);
+    for (int i = 1; i <= kEmployees; ++i) {
+        ASSERT_EQ(t.next(), 0) << "employee " << i;
+        expectRecord(i);
+    }
+    EXPECT_EQ(t.next(), core::errc::kRecordNotAvailable);
+    ASSERT_EQ(t.setEnd(pay::KEY_Code), 0);
+    for (int i = kEmployees; i >= 1; --i) {
+        ASSERT_EQ(t.previous(), 0) << "employee " << i;
+        expectRecord(i);
+    }
+    // Forwards past a few pages, back over some, forwards again to the end.
+    ASSERT_EQ(t.set(pay::KEY_Code, true), 0);
+    for (int i = 1; i <= 300; ++i) ASSERT_EQ(t.next(), 0);
+    expectRecord(300);
+    for (int i = 299; i >= 150; --i) {
+        ASSERT_EQ(t.previous(), 0);
+        expectRecord(i);
+    }
+    for (int i = 151; i <= kEmployees; ++i) {
+        ASSERT_EQ(t.next(), 0);
+        expectRecord(i);
+    }
 }
 
 TEST_F(KeyedFile, TwoDeclarationsOfOneFileKeepTheirOwnBuffers) {

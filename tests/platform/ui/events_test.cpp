@@ -495,6 +495,7 @@ TEST_F(UiTest, ALongDropListShowsTheFirstRowOfItsVariableAfterItsRowsChange) {
                     shown = "FILA 40";
                     break;
                 case 4: shown = "FILA 201"; break;
+                case 5: shown = "FILA 40"; break;
                 default: break;
             }
             w.display();
@@ -502,8 +503,9 @@ TEST_F(UiTest, ALongDropListShowsTheFirstRowOfItsVariableAfterItsRowsChange) {
     const ui::WindowId win = op.waitForWindow("Larga");
     EXPECT_EQ(op.control(win, "?D").selected, 150);
     // The row each step shows: by text among the first rows, by text far down, the same text
-    // after the rows were turned round, the first of two rows of that text, no row at all.
-    for (const int expected : {7, 199, 2, 161, 0}) {
+    // after the rows were turned round, the first of two rows of that text, no row at all, and
+    // the first of the two again once the same rows were looked up more than once.
+    for (const int expected : {7, 199, 2, 161, 0, 161}) {
         ASSERT_TRUE(ui::post(win, ui::Event{EventKind::User}));
         op.waitIdle();
         EXPECT_EQ(op.control(win, "?D").selected, expected);

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
@@ -132,6 +134,69 @@ TEST_F(ViewComboTest, ListsTheFilteredRowsInKeyOrderAndCopiesThePickedRow) {
 
     op.close(w);
     op.waitAllEnded();
+}
+
+// The rows read again give a new version (the list formats and copies them all again) only
+// when they differ: a changed row, another filter, another field.
+TEST_F(ViewComboTest, RowsReadAgainAsTheyWereKeepTheirVersion) {
+    fill(30, 2);
+    shownGroup = 1;
+    Tables t;
+    data::Record& items = t.items.record();
+    data::View view(t.itemsFm);
+    view.setOrder(itm::IX_Name);
+    view.setFilter([&items] { return items.integer(itm::Group) == shownGroup.load(); });
+    ASSERT_EQ(view.open(), Level::Benign);
+    ui::ViewRows rows(view);
+    rows.addField(ui::useField(items, itm::Name));
+    rows.addField(ui::useField(items, itm::Id));
+    auto names = [&rows] {
+        std::vector<std::string> out;
+        for (std::size_t r = 1; r <= rows.rows(); ++r) out.push_back(clipped(ui::toText(rows.cell(r, 1))));
+        return out;
+    };
+
+    rows.refresh();
+    ASSERT_EQ(rows.rows(), 15u);
+    const std::uint64_t first = rows.version();
+    ASSERT_NE(rows.heldCell(1, 1), nullptr);
+    EXPECT_EQ(clipped(ui::toText(*rows.heldCell(1, 1))), "Item 0001");
+    EXPECT_EQ(rows.heldCell(1, 3), nullptr) << "no third field";
+    EXPECT_EQ(rows.heldCell(16, 1), nullptr) << "no sixteenth row";
+
+    rows.invalidate();
+    rows.refresh();
+    EXPECT_EQ(rows.version(), first) << "nothing changed";
+    EXPECT_EQ(names().front(), "Item 0001");
+
+    // Item 30 ("Item 0001") renamed: it moves to the end of the name order.
+    items.setInteger(itm::Id, 30);
+    ASSERT_EQ(t.itemsFm.fetch(itm::PK), Level::Benign);
+    items.setText(itm::Name, "Item 9999");
+    ASSERT_EQ(t.itemsFm.update(), Level::Benign);
+    rows.invalidate();
+    rows.refresh();
+    const std::uint64_t renamed = rows.version();
+    EXPECT_GT(renamed, first);
+    ASSERT_EQ(rows.rows(), 15u);
+    EXPECT_EQ(names().front(), "Item 0003");
+    EXPECT_EQ(names().back(), "Item 9999");
+
+    // The filter's global selects other rows.
+    shownGroup = 2;
+    rows.invalidate();
+    rows.refresh();
+    EXPECT_GT(rows.version(), renamed);
+    EXPECT_EQ(names().front(), "Item 0002");
+
+    // A field added: every row has it.
+    const std::uint64_t twoFields = rows.version();
+    rows.addField(ui::useField(items, itm::Owner));
+    rows.refresh();
+    EXPECT_GT(rows.version(), twoFields);
+    ASSERT_NE(rows.heldCell(1, 3), nullptr);
+    EXPECT_EQ(ui::toInteger(*rows.heldCell(1, 3)), 29 % 3 + 1) << "item 29 is \"Item 0002\"";
+    view.close();
 }
 
 TEST_F(ViewComboTest, SelectsTheFirstRowOnlyWhenAsked) {
