@@ -91,6 +91,8 @@ protected:
     std::int64_t loadRow(RowSource& row, Record& r) override;
     void keyParams(int key, const Record& r, std::vector<SqlValue>& out) override;
     void rowParams(const Record& r, std::vector<SqlValue>& out) override;
+    // A unique key's index is over exactly its terms, which are never NULL.
+    bool keyValuesDistinct(int key) const override { return keys_[static_cast<std::size_t>(key)].unique; }
 
 private:
     int resolve();

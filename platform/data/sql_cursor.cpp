@@ -120,8 +120,9 @@ const SqlCursorBase::Query& SqlCursorBase::walkQuery(int key, bool forward, Cond
     std::string where;
     if (key >= 0 && !keys_[key].present.empty()) where = keys_[key].present;
     if (cond != Cond::None) {
+        // The row's identity tells rows apart only where the key's values may repeat.
         const std::vector<std::string> terms =
-            cond == Cond::AtValues ? keys_[key].terms : all;
+            cond == Cond::AtValues || (key >= 0 && keyValuesDistinct(key)) ? keys_[key].terms : all;
         const bool strict = cond == Cond::After;
         const std::string op = std::string(forward ? ">" : "<") + (strict ? "" : "=");
         std::string cmp;

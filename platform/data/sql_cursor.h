@@ -107,6 +107,12 @@ protected:
     virtual void keyParams(int key, const Record& r, std::vector<SqlValue>& out) = 0;
     // The values insertSql_ and updateSql_ store.
     virtual void rowParams(const Record& r, std::vector<SqlValue>& out) = 0;
+    // Whether no two rows ever have equal values of key `key`'s terms (no NULL either): a walk
+    // along it then finds the rows past a position by those values alone, in one statement.
+    virtual bool keyValuesDistinct(int key) const {
+        (void)key;
+        return false;
+    }
     virtual std::int64_t lastRowId() = 0;
     // Rows the last statement changed.
     virtual std::int64_t lastChanges() = 0;
