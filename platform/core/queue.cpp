@@ -68,6 +68,38 @@ int compareValues(const Value& a, const Value& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Whether `v` stored into field `f` stays exactly as it is; the common case of a list's rows,
+// which then need no conversion at all.
+bool keepsAsIs(const QueueField& f, const Value& v) {
+    switch (f.type) {
+    case FieldType::Byte:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Date:
+    case FieldType::Time: {
+        const auto* i = std::get_if<std::int64_t>(&v);
+        if (!i) return false;
+        if (f.type == FieldType::Byte) return *i == static_cast<std::int64_t>(static_cast<std::uint8_t>(*i));
+        if (f.type == FieldType::Short) return *i == static_cast<std::int64_t>(static_cast<std::int16_t>(*i));
+        return *i == static_cast<std::int64_t>(static_cast<std::int32_t>(*i));
+    }
+    case FieldType::Real:
+        return std::holds_alternative<double>(v);
+    case FieldType::Decimal:
+        return false;  // whether rounding to its places changes it is for the store to see
+    case FieldType::String: {
+        const auto* s = std::get_if<std::string>(&v);
+        return s && (f.size <= 0 || s->size() == static_cast<std::size_t>(f.size));
+    }
+    case FieldType::CString: {
+        const auto* s = std::get_if<std::string>(&v);
+        return s && s->find('\0') == std::string::npos &&
+               (f.size <= 0 || s->size() < static_cast<std::size_t>(f.size));
+    }
+    }
+    return false;
+}
+
 Value defaultValue(const QueueField& f) {
     switch (f.type) {
     case FieldType::String:
@@ -116,6 +148,13 @@ void Queue::fit(int position, Value& v) const {
     case FieldType::Long:
     case FieldType::Date:
     case FieldType::Time: {
+        if (auto* held = std::get_if<std::int64_t>(&v)) {
+            // Already a whole number: narrowed where it lies.
+            if (f.type == FieldType::Byte) *held = toByte(*held);
+            else if (f.type == FieldType::Short) *held = toShort(*held);
+            else *held = toLong(*held);
+            return;
+        }
         std::int64_t i;
         if (const auto* d = std::get_if<double>(&v)) {
             i = toLong(*d);  // keeps the low bits of the integer part; narrowed further below
@@ -152,6 +191,14 @@ void Queue::fit(int position, Value& v) const {
         return;
     }
     }
+}
+
+std::vector<std::vector<Value>> Queue::takeRows() {
+    std::vector<std::vector<Value>> rows = std::move(rows_);
+    rows_.clear();
+    pointer_ = 0;
+    rowsChanged();
+    return rows;
 }
 
 void Queue::set(int position, const Value& v) {
@@ -214,6 +261,21 @@ void Queue::append(std::vector<Value> row) {
         if (i < given) fit(static_cast<int>(i) + 1, row[i]);
         else row[i] = defaultValue(fields_[i]);
     }
+    rows_.push_back(std::move(row));
+    pointer_ = rows_.size();
+    rowsChanged();
+}
+
+void Queue::append(std::vector<Value> row, std::vector<std::pair<std::size_t, Value>>& given) {
+    const std::size_t n = std::min(row.size(), fields_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keepsAsIs(fields_[i], row[i])) continue;
+        given.emplace_back(i, row[i]);
+        fit(static_cast<int>(i) + 1, row[i]);
+        if (row[i] == given.back().second) given.pop_back();  // a decimal already at its places
+    }
+    row.resize(fields_.size());
+    for (std::size_t i = n; i < row.size(); ++i) row[i] = defaultValue(fields_[i]);
     rows_.push_back(std::move(row));
     pointer_ = rows_.size();
     rowsChanged();

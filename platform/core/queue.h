@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/value.h"
@@ -76,6 +77,13 @@ public:
     std::uint64_t rowsVersion() const { return rowsVersion_; }
     // The 1-based position of the row last added, read or written; 0 before any.
     std::size_t pointer() const { return pointer_; }
+
+    // The same, and where a value is stored other than as given (converted, narrowed, cut or
+    // padded), the value as given is added to `given` with its field's index (0-based). A
+    // caller that lends its rows to the queue takes them back whole with takeRows().
+    void append(std::vector<Value> row, std::vector<std::pair<std::size_t, Value>>& given);
+    // Hands every row over (moved out), leaving the queue without rows; the buffer stays.
+    std::vector<std::vector<Value>> takeRows();
 
     void add();                         // append the buffer
     // Appends a row given as its fields' values, stored as `set` stores them (missing fields

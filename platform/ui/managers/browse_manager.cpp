@@ -91,11 +91,26 @@ struct BrowseManager::Impl {
         // The stored field the value comes from, for header orders built by the driver.
         data::Record* stored = nullptr;
         int storedField = 0;
+        // A field shown as the record holds it is read from the record without the use
+        // variable's call: every row of every page reads it.
+        const data::Record* plain = nullptr;
+        int plainField = 0;
     };
+    // A row of the page. Once shown, its values live in the list queue's row at the row's
+    // place on the page (`lent`): the queue holds each row once, and a page-down moves the rows
+    // in instead of copying them.
     struct Row {
         std::vector<core::Value> values;
         std::string position;
         std::int64_t rank = 0;  // in the header order
+        bool lent = false;
+    };
+    // Where the queue holds a lent value converted (a text padded to its field), the value as
+    // read, because that is what goes back to the buffers when the row is selected.
+    struct Kept {
+        std::size_t row = 0;  // 0-based, on the page
+        std::size_t field = 0;
+        core::Value value;
     };
 
     std::vector<Field> fields;
@@ -117,6 +132,12 @@ struct BrowseManager::Impl {
     std::vector<core::Value> resetValues;
 
     std::vector<Row> page;
+    // The queue's rows version when the page's rows were lent to it: another version means
+    // someone else changed the queue's rows (an export sorting them) and they are no longer
+    // the page's.
+    std::uint64_t lentVersion = 0;
+    std::vector<Kept> kept;
+    std::vector<std::pair<std::size_t, core::Value>> given;  // scratch for the queue's appends
     // The reading cursor in the header order: rows of rank up to `gap` lie behind it.
     std::int64_t gap = 0;
     // Thumb limits of the current order (its first and last row's locator values).
@@ -134,7 +155,12 @@ BrowseManager::~BrowseManager() = default;
 
 // ---- Configuration ------------------------------------------------------------------------------
 
-int BrowseManager::addField(data::Record& record, int field) { return addField(record, field, useField(record, field)); }
+int BrowseManager::addField(data::Record& record, int field) {
+    const int n = addField(record, field, useField(record, field));
+    impl_->fields.back().plain = &record;
+    impl_->fields.back().plainField = field;
+    return n;
+}
 
 int BrowseManager::addField(data::Record& record, int field, Use shown) {
     const data::FieldDecl& f = record.layout().field(field);
@@ -297,8 +323,8 @@ struct BrowseCursor {
     }
     void capture(BrowseManager::Impl::Row& out) {
         out.values.clear();
-        out.values.reserve(fields.size());
-        for (auto& f : fields) out.values.push_back(f.source.get());
+        out.values.reserve(fields.size() + 2);  // room for the queue's mark and position
+        for (auto& f : fields) out.values.push_back(f.plain ? f.plain->value(f.plainField) : f.source.get());
     }
     // Up to n rows in one direction; backward rows come nearest first.
     std::vector<BrowseManager::Impl::Row> many(bool forward, int n) {
@@ -312,6 +338,85 @@ struct BrowseCursor {
 namespace {
 
 BrowseCursor cursorOf(BrowseManager::Impl* m, data::View& view) { return BrowseCursor{m, view, m->fields}; }
+
+bool anyLent(const BrowseManager::Impl& m) {
+    for (const BrowseManager::Impl::Row& r : m.page)
+        if (r.lent) return true;
+    return false;
+}
+
+// Gives the page's lent rows their values back out of the queue, leaving the queue without
+// rows (the caller lends the page again). When the queue's rows were changed behind the
+// browse, the rows are read again by their positions instead.
+void reclaim(BrowseManager::Impl& m, core::Queue& q, data::View& view) {
+    if (!anyLent(m)) return;
+    const std::size_t nf = m.fields.size();
+    if (q.rowsVersion() != m.lentVersion || q.records() != m.page.size()) {
+        m.kept.clear();
+        BrowseCursor cur = cursorOf(&m, view);
+        for (BrowseManager::Impl::Row& r : m.page) {
+            if (!r.lent) continue;
+            r.lent = false;
+            if (view.reget(r.position) == 0) {
+                cur.capture(r);
+                continue;
+            }
+            // Gone meanwhile: empty values of each field's kind.
+            r.values.clear();
+            for (std::size_t j = 0; j < nf; ++j) {
+                switch (q.fields()[j].type) {
+                    case core::FieldType::String:
+                    case core::FieldType::CString: r.values.emplace_back(std::string()); break;
+                    case core::FieldType::Real:
+                    case core::FieldType::Decimal: r.values.emplace_back(0.0); break;
+                    default: r.values.emplace_back(std::int64_t{0}); break;
+                }
+            }
+        }
+        return;
+    }
+    std::vector<std::vector<core::Value>> rows = q.takeRows();
+    for (std::size_t i = 0; i < m.page.size(); ++i) {
+        BrowseManager::Impl::Row& r = m.page[i];
+        if (!r.lent) continue;
+        r.values = std::move(rows[i]);
+        r.values.resize(nf);  // without the mark and the position
+        r.lent = false;
+    }
+    for (BrowseManager::Impl::Kept& k : m.kept) m.page[k.row].values[k.field] = std::move(k.value);
+    m.kept.clear();
+}
+
+// Moves the page's rows into the queue, each followed by its mark and its position.
+void lend(BrowseManager::Impl& m, core::Queue& q, data::View& view) {
+    reclaim(m, q, view);
+    const std::size_t nf = m.fields.size();
+    q.free();
+    m.kept.clear();
+    for (std::size_t i = 0; i < m.page.size(); ++i) {
+        BrowseManager::Impl::Row& r = m.page[i];
+        r.values.resize(nf);
+        r.values.emplace_back(std::int64_t{0});  // the mark
+        r.values.emplace_back(r.position);
+        m.given.clear();
+        q.append(std::move(r.values), m.given);
+        for (auto& [field, value] : m.given)
+            if (field < nf) m.kept.push_back({i, field, std::move(value)});
+        r.values = {};
+        r.lent = true;
+    }
+    m.lentVersion = q.rowsVersion();
+}
+
+// Field `field` (0-based) of page row `row` (0-based), as it was read.
+const core::Value& pageValue(BrowseManager::Impl& m, core::Queue& q, data::View& view, std::size_t row, std::size_t field) {
+    if (m.page[row].lent && q.rowsVersion() != m.lentVersion) reclaim(m, q, view);
+    const BrowseManager::Impl::Row& r = m.page[row];
+    if (!r.lent) return r.values[field];
+    for (const BrowseManager::Impl::Kept& k : m.kept)
+        if (k.row == row && k.field == field) return k.value;
+    return q.rowField(row + 1, static_cast<int>(field) + 1);
+}
 
 }  // namespace
 
@@ -497,16 +602,7 @@ void BrowseManager::fillAround(const std::string& position, int line) {
 
 void BrowseManager::show(int sel) {
     Impl& m = *impl_;
-    core::Queue& q = queue();
-    q.free();
-    for (const Impl::Row& r : m.page) {
-        std::vector<core::Value> row;
-        row.reserve(r.values.size() + 2);
-        row.insert(row.end(), r.values.begin(), r.values.end());
-        row.emplace_back(std::int64_t{0});  // the mark
-        row.emplace_back(r.position);
-        q.append(std::move(row));
-    }
+    lend(m, queue(), view_);
     ControlRef l = window_.control(list_);
     l.immediate(!fullyLoaded_);
     l.display();
@@ -526,8 +622,9 @@ void BrowseManager::selectionChanged() {
         updateThumb();
         return;
     }
-    const Impl::Row& r = m.page[static_cast<std::size_t>(sel - 1)];
-    for (std::size_t i = 0; i < m.fields.size(); ++i) m.fields[i].source.set(r.values[i]);
+    core::Queue& q = queue();
+    for (std::size_t i = 0; i < m.fields.size(); ++i)
+        m.fields[i].source.set(pageValue(m, q, view_, static_cast<std::size_t>(sel - 1), i));
     updateThumb();
 }
 
@@ -812,6 +909,7 @@ void BrowseManager::scroll(EventKind kind) {
                 select(rows);
                 return;
             }
+            reclaim(m, queue(), view_);
             m.page.insert(m.page.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
             if (static_cast<int>(m.page.size()) > n)
                 m.page.erase(m.page.begin(), m.page.begin() + (static_cast<int>(m.page.size()) - n));
@@ -831,6 +929,7 @@ void BrowseManager::scroll(EventKind kind) {
                 select(1);
                 return;
             }
+            reclaim(m, queue(), view_);
             m.page.insert(m.page.begin(), std::make_move_iterator(more.rbegin()), std::make_move_iterator(more.rend()));
             if (static_cast<int>(m.page.size()) > n) m.page.resize(static_cast<std::size_t>(n));
             const int size = static_cast<int>(m.page.size());
@@ -900,7 +999,8 @@ core::Value BrowseManager::cell(int row, int field) const {
     const Impl& m = *impl_;
     if (row < 1 || row > static_cast<int>(m.page.size()) || field < 1 || field > static_cast<int>(m.fields.size()))
         return core::Value{std::string()};
-    return m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)];
+    return pageValue(const_cast<Impl&>(m), const_cast<BrowseManager*>(this)->queue(), view_, static_cast<std::size_t>(row - 1),
+                     static_cast<std::size_t>(field - 1));
 }
 
 void BrowseManager::setCell(int row, int field, const core::Value& value, bool show) {
@@ -910,12 +1010,11 @@ void BrowseManager::setCell(int row, int field, const core::Value& value, bool s
     const Impl::Field& f = m.fields[static_cast<std::size_t>(field - 1)];
     f.source.set(value);
     // What the source holds now: a value stored in a record field takes the field's form.
-    m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)] = f.source.get();
+    core::Value held = f.source.get();
     core::Queue& q = queue();
-    if (q.get(static_cast<std::size_t>(row)) == 0) {
-        q.set(field, m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)]);
-        q.put();
-    }
+    reclaim(m, q, view_);
+    m.page[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(field - 1)] = std::move(held);
+    lend(m, q, view_);
     if (show) window_.control(list_).display();
 }
 
@@ -923,6 +1022,8 @@ void BrowseManager::addPendingRow(int line) {
     Impl& m = *impl_;
     Impl::Row r;
     for (auto& f : m.fields) r.values.push_back(f.source.get());
+    core::Queue& q = queue();
+    reclaim(m, q, view_);
     const int n = pageSize(window_, list_, fullyLoaded_);
     line = std::clamp(line, 1, static_cast<int>(m.page.size()) + 1);
     m.page.insert(m.page.begin() + (line - 1), r);
@@ -932,15 +1033,7 @@ void BrowseManager::addPendingRow(int line) {
         line = std::min(line, n);
     }
     // The row's values stay where they are: showing them must not write them back.
-    core::Queue& q = queue();
-    q.free();
-    const int nf = static_cast<int>(m.fields.size());
-    for (const Impl::Row& row : m.page) {
-        for (int i = 0; i < nf; ++i) q.set(i + 1, row.values[static_cast<std::size_t>(i)]);
-        q.set(nf + 1, core::Value{std::int64_t{0}});
-        q.set(nf + 2, core::Value{row.position});
-        q.add();
-    }
+    lend(m, q, view_);
     ControlRef l = window_.control(list_);
     l.display();
     l.selected(line);

@@ -196,6 +196,7 @@ TEST(Queue, RowsVersionMovesWithEveryChangeOfTheRowsOnly) {
         {"sort", [](Queue& x) { x.sort("+Q:Id"); }, true},
         {"remove", [](Queue& x) { x.get(1), x.remove(); }, true},
         {"free", [](Queue& x) { x.free(); }, true},
+        {"takeRows", [](Queue& x) { x.takeRows(); }, true},
     };
     for (const Step& step : steps) {
         const std::uint64_t before = q.rowsVersion();
@@ -220,9 +221,17 @@ TEST(Queue, AppendStoresARowAsSetAndAddDoAndLeavesTheBufferAlone) {
         {"12"s, "Bartolomeo"s, 65543.9, "9"s, "2.25"s, "1.005"s, std::int64_t{42}, 1.0, "81000"s},
         {std::int64_t{3}, "Eva"s},  // the rest empty, as a cleared buffer has them
         {std::int64_t{4}, "Ivo"s, std::int64_t{1}, "1"s, 0.0, 0.0, ""s, std::int64_t{0}, std::int64_t{0}, "extra"s},
+        // Held as they are: a text of the field's size, a CSTRING one short of it, numbers in
+        // range, a decimal at its places.
+        {std::int64_t{-2147483648}, "Abcdef"s, std::int64_t{-32768}, "Wxyz"s, 2.5, 1.25, "abcd"s, std::int64_t{255},
+         std::int64_t{2147483647}},
+        // Just past them.
+        {std::int64_t{2147483648}, "Abcdefg"s, std::int64_t{32768}, "Wxy"s, std::int64_t{2}, 1.255, "ab\0cd"s,
+         std::int64_t{256}, -1.0},
     };
     Queue appended(sampleFields());
     Queue added(sampleFields());
+    Queue lent(sampleFields());
     appended.set(2, "keep"s);
     for (const std::vector<Value>& row : rows) {
         added.clearBuffer();
@@ -230,17 +239,38 @@ TEST(Queue, AppendStoresARowAsSetAndAddDoAndLeavesTheBufferAlone) {
         added.add();
         appended.append(row);
         EXPECT_EQ(appended.pointer(), appended.records());
+        // The values stored other than as given come back as given, and only those.
+        std::vector<std::pair<std::size_t, Value>> given;
+        lent.append(row, given);
+        std::vector<std::pair<std::size_t, Value>> changed;
+        for (std::size_t f = 0; f < row.size() && f < sampleFields().size(); ++f)
+            if (lent.rowField(lent.records(), static_cast<int>(f) + 1) != row[f]) changed.emplace_back(f, row[f]);
+        EXPECT_EQ(given, changed) << "row " << lent.records();
     }
     EXPECT_EQ(allTexts(appended), allTexts(added));
+    EXPECT_EQ(allTexts(lent), allTexts(added));
     for (std::size_t r = 1; r <= appended.records(); ++r) {
         ASSERT_EQ(added.get(r), 0);
         for (int f = 1; f <= static_cast<int>(sampleFields().size()); ++f)
             EXPECT_EQ(appended.rowField(r, f), added.field(f)) << "row " << r << " field " << f;
     }
     EXPECT_EQ(appended.text(2), "keep  ") << "the buffer is the program's";
+    // Taken back whole: the rows as stored, and the queue without rows.
+    const auto before = allTexts(appended);
+    const std::vector<std::vector<Value>> taken = appended.takeRows();
+    EXPECT_EQ(appended.records(), 0u);
+    EXPECT_EQ(appended.pointer(), 0u);
+    ASSERT_EQ(taken.size(), before.size());
+    for (std::size_t r = 0; r < taken.size(); ++r) {
+        ASSERT_EQ(added.get(r + 1), 0);
+        for (int f = 1; f <= static_cast<int>(sampleFields().size()); ++f)
+            EXPECT_EQ(taken[r][static_cast<std::size_t>(f) - 1], added.field(f)) << "row " << r + 1 << " field " << f;
+    }
+    for (const auto& row : taken) appended.append(row);
+    EXPECT_EQ(allTexts(appended), before);
     // Outside the rows or the record: 0.
     EXPECT_EQ(appended.rowField(0, 1), Value{std::int64_t{0}});
-    EXPECT_EQ(appended.rowField(5, 1), Value{std::int64_t{0}});
+    EXPECT_EQ(appended.rowField(7, 1), Value{std::int64_t{0}});
     EXPECT_EQ(appended.rowField(1, 10), Value{std::int64_t{0}});
 }
 

@@ -28,6 +28,7 @@ struct BrowseSetup {
     std::atomic<bool> refuse{false};
     std::atomic<int> formCalls{0};
     std::atomic<int> captures{0};  // rows the browse read into its fields
+    bool tag = false;  // a STRING(8) field of the procedure's own that logs what it is given
     int newId = 500;
 };
 
@@ -74,6 +75,11 @@ public:
         browse_->addField({"Reads", core::FieldType::Long, 0, 0},
                           ui::Use([this] { return core::Value{std::int64_t{++setup_.captures}}; },
                                   [](const core::Value&) {}));
+        // Shorter than its queue field: the queue holds it padded.
+        if (setup_.tag)
+            browse_->addField({"Tag", core::FieldType::String, 8, 0},
+                              ui::Use([this] { return core::Value{"#" + std::to_string(tables_.items.record().integer(itm::Id))}; },
+                                      [this](const core::Value& v) { log_.add("tag [" + ui::toText(v) + "]"); }));
         browse_->setSheet("?CURRENTTAB");
         if (setup_.byGroup) {
             browse_->addSortOrder({.key = itm::IX_Group,
@@ -114,9 +120,13 @@ public:
         return WindowManager::takeAccepted();
     }
 
-    // Posted by the test: 1 loads the list fully, 2 pages it again.
+    // Posted by the test: 1 loads the list fully, 2 pages it again, 3 sorts the list's queue
+    // by its first field downwards (as an export of the list may).
     Level takeWindowEvent() override {
-        if (event().kind == ui::EventKind::User) {
+        if (event().kind == ui::EventKind::User && event().code == 3) {
+            browse_->queue().sort("-" + browse_->queue().fields().at(0).name);
+            window_.control("?BROWSE").display();
+        } else if (event().kind == ui::EventKind::User) {
             browse_->setFullyLoaded(event().code == 1);
             browse_->refresh();
             log_.add("rows " + std::to_string(browse_->queue().records()));
@@ -359,6 +369,34 @@ TEST_F(BrowseManagerTest, FullyLoadedTheQueueHoldsTheWholeRange) {
     EXPECT_TRUE(log.contains("rows 5"));
     EXPECT_EQ(shown(w), (std::vector<int>{26, 27, 28, 29, 30}));
     EXPECT_TRUE(op.control(w, "?BROWSE").immediate);
+}
+
+TEST_F(BrowseManagerTest, ASelectedRowGivesBackItsValuesAsReadAlsoAfterItsQueueWasSorted) {
+    setup.tag = true;
+    const ui::WindowId w = openBrowse(40);
+    op.select(w, "?BROWSE");
+    op.key(w, key::PgDn);
+    for (int i = 0; i < 4; ++i) op.key(w, key::Down);
+    ASSERT_EQ(shown(w), (std::vector<int>{6, 7, 8, 9, 10}));
+    EXPECT_TRUE(log.contains("tag [#10]")) << "as read, not padded as the queue holds it";
+    op.key(w, key::Down);
+    ASSERT_EQ(shown(w), (std::vector<int>{7, 8, 9, 10, 11}));
+    EXPECT_TRUE(log.contains("tag [#11]"));
+    log.clear();
+    op.key(w, key::Up);
+    EXPECT_TRUE(log.contains("tag [#10]")) << "a row kept on the page when it scrolled";
+
+    // Sorted behind the browse's back, the queue's rows are no longer the page's: a row
+    // selected gives back the page row's own values, read again.
+    ASSERT_TRUE(ui::post(ui::Event{ui::EventKind::User, 0, 0, 3}, op.view(w).thread));
+    op.waitIdle();
+    ASSERT_EQ(shown(w), (std::vector<int>{11, 10, 9, 8, 7}));
+    log.clear();
+    op.key(w, key::Up);
+    op.key(w, key::Up);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"tag [#9]", "tag [#8]"})) << "the queue's second row is 10";
+    op.key(w, key::PgDn);
+    EXPECT_EQ(shown(w), (std::vector<int>{12, 13, 14, 15, 16})) << "pages on from the page's own last row";
 }
 
 TEST_F(BrowseManagerTest, TheRangeFollowsItsResetField) {
