@@ -441,15 +441,14 @@ int daysInMonth(int y, int m) {
 
 void appendDate(std::string& out, const PictureValue& value, const Picture& p) {
     const auto& items = pictureItems(p);
-    const std::size_t width = formWidth(items);
     const auto day = integerValue(value);
     if (!day) {
-        out.append(width, '#');
+        out.append(formWidth(items), '#');
     } else if (*day < 4) {
-        if (p.blankWhenZero) out.append(width, ' ');
+        if (p.blankWhenZero) out.append(formWidth(items), ' ');
         else renderForm(out, items, FieldValues{});
     } else if (*day > kLastDate) {
-        out.append(width, '#');
+        out.append(formWidth(items), '#');
     } else {
         const CivilDate c = civilFromDate(static_cast<Date>(*day));
         FieldValues v;
@@ -481,20 +480,19 @@ PictureValue deformatDate(std::string_view text, const Picture& p) {
 
 void appendTime(std::string& out, const PictureValue& value, const Picture& p) {
     const auto& items = pictureItems(p);
-    const std::size_t width = formWidth(items);
     const auto t = integerValue(value);
     if (!t) {
-        out.append(width, '#');
+        out.append(formWidth(items), '#');
         return;
     }
     if (*t <= 0) {
-        if (p.blankWhenZero) out.append(width, ' ');
+        if (p.blankWhenZero) out.append(formWidth(items), ' ');
         else renderForm(out, items, FieldValues{});
         return;
     }
     const std::int64_t h = (*t - 1) / 360000;
     if (h > 99) {
-        out.append(width, '#');
+        out.append(formWidth(items), '#');
         return;
     }
     FieldValues v;

@@ -1,7 +1,9 @@
 #include "platform/data/file_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "platform/core/datetime.h"
@@ -104,7 +106,13 @@ bool sameValue(const Record& a, int fa, const Record& b, int fb, bool noCase) {
     const FieldKind kb = b.layout().field(fb).kind;
     const bool textA = isTextKind(ka) || ka == FieldKind::Group;
     const bool textB = isTextKind(kb) || kb == FieldKind::Group;
-    if (textA && textB) return core::compareText(a.text(fa), b.text(fb), noCase) == 0;
+    if (textA && textB) {
+        // The same bytes are the same text, whatever the comparison ignores: a walk along a
+        // range compares every row it reads this way.
+        const std::span<const char> ba = a.fieldBytes(fa), bb = b.fieldBytes(fb);
+        if (ba.size() == bb.size() && std::equal(ba.begin(), ba.end(), bb.begin())) return true;
+        return core::compareText(a.text(fa), b.text(fb), noCase) == 0;
+    }
     if (!textA && !textB) {
         if (ka == FieldKind::Decimal || kb == FieldKind::Decimal)
             return a.decimal(fa) == b.decimal(fb).withPlaces(a.decimal(fa).places());

@@ -329,6 +329,7 @@ struct BrowseCursor {
     // Up to n rows in one direction; backward rows come nearest first.
     std::vector<BrowseManager::Impl::Row> many(bool forward, int n) {
         std::vector<BrowseManager::Impl::Row> rows;
+        if (n <= 1024) rows.reserve(static_cast<std::size_t>(n));  // a page: its rows at once
         BrowseManager::Impl::Row r;
         while (static_cast<int>(rows.size()) < n && read(forward, r)) rows.push_back(std::move(r));
         return rows;
@@ -909,10 +910,16 @@ void BrowseManager::scroll(EventKind kind) {
                 select(rows);
                 return;
             }
-            reclaim(m, queue(), view_);
-            m.page.insert(m.page.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-            if (static_cast<int>(m.page.size()) > n)
-                m.page.erase(m.page.begin(), m.page.begin() + (static_cast<int>(m.page.size()) - n));
+            if (static_cast<int>(more.size()) >= n) {
+                // A whole page of new rows: the old page goes, rows and all.
+                more.erase(more.begin(), more.begin() + (static_cast<int>(more.size()) - n));
+                m.page = std::move(more);
+            } else {
+                reclaim(m, queue(), view_);
+                m.page.insert(m.page.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+                if (static_cast<int>(m.page.size()) > n)
+                    m.page.erase(m.page.begin(), m.page.begin() + (static_cast<int>(m.page.size()) - n));
+            }
             // A row scrolled in: the selection stays with its row, or at the bottom when it was
             // there (the Down key at the last row).
             const int size = static_cast<int>(m.page.size());
