@@ -213,11 +213,13 @@ int SqlCursorBase::fetch(int key, Record& r) {
     if (sql.empty()) {
         std::string where = keys_[key].present;
         for (const std::string& t : keys_[key].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
-        // In key order, so the index serves the rows with equal values in their identity order.
-        std::vector<std::string> id = orderTerms(key);
         sql = "SELECT ";
         if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
-        sql += select_ + " FROM " + table_ + " WHERE " + where + " ORDER BY " + join(id, ", ");
+        sql += select_ + " FROM " + table_ + " WHERE " + where;
+        // Rows with equal values come in their identity order, which the index serves. A key
+        // whose values never repeat has at most one such row: an ORDER BY would only cost (over
+        // an index of expressions SQLite sorts the one row in a temporary table).
+        if (!keyValuesDistinct(key)) sql += " ORDER BY " + join(orderTerms(key), ", ");
         if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
     }
     std::vector<SqlValue> params;
