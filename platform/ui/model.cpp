@@ -311,20 +311,21 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                         const ListColumn& col = c.v.columns[i];
                         const int field = col.field ? col.field : static_cast<int>(i) + 1;
                         const std::optional<core::Picture>& picture = c.columnPictures[i];
-                        // Read where the source holds it when it can, else made for this cell.
-                        core::Value made;
+                        // Read where the source holds it when it can, else made for this cell;
+                        // formatted straight into the row's text.
                         const core::Value* value = held ? (field >= 1 && static_cast<std::size_t>(field) <= held->size()
                                                                 ? &(*held)[static_cast<std::size_t>(field) - 1]
                                                                 : nullptr)
                                                         : c.source->heldCell(r, field);
-                        if (!value) {
-                            made = c.source->cell(r, field);
-                            value = &made;
+                        std::string& text = row.emplace_back();
+                        if (value) {
+                            if (picture) core::appendFormatted(text, *value, *picture);
+                            else core::appendPlainText(text, *value);
+                        } else {
+                            const core::Value made = c.source->cell(r, field);
+                            if (picture) core::appendFormatted(text, made, *picture);
+                            else core::appendPlainText(text, made);
                         }
-                        std::string text;
-                        if (picture) core::appendFormatted(text, *value, *picture);
-                        else text = core::plainText(*value);
-                        row.push_back(std::move(text));
                     }
                 }
                 out.push_back(std::move(row));
