@@ -19,11 +19,13 @@ using PunchKey = std::tuple<int, std::string, std::int64_t, std::string>;
 
 class PunchCrash : public PunchFixture {
 protected:
-    // Starts the import in a child process and kills it once it has read `killAt` lines.
-    // Returns whether the child was killed (rather than having ended by itself).
-    bool importAndKill(const std::string& file, std::int64_t killAt) {
-        const std::optional<int> status =
-            testsupport::runChildUntil({PUNCH_IMPORT_CHILD, dir_.string(), "2", file, "250"}, [&](const char* line) {
+    // Starts the import in a child process and kills it once it has read `killAt` lines. The
+    // kill lands wherever the child has got to by then, inside a batch or between the two
+    // stores' commits, but never past `stopAt` lines: the child waits there. Returns whether
+    // the child was killed (rather than having ended by itself).
+    bool importAndKill(const std::string& file, std::int64_t killAt, std::int64_t stopAt) {
+        const std::optional<int> status = testsupport::runChildUntil(
+            {PUNCH_IMPORT_CHILD, dir_.string(), "2", file, "250", std::to_string(stopAt)}, [&](const char* line) {
                 long long n = 0;
                 return std::sscanf(line, "lines %lld", &n) == 1 && n >= killAt;
             });
@@ -82,7 +84,8 @@ TEST_F(PunchCrash, KilledMidwayThenRunAgain) {
 
     bool first = true;
     for (const double at : {0.15, 0.45, 0.75}) {
-        ASSERT_TRUE(importAndKill(file, static_cast<std::int64_t>(at * kLines))) << "killed at " << at;
+        const auto killAt = static_cast<std::int64_t>(at * kLines);
+        ASSERT_TRUE(importAndKill(file, killAt, killAt + kLines / 10)) << "killed at " << at;
         expectNoStrayRows(punches, payroll);
         if (first) {
             EXPECT_LT(storedPunches().size(), punches.size()) << "the kill came after the end";

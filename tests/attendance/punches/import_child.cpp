@@ -1,8 +1,12 @@
-// punch_import_child FOLDER CLOCK FILE BATCH
+// punch_import_child FOLDER CLOCK FILE BATCH [STOP_AT]
 //
 // Runs the punch import of FILE for CLOCK in the installation at FOLDER, in batches of BATCH
-// lines, and writes "lines N" after every batch, so that a test can kill it half-way.
-// Exits 0 when the run completed.
+// lines, and writes "lines N" after every batch, so that a test can kill it half-way. With
+// STOP_AT it stops after the batch that reaches that many lines and waits to be killed, so a
+// kill the test sends earlier lands before then however fast the import runs, and never after
+// the run's end. Exits 0 when the run completed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,18 +16,21 @@
 #include "platform/core/runtime_settings.h"
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: punch_import_child FOLDER CLOCK FILE BATCH\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: punch_import_child FOLDER CLOCK FILE BATCH [STOP_AT]\n");
         return 2;
     }
+    const long long stopAt = argc == 6 ? std::atoll(argv[5]) : 0;
     core::appIni().open(std::string(argv[1]) + "/Tarvo.INI");
     core::applyRuntimeSettings(core::appIni());
     attendance::ThreadDataDictionary managers;
     attendance::PunchImport run({std::atoi(argv[2]), argv[3], std::atoi(argv[4])});
     if (run.open()) {
         while (run.step()) {
-            std::printf("lines %lld\n", static_cast<long long>(run.counts().lines));
+            const long long lines = run.counts().lines;
+            std::printf("lines %lld\n", lines);
             std::fflush(stdout);
+            while (stopAt && lines >= stopAt) ::pause();
         }
     }
     const attendance::ImportOutcome outcome = run.finish();
