@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,23 +231,26 @@ TEST_F(ExcelServer, AKillWhileSavingKeepsTheOldWorkbookWhole) {
     put("A1", "viejo");
     ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")").ok());
     for (int r = 1; r <= 150000; ++r) put("B" + std::to_string(r), "fila " + std::to_string(r));
+    // The child kills itself (SIGKILL) at the write that takes a file of the save past 256 KB:
+    // the file size limit raises SIGXFSZ there, in the middle of the save whatever the
+    // machine's load, where a watcher polling from outside could kill it after its end.
     const pid_t child = fork();
     if (child == 0) {
+        ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+        rlimit limit{256 << 10, 256 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
         c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")");
         _exit(0);
     }
-    // Killed once its temporary file is there.
-    bool seen = false;
-    for (int i = 0; i < 4000 && !seen; ++i) {
-        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-            if (e.path().filename().string().rfind(".l.xls.", 0) == 0) seen = true;
-        if (!seen) usleep(1000);
-    }
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    // The kill left the save's temporary file beside the workbook.
+    bool seen = false;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+        if (e.path().filename().string().rfind(".l.xls.", 0) == 0) seen = true;
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(WIFSIGNALED(status));
     const auto f = testsupport::readXlsx(folder.path() / "l.xls");
     ASSERT_EQ(f.count("error"), 0u) << f.at("error");
     EXPECT_EQ(cellValue(f, "Sheet1!A1"), "s viejo");
