@@ -81,9 +81,11 @@ LockOutcome InstanceLock::acquire(std::chrono::milliseconds wait,
             fd_ = -1;
             return LockOutcome::Failed;
         }
-        // Having handled something for the caller's windows, the wait begins anew.
-        if (serviceMessages && serviceMessages()) deadline = Clock::now() + wait;
+        // Having handled something for the caller's windows, the wait begins anew (and a pause
+        // after the handling, however long, does not end it before the lock is tried again).
+        const bool serviced = serviceMessages && serviceMessages();
         const auto now = Clock::now();
+        if (serviced) deadline = now + wait;
         if (now >= deadline) {
             ::close(fd_);
             fd_ = -1;
