@@ -55,6 +55,12 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
+// How long a test waits for something to happen on its screen: a window it activates itself
+// (the test's X server has no window manager) to become active, a popup the program opens to
+// show. QTest's own five seconds are short for a loaded machine running a sanitizer build;
+// what never happens still fails the test after this.
+inline constexpr int kScreenWaitMs = 60000;
+
 // Where screenshot `file` goes; the folder exists once this returns.
 std::filesystem::path screenshotPath(const std::string& file);
 

@@ -74,7 +74,7 @@ TEST(ListPreviewInFrame, ThePreviewersFileMenuOpensWithAltFAndExitLeavesWithoutP
             EXPECT_EQ(texts(bar->actions()), (QStringList{"&File"}));
             EXPECT_EQ(texts(fe.frame()->menuBar()->actions()), (QStringList{"&Archivo"}));
             fe.frame()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame(), testsupport::kScreenWaitMs));
         });
         // The previewer puts the focus on its toggle button when it opens.
         gui([&] {

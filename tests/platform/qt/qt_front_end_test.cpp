@@ -137,7 +137,7 @@ TEST(QtFrontEnd, DemoOnAnXServer) {
                 // Without a window manager the test activates the frame itself; keyboard focus
                 // exists only in the active window.
                 fe.frame()->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame()));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame(), testsupport::kScreenWaitMs));
                 auto* entry = fe.controlWidget(list, number(list, "?NOMBRE"));
                 QTest::mouseClick(entry, Qt::LeftButton);
             });

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -172,8 +173,10 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
             QContextMenuEvent ev(QContextMenuEvent::Mouse, p, t->viewport()->mapToGlobal(p));
             QApplication::sendEvent(t->viewport(), &ev);
         });
+        // The program thread answers the click with the menu; a loaded machine may take a while.
         QMenu* menu = nullptr;
-        for (int i = 0; i < 200 && !menu; ++i) {
+        const auto menuDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kScreenWaitMs);
+        while (!menu && std::chrono::steady_clock::now() < menuDeadline) {
             gui([&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible() && m->objectName() == "popup") menu = m;

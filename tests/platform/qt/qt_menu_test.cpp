@@ -150,7 +150,7 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
         // letters of the menus.
         gui([&] {
             fe.frame()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(fe.frame(), testsupport::kScreenWaitMs));
             QTest::mouseClick(fe.controlWidget(child, op.control(child, "?OK").number), Qt::LeftButton);
         });
         op.waitIdle();
@@ -257,7 +257,7 @@ TEST(QtMenus, ADialogShowsItsMenuBarAndKeepsItsFixedSize) {
             EXPECT_EQ(top->height(), content->height() + bar->height());
             EXPECT_EQ(content->mapTo(top, QPoint(0, 0)).y(), bar->height());
             top->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(top, testsupport::kScreenWaitMs));
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         op.waitIdle();
