@@ -1,5 +1,6 @@
 #include "platform/core/datetime.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -123,13 +124,15 @@ std::string hoursMinutesText(int minutes) {
     const std::int64_t r = m - 60 * h;
     const std::int64_t absH = h < 0 ? -h : h;
     const std::int64_t absR = r < 0 ? -r : r;
-    std::string text;
-    if (m < 0) text += '-';
-    text += std::to_string(absH);
-    text += ':';
-    if (absR < 10) text += '0';
-    text += std::to_string(absR);
-    return text;
+    // Written in one buffer: a list of hours shows one in every row.
+    char buffer[32];
+    char* at = buffer;
+    if (m < 0) *at++ = '-';
+    at = std::to_chars(at, buffer + sizeof buffer, absH).ptr;
+    *at++ = ':';
+    *at++ = static_cast<char>('0' + absR / 10);
+    *at++ = static_cast<char>('0' + absR % 10);
+    return std::string(buffer, static_cast<std::size_t>(at - buffer));
 }
 
 bool reversedSpan(int minutes) { return minutes == kReversedSpanMinutes || minutes == -kReversedSpanMinutes; }
