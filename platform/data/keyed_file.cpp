@@ -16,7 +16,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
@@ -91,17 +93,27 @@ protected:
     std::int64_t loadRow(RowSource& row, Record& r) override;
     void keyParams(int key, const Record& r, std::vector<SqlValue>& out) override;
     void rowParams(const Record& r, std::vector<SqlValue>& out) override;
-    // A unique key's index is over exactly its terms, which are never NULL.
-    bool keyValuesDistinct(int key) const override { return keys_[static_cast<std::size_t>(key)].unique; }
+    // A unique key's index is over exactly its terms, which are never NULL; but a file made
+    // before its key was declared unique gets that index only from a read-write open, and
+    // until then may hold repeats.
+    bool keyValuesDistinct(int key) const override {
+        const auto k = static_cast<std::size_t>(key);
+        return k < uniqueIndexed_.size() && uniqueIndexed_[k];
+    }
 
 private:
     int resolve();
     int connect(bool create);
     void buildModel();
+    // Key `k`'s index: its name in the file and the statement that makes it.
+    std::pair<std::string, std::string> indexOf(std::size_t k) const;
     std::vector<std::string> indexStatements() const;
     int checkFormat();
+    // Which unique keys have their unique index in the file (uniqueIndexed_).
+    int findUniqueIndexes();
 
     bool open_ = false;
+    std::vector<bool> uniqueIndexed_;
     std::filesystem::path path_;
     std::vector<std::vector<sqlitefn::Component>> components_;
 };
@@ -160,19 +172,37 @@ void KeyedFileCursor::buildModel() {
     deleteSql_ = "DELETE FROM records WHERE rowid = ?";
 }
 
+std::pair<std::string, std::string> KeyedFileCursor::indexOf(std::size_t k) const {
+    std::string def;
+    for (std::size_t i = 0; i < keys_[k].terms.size(); ++i) def += (i ? ", " : "") + keys_[k].terms[i];
+    std::string sql = " ON records (" + def + ")";
+    if (!keys_[k].present.empty()) sql += " WHERE " + keys_[k].present;
+    const std::string kind = keys_[k].unique ? "UNIQUE " : "";
+    char name[32];
+    std::snprintf(name, sizeof name, "key_%016llx", static_cast<unsigned long long>(fnv1a(kind + sql)));
+    return {name, "CREATE " + kind + "INDEX IF NOT EXISTS " + name + sql};
+}
+
 std::vector<std::string> KeyedFileCursor::indexStatements() const {
     std::vector<std::string> out;
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        std::string def;
-        for (std::size_t i = 0; i < keys_[k].terms.size(); ++i) def += (i ? ", " : "") + keys_[k].terms[i];
-        std::string sql = " ON records (" + def + ")";
-        if (!keys_[k].present.empty()) sql += " WHERE " + keys_[k].present;
-        const std::string kind = keys_[k].unique ? "UNIQUE " : "";
-        char name[32];
-        std::snprintf(name, sizeof name, "key_%016llx", static_cast<unsigned long long>(fnv1a(kind + sql)));
-        out.push_back("CREATE " + kind + "INDEX IF NOT EXISTS " + name + sql);
-    }
+    for (std::size_t k = 0; k < keys_.size(); ++k) out.push_back(indexOf(k).second);
     return out;
+}
+
+int KeyedFileCursor::findUniqueIndexes() {
+    std::vector<std::string> present;
+    std::string error;
+    int code = 0;
+    const int rc = runSqlite(*conn_, "SELECT name FROM sqlite_master WHERE type = 'index'", {}, [&](RowSource& row) {
+        const SqlValue name = row.column(0);
+        if (const auto* s = std::get_if<std::string>(&name)) present.push_back(*s);
+        return true;
+    }, error, code);
+    if (rc != 0) return fail(core::errc::kFileSystemError, path_.string() + ": " + error, code);
+    uniqueIndexed_.assign(keys_.size(), false);
+    for (std::size_t k = 0; k < keys_.size(); ++k)
+        uniqueIndexed_[k] = keys_[k].unique && std::find(present.begin(), present.end(), indexOf(k).first) != present.end();
+    return 0;
 }
 
 int KeyedFileCursor::checkFormat() {
@@ -238,6 +268,10 @@ int KeyedFileCursor::open(OpenMode mode) {
             releaseConnection();
             return fail(core::errc::kFileSystemError, error);
         }
+    }
+    if (const int rc = findUniqueIndexes(); rc != 0) {
+        releaseConnection();
+        return rc;
     }
     resetModel();
     open_ = true;
@@ -319,6 +353,8 @@ int KeyedFileCursor::create() {
         std::string ignored;
         if (conn_->depth() > 0) conn_->rollback(ignored);
     }
+    // An open file keeps walking by what it now holds.
+    if (ok && wasOpen) findUniqueIndexes();
     if (!wasOpen) releaseConnection();
     if (!ok) {
         return fail(core::errc::kFileSystemError, path_.string() + ": " + error);

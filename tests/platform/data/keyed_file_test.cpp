@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -234,6 +235,46 @@ TEST_F(KeyedFile, AWalkOfManyPagesReadsEveryRecordWhole) {
         ASSERT_EQ(t.next(), 0);
         expectRecord(i);
     }
+}
+
+// A file made before its key was declared unique holds repeated values and has no unique
+// index until a read-write open makes one, which the repeats refuse. A read-only open must
+// still walk every record, whatever page the repeats fall on.
+TEST_F(KeyedFile, AFileWithRepeatsOfAKeyDeclaredUniqueSinceIsWalkedWhole) {
+    TableDecl older = testing::payrollTable();
+    older.keys[pay::KEY_Code].attributes &= ~kPrimary;
+    constexpr int kCodes = 200;
+    constexpr int kRepeats = 3;
+    auto code = [](int i) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%04d", i);
+        return std::string(b);
+    };
+    {
+        Table t(older);
+        ASSERT_EQ(openOrCreate(t), 0);
+        ASSERT_EQ(t.begin(), 0);
+        for (int i = 1; i <= kCodes; ++i)
+            for (int n = 0; n < kRepeats; ++n) ASSERT_EQ(addEmployee(t, code(i), "", "", code(i) + "-" + std::to_string(n)), 0);
+        ASSERT_EQ(t.commit(), 0);
+    }
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kCodes; ++i)
+        for (int n = 0; n < kRepeats; ++n) expected.push_back(code(i) + "-" + std::to_string(n));
+
+    const TableDecl now = testing::payrollTable();
+    Table t(now);
+    EXPECT_NE(t.open(), 0) << "the unique index cannot be made over the repeats";
+    ASSERT_EQ(t.open(OpenMode::ReadOnly), 0);
+    ASSERT_EQ(t.set(pay::KEY_Code, true), 0);
+    EXPECT_EQ(walk(t, pay::Name), expected);
+    ASSERT_EQ(t.setEnd(pay::KEY_Code), 0);
+    std::vector<std::string> backwards = walk(t, pay::Name, false);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, expected);
+    t.record().setText(pay::RCode, code(7));
+    ASSERT_EQ(t.fetch(pay::KEY_Code), 0);
+    EXPECT_EQ(core::clip(t.record().text(pay::Name)), "0007-0") << "the first of the repeats, in file order";
 }
 
 TEST_F(KeyedFile, TwoDeclarationsOfOneFileKeepTheirOwnBuffers) {
