@@ -255,15 +255,8 @@ void Queue::add() {
 }
 
 void Queue::append(std::vector<Value> row) {
-    const std::size_t given = std::min(row.size(), fields_.size());
-    row.resize(fields_.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (i < given) fit(static_cast<int>(i) + 1, row[i]);
-        else row[i] = defaultValue(fields_[i]);
-    }
-    rows_.push_back(std::move(row));
-    pointer_ = rows_.size();
-    rowsChanged();
+    std::vector<std::pair<std::size_t, Value>> unused;
+    append(std::move(row), unused);
 }
 
 void Queue::append(std::vector<Value> row, std::vector<std::pair<std::size_t, Value>>& given) {

@@ -317,15 +317,11 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
                                                                 ? &(*held)[static_cast<std::size_t>(field) - 1]
                                                                 : nullptr)
                                                         : c.source->heldCell(r, field);
+                        core::Value made;
+                        if (!value) value = &(made = c.source->cell(r, field));
                         std::string& text = row.emplace_back();
-                        if (value) {
-                            if (picture) core::appendFormatted(text, *value, *picture);
-                            else core::appendPlainText(text, *value);
-                        } else {
-                            const core::Value made = c.source->cell(r, field);
-                            if (picture) core::appendFormatted(text, made, *picture);
-                            else core::appendPlainText(text, made);
-                        }
+                        if (picture) core::appendFormatted(text, *value, *picture);
+                        else core::appendPlainText(text, *value);
                     }
                 }
                 out.push_back(std::move(row));
