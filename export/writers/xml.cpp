@@ -44,13 +44,6 @@ ExporterLook xmlLook() {
 
 namespace {
 
-// The five entities an "&" may already begin; such an "&" stays.
-bool beginsEntity(std::string_view text, std::size_t at) {
-    for (std::string_view e : {"&gt;", "&lt;", "&amp;", "&apos;", "&quot;"})
-        if (text.substr(at, e.size()) == e) return true;
-    return false;
-}
-
 struct Replacement {
     char from;
     const char* to;
@@ -69,18 +62,15 @@ constexpr Replacement kValueTable[] = {
     {'\xFA', "&#250;"}, {'%', "&#37;"},   {',', "&#44;"},   {'-', "&#45;"},   {'\\', "&#92;"},  {'/', "&#47;"},
 };
 
-// One pass over the text in which every character of the table is replaced at once; an "&"
-// that begins one of the five entities stays, as entry by entry replacement leaves it.
+// One pass over the text in which every character of the table is replaced at once. Every "&"
+// is escaped, also one that looks like the start of an entity: a value that holds "&amp;" as
+// its text reads back as that text.
 template <std::size_t N>
 std::string translate(std::string_view text, const Replacement (&table)[N], std::size_t entries = N) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
-        if (ch == '&' && beginsEntity(text, i)) {
-            out += ch;
-            continue;
-        }
         const char* to = nullptr;
         for (std::size_t e = 0; e < entries; ++e)
             if (table[e].from == ch) {
@@ -229,12 +219,16 @@ bool passesUnchanged(std::string_view text) {
     return true;
 }
 
-bool isBlankOrZero(const core::Value& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i == 0;
-    if (const auto* d = std::get_if<double>(&value)) return *d == 0;
+// Whether a cell gives an empty element: a blank text, or zero in a numeric column (a numeric
+// picture, or a number the list hands over unformatted). A text column's "00" or "-0" is a
+// code, not a number, and is written as it is.
+bool isBlankOrZero(const core::Value& value, const PreparedColumn& column) {
+    const bool numericColumn = column.numeric || (column.unformatted && !std::holds_alternative<std::string>(value));
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return numericColumn && *i == 0;
+    if (const auto* d = std::get_if<double>(&value)) return numericColumn && *d == 0;
     const std::string& text = std::get<std::string>(value);
     if (core::clip(text).empty()) return true;
-    return core::isNumeric(text) && core::textToNumber(text) == 0;
+    return column.numeric && core::isNumeric(text) && core::textToNumber(text) == 0;
 }
 
 }  // namespace
@@ -297,7 +291,7 @@ void Queue_XML(ExportContext& context) {
         for (std::size_t i = 0; i < frame.columns().size(); ++i) {
             const PreparedColumn& column = frame.columns()[i];
             line += openTags[i];
-            if (!isBlankOrZero(frame.cellValue(column))) {
+            if (!isBlankOrZero(frame.cellValue(column), column)) {
                 // Formatted first, escaped after, so that no picture cuts an entity.
                 cell.clear();
                 frame.appendCellText(cell, column);

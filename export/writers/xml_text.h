@@ -9,8 +9,8 @@ namespace listexport {
 // Table A: the characters of an element name that become "_" or lose their accent.
 std::string xmlNameTableA(std::string_view name);
 // Table B: escapes a value; `full` adds the numeric references of the accented letters and
-// punctuation that a document without a configured encoding has always carried. An "&" that
-// begins one of the five entities stays.
+// punctuation that a document without a configured encoding has always carried. Every "&" is
+// escaped, so the value reads back exactly as it was.
 std::string xmlValueTableB(std::string_view value, bool full);
 // Drops the control characters XML 1.0 cannot carry (all below 0x20 but tab, LF and CR).
 std::string dropXmlControls(std::string_view text);

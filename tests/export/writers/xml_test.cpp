@@ -9,11 +9,11 @@ namespace {
 
 using namespace listexport;
 
-TEST(XmlText, TablesKeepEntitiesWhole) {
+TEST(XmlText, TablesEscapeEveryMarkupCharacter) {
     EXPECT_EQ(xmlNameTableA("A\xF1o"), "Ano");
     EXPECT_EQ(xmlNameTableA("Nro/Tar-1,%"), "Nro_Tar_1__");
     EXPECT_EQ(xmlValueTableB("Pe\xF1" "a & C\xED" "a.", true), "Pe&#241;a &amp; C&#237;a.");
-    EXPECT_EQ(xmlValueTableB("ya &amp; y & <x> 'q' \"d\"", true), "ya &amp; y &amp; &lt;x&gt; &apos;q&apos; &quot;d&quot;");
+    EXPECT_EQ(xmlValueTableB("ya &amp; y & <x> 'q' \"d\"", true), "ya &amp;amp; y &amp; &lt;x&gt; &apos;q&apos; &quot;d&quot;");
     EXPECT_EQ(xmlValueTableB("-5/2", true), "&#45;5&#47;2");
     // Under a configured encoding only the markup characters are escaped.
     EXPECT_EQ(xmlValueTableB("Pe\xF1" "a & -5", false), "Pe\xF1" "a &amp; -5");
@@ -79,7 +79,7 @@ TEST_F(Xml, ABlankEncodingWritesUtf8WithTheTranslatedNamesAndValues) {
         "<Nro_tar_1>00012</Nro_tar_1>",
         "<Ano_y_Nombre>Pe&#241;a &amp; C&#237;a.</Ano_y_Nombre>",
         "<Lugar>  10</Lugar>",  // formatted by "@n_4"; only trailing blanks go
-        "<Nota>ya &amp; &lt;b&gt;</Nota>",
+        "<Nota>ya &amp;amp; &lt;b&gt;</Nota>",
         "</Row>",
         "<Row>",
         "<Nro_tar_1></Nro_tar_1>",
@@ -92,7 +92,7 @@ TEST_F(Xml, ABlankEncodingWritesUtf8WithTheTranslatedNamesAndValues) {
     EXPECT_EQ(file, expected);
     EXPECT_EQ(readBack(),
               "[[[\"Nro_tar_1\", \"00012\"], [\"Ano_y_Nombre\", \"Pe\\u00f1a & C\\u00eda.\"], [\"Lugar\", \"  10\"], "
-              "[\"Nota\", \"ya & <b>\"]], [[\"Nro_tar_1\", \"\"], [\"Ano_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
+              "[\"Nota\", \"ya &amp; <b>\"]], [[\"Nro_tar_1\", \"\"], [\"Ano_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
               "[\"Nota\", \"control \\u20ac\"]]]\n");
 }
 
@@ -101,11 +101,11 @@ TEST_F(Xml, AConfiguredEncodingConvertsThroughIconvAndStillEscapes) {
     ASSERT_EQ(file.size(), 15u);
     EXPECT_EQ(file[0], "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     EXPECT_EQ(file[4], "<A\xF1o_y_Nombre>Pe\xF1" "a &amp; C\xED" "a.</A\xF1o_y_Nombre>");
-    EXPECT_EQ(file[6], "<Nota>ya &amp; &lt;b&gt;</Nota>");
+    EXPECT_EQ(file[6], "<Nota>ya &amp;amp; &lt;b&gt;</Nota>");
     EXPECT_EQ(file[12], "<Nota>control &#8364;</Nota>");  // Latin-1 has no euro sign
     const std::string readWhole =
         "[[[\"Nro_tar_1\", \"00012\"], [\"A\\u00f1o_y_Nombre\", \"Pe\\u00f1a & C\\u00eda.\"], [\"Lugar\", \"  10\"], "
-        "[\"Nota\", \"ya & <b>\"]], [[\"Nro_tar_1\", \"\"], [\"A\\u00f1o_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
+        "[\"Nota\", \"ya &amp; <b>\"]], [[\"Nro_tar_1\", \"\"], [\"A\\u00f1o_y_Nombre\", \"\"], [\"Lugar\", \"\"], "
         "[\"Nota\", \"control \\u20ac\"]]]\n";
     EXPECT_EQ(readBack(), readWhole);
 
@@ -121,6 +121,49 @@ TEST_F(Xml, AConfiguredEncodingConvertsThroughIconvAndStillEscapes) {
     EXPECT_TRUE(mark == "\xFF\xFE" || mark == "\xFE\xFF");
     EXPECT_EQ(utf16.find(mark, 2), std::string::npos);
     EXPECT_EQ(readBack(), readWhole);
+}
+
+TEST_F(Xml, EveryTextReadsBackAsItWasAndOnlyNumericColumnsGiveEmptyZeros) {
+    // Codes under a text picture and unformatted texts, beside a number column and a number
+    // handed over unformatted: only the numbers' zeros give empty elements.
+    core::Queue q({{"Codigo", FieldType::String, 10},
+                   {"Texto", FieldType::String, 40},
+                   {"Numero", FieldType::Long},
+                   {"Crudo", FieldType::Long}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Codigo", 10, "@s5");
+    addDescriptor(d, 2, "Texto", 40, "@S255");
+    addDescriptor(d, 3, "Numero", 8, "@n_4");
+    addDescriptor(d, 4, "Crudo", 8, "@S255");
+    struct Row {
+        std::string codigo, texto;
+        std::int64_t numero, crudo;
+        std::string read;  // what Python reads of the row
+    };
+    const std::vector<Row> rows = {
+        {"00", "&amp; y & sola", 0, 0, "[\"Codigo\", \"00\"], [\"Texto\", \"&amp; y & sola\"], [\"Numero\", \"\"], [\"Crudo\", \"\"]"},
+        {"-0", "&lt;b&gt; &#241; &quot;", 7, 5,
+         "[\"Codigo\", \"-0\"], [\"Texto\", \"&lt;b&gt; &#241; &quot;\"], [\"Numero\", \"   7\"], [\"Crudo\", \"5\"]"},
+        {"0.0", "0", -3, -1, "[\"Codigo\", \"0.0\"], [\"Texto\", \"0\"], [\"Numero\", \"  -3\"], [\"Crudo\", \"-1\"]"},
+    };
+    for (const Row& r : rows) {
+        q.clearBuffer();
+        q.set(1, r.codigo);
+        q.set(2, r.texto);
+        q.set(3, r.numero);
+        q.set(4, r.crudo);
+        q.add();
+    }
+    for (const std::string encoding : {"", "ISO-8859-1"}) {
+        ExportContext context = contextFor(q, d, "1,2,3,4,");
+        context.options.encodingXml = encoding;
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = "lista.xml";
+        onProgramThread([&] { Queue_XML(context); });
+        std::string expected = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) expected += std::string(i ? ", " : "") + "[" + rows[i].read + "]";
+        EXPECT_EQ(readBack(), expected + "]\n") << encoding;
+    }
 }
 
 TEST_F(Xml, AnUnknownEncodingIsAnErrorAndNothingIsWritten) {
