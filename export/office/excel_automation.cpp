@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/automation/member_text.h"
+
 namespace listexport {
 
 namespace {
@@ -41,13 +43,9 @@ void ExcelAutomation::SetFormula(std::string_view text) { Write("ActiveCell.Form
 
 void ExcelAutomation::SelectRange(std::string_view range) {
     // Written in place: one request for each cell of a list.
-    static constexpr std::string_view head = "Range(\"", tail = "\").Select";
-    const std::string_view address = clipped(range);
-    request_.resize(head.size() + address.size() + tail.size());
-    char* p = request_.data();
-    p = std::copy(head.begin(), head.end(), p);
-    p = std::copy(address.begin(), address.end(), p);
-    std::copy(tail.begin(), tail.end(), p);
+    request_.assign("Range(");
+    automation::appendQuoted(request_, clipped(range));
+    request_.append(").Select");
     const automation::Outcome o = Read(request_);
     OBJETO.assign(o.result, 0, 98);
 }

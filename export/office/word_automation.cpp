@@ -1,5 +1,7 @@
 #include "export/office/word_automation.h"
 
+#include "platform/automation/member_text.h"
+
 namespace listexport {
 
 void WordAutomation::Start() { start("Word.Application"); }
@@ -27,7 +29,10 @@ void WordAutomation::SetParagraphAlignment(std::uint8_t alignment) {
 }
 
 void WordAutomation::TypeText(std::string_view text) {
-    request_.assign("Selection.TypeText(\"").append(clipped(text)).append("\")");
+    // Quoted whole: no character of the text can end it or change the call.
+    request_.assign("Selection.TypeText(");
+    automation::appendQuoted(request_, clipped(text));
+    request_ += ')';
     Call(request_);
 }
 
@@ -44,11 +49,11 @@ void WordAutomation::MakeTable(std::int32_t lines, std::int16_t format, std::uin
 }
 
 void WordAutomation::AddPicture(std::string_view file) {
-    Call("Selection.InlineShapes.AddPicture(" + std::string(clipped(file)) + ", False, True)");
+    Call("Selection.InlineShapes.AddPicture(" + automation::quoted(clipped(file)) + ", False, True)");
 }
 
 void WordAutomation::SaveAs(std::string_view file) {
-    Call("Application.ActiveDocument.SaveAs(\"" + std::string(clipped(file)) + "\", 0, 0, \"\", 1, \"\", 0, 1)");
+    Call("Application.ActiveDocument.SaveAs(" + automation::quoted(clipped(file)) + ", 0, 0, \"\", 1, \"\", 0, 1)");
 }
 
 void WordAutomation::ApplyFormat(std::string_view name, std::int16_t size, std::int32_t bold, std::int32_t italic,

@@ -28,20 +28,33 @@ std::size_t skipBlanks(std::string_view s, std::size_t i) {
     return i;
 }
 
-// From the opening quote at `i`, the position of the quote that ends the text: the first one
-// followed (after blanks) by a comma or a closing parenthesis, or npos.
-std::size_t closingQuote(std::string_view s, std::size_t i, bool endCloses = false) {
+// From the opening quote at `i`, the position of the quote that ends the text, or npos. Inside
+// a quoted text a quote is written twice; a single one ends the text.
+std::size_t closingQuote(std::string_view s, std::size_t i) {
     for (std::size_t j = i + 1; j < s.size(); ++j) {
         if (s[j] != '"') continue;
-        const std::size_t k = skipBlanks(s, j + 1);
-        if (k < s.size() && (s[k] == ',' || s[k] == ')')) return j;
-        if (endCloses && k >= s.size()) return j;
+        if (j + 1 < s.size() && s[j + 1] == '"') {
+            ++j;
+            continue;
+        }
+        return j;
     }
     return std::string_view::npos;
 }
 
-// From the opening parenthesis at `open`, the matching closing one, reading quotes as above
-// and nested parentheses outside quotes; npos when there is none.
+// The text between the quotes at `open` and `close`, each doubled quote read as one.
+std::string unquote(std::string_view s, std::size_t open, std::size_t close) {
+    std::string out;
+    out.reserve(close - open - 1);
+    for (std::size_t j = open + 1; j < close; ++j) {
+        out += s[j];
+        if (s[j] == '"') ++j;  // the second of a doubled quote
+    }
+    return out;
+}
+
+// From the opening parenthesis at `open`, the matching closing one, skipping quoted texts and
+// counting nested parentheses outside them; npos when there is none.
 std::size_t matchingParen(std::string_view s, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < s.size(); ++i) {
@@ -57,12 +70,6 @@ std::size_t matchingParen(std::string_view s, std::size_t open) {
         }
     }
     return std::string_view::npos;
-}
-
-// Whether what follows a segment's closing parenthesis continues a member text.
-bool continues(std::string_view s, std::size_t i) {
-    i = skipBlanks(s, i);
-    return i >= s.size() || s[i] == '.' || s[i] == '=';
 }
 
 bool parseNumber(std::string_view t, Value& out) {
@@ -112,7 +119,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 Value parseLiteral(std::string_view text) {
     const std::string_view t = trim(text);
     if (t.empty()) return std::monostate{};
-    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+    if (t.size() >= 2 && t.front() == '"' && closingQuote(t, 0) == t.size() - 1) return unquote(t, 0, t.size() - 1);
     if (equalsNoCase(t, "True")) return true;
     if (equalsNoCase(t, "False")) return false;
     Value v;
@@ -137,15 +144,10 @@ bool parseMemberText(std::string_view text, MemberText& out, std::string& error)
         i = skipBlanks(text, i);
         if (i < text.size() && text[i] == '(') {
             seg.hasArguments = true;
-            std::size_t close = matchingParen(text, i);
-            if (close == std::string_view::npos || !continues(text, close + 1)) {
-                // The arguments run to the last parenthesis, when nothing but blanks follow it.
-                const std::size_t last = text.find_last_of(')');
-                if (last == std::string_view::npos || last < i || skipBlanks(text, last + 1) != text.size()) {
-                    error = "falta el par\xE9ntesis de cierre de " + std::string(seg.name);
-                    return false;
-                }
-                close = last;
+            const std::size_t close = matchingParen(text, i);
+            if (close == std::string_view::npos) {
+                error = "falta el par\xE9ntesis de cierre de " + std::string(seg.name);
+                return false;
             }
             seg.arguments = text.substr(i + 1, close - i - 1);
             i = skipBlanks(text, close + 1);
@@ -166,26 +168,21 @@ bool parseMemberText(std::string_view text, MemberText& out, std::string& error)
     }
 }
 
-bool parseArguments(std::string_view arguments, int maxArgs, std::vector<Value>& out, std::string& error) {
+bool parseArguments(std::string_view arguments, int /*maxArgs*/, std::vector<Value>& out, std::string& error) {
     out.clear();
-    const std::string_view whole = trim(arguments);
-    if (whole.empty()) return true;
-    if (maxArgs == 1 && whole.size() >= 2 && whole.front() == '"' && whole.back() == '"') {
-        out.emplace_back(std::string(whole.substr(1, whole.size() - 2)));
-        return true;
-    }
+    if (trim(arguments).empty()) return true;
     std::size_t i = 0;
     const std::string_view s = arguments;
     for (;;) {
         i = skipBlanks(s, i);
         std::size_t end;
         if (i < s.size() && s[i] == '"') {
-            const std::size_t q = closingQuote(s, i, true);  // the list's end closes too
+            const std::size_t q = closingQuote(s, i);
             if (q == std::string_view::npos) {
                 error = "comillas sin cerrar en los argumentos";
                 return false;
             }
-            out.emplace_back(std::string(s.substr(i + 1, q - i - 1)));
+            out.emplace_back(unquote(s, i, q));
             end = skipBlanks(s, q + 1);
             if (end < s.size() && s[end] != ',') {
                 error = "texto inesperado tras un argumento entre comillas";
@@ -199,6 +196,22 @@ bool parseArguments(std::string_view arguments, int maxArgs, std::vector<Value>&
         if (end >= s.size()) return true;
         i = end + 1;
     }
+}
+
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
+    return out;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    out += '"';
 }
 
 }  // namespace automation

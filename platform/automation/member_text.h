@@ -5,16 +5,13 @@
 //     Selection.ConvertToTable(1,,,,1)  omitted positions stay empty
 //     Selection.InlineShapes.AddPicture(c:\logo.png, False, True)   an unquoted text
 //     Selection.NumberFormat = "dd/mm/yyyy;@"                     an assignment
-//     Selection.TypeText("say "hi", (twice)")                       one text, as it stands
+//     Selection.TypeText("say ""hi"", (twice)")                   one text: say "hi", (twice)
 //
 // Names are letters, digits and underscores, joined by dots, any letter case. An argument is a
 // quoted text, a number (decimal point), True or False, an empty position, or an unquoted
-// text up to the next comma. Inside quotes a double quote ends the text only when the next
-// character that is not a blank is a comma or the closing parenthesis; and a member that takes
-// one argument and is given a text that starts and ends with a quote gets exactly the text
-// between those outer quotes, inner quotes, commas, parentheses, tabs and line breaks
-// included. When the arguments of the last name cannot end where quotes say (text follows the
-// closing parenthesis), they run to the text's last parenthesis.
+// text up to the next comma. A quoted text holds any character; a double quote inside it is
+// written twice, and a single one ends it, so that no text placed between quotes (by
+// `quoted`) can end the text early or change the call around it.
 #pragma once
 
 #include <string>
@@ -40,12 +37,16 @@ struct MemberText {
 // Parses `text`; false with `error` set on a syntax error. The views point into `text`.
 bool parseMemberText(std::string_view text, MemberText& out, std::string& error);
 
-// Splits the arguments of a segment for a member that takes at most `maxArgs` arguments.
-// False with `error` set on a syntax error.
+// Splits the arguments of a segment (the container checks their number against the member's,
+// `maxArgs`). False with `error` set on a syntax error.
 bool parseArguments(std::string_view arguments, int maxArgs, std::vector<Value>& out, std::string& error);
 
 // One literal (an argument or an assigned value): quoted text, number, True/False, empty, or
 // the unquoted text itself.
 Value parseLiteral(std::string_view text);
+
+// `text` as a quoted text of a member text: between double quotes, each quote in it doubled.
+std::string quoted(std::string_view text);
+void appendQuoted(std::string& out, std::string_view text);
 
 }  // namespace automation

@@ -139,7 +139,7 @@ protected:
     Recorder rec;
 };
 
-TEST_F(WordClass, TypeTextSendsItsTextBetweenTheQuotesUnchanged) {
+TEST_F(WordClass, TypeTextSendsItsTextQuotedWhole) {
     wd.TypeText("Legajo   ");
     wd.TypeText("    ");
     wd.TypeText("\t");
@@ -147,7 +147,7 @@ TEST_F(WordClass, TypeTextSendsItsTextBetweenTheQuotesUnchanged) {
     wd.TypeText("dice \"hola\", (y) chau");
     EXPECT_EQ(rec.take(), (Lines{"call Selection.TypeText(\"Legajo\")", "call Selection.TypeText(\"\")",
                                  "call Selection.TypeText(\"\t\")", "call Selection.TypeText(\"\r\")",
-                                 "call Selection.TypeText(\"dice \"hola\", (y) chau\")"}));
+                                 "call Selection.TypeText(\"dice \"\"hola\"\", (y) chau\")"}));
     EXPECT_FALSE(wd.firstFailure());
 }
 
@@ -170,7 +170,7 @@ TEST_F(WordClass, MakeTableAndTheFormats) {
                                  "write Application.ActiveDocument.Selection.Font.Name = typed [Arial               ]",
                                  "write Application.WindowState = text [2]", "write Visible = i8 [1]",
                                  "write Selection.Font.Bold = i32 [1]", "write Selection.Font.ColorIndex = i32 [7]",
-                                 "call Selection.InlineShapes.AddPicture(c:\\tmp\\pag1.png, False, True)",
+                                 "call Selection.InlineShapes.AddPicture(\"c:\\tmp\\pag1.png\", False, True)",
                                  "call Application.ActiveDocument.SaveAs(\"c:\\out\\lista.doc\", 0, 0, \"\", 1, \"\", 0, 1)"}));
     EXPECT_EQ(automation::findContainer(nullptr, 1023)->read("Selection.Font.Italic").result, "0");
 }

@@ -1,5 +1,5 @@
-// Member texts and their parse: names, arguments of every kind, assignments, and the one-text
-// rule that keeps quotes, commas, parentheses, tabs and line breaks.
+// Member texts and their parse: names, arguments of every kind, assignments, and quoted texts
+// that hold quotes (doubled), commas, parentheses, tabs and line breaks without changing the call.
 #include <gtest/gtest.h>
 
 #include "platform/automation/member_text.h"
@@ -65,12 +65,18 @@ TEST(MemberText, ParsesNamesArgumentsAndAssignments) {
         {"Selection.AutoFormat(16,1,1,1,1,1,1)", 7,
          "Selection . AutoFormat(int:16, int:1, int:1, int:1, int:1, int:1, int:1)"},
         {"X.Y(-1.5, TRUE)", 2, "X . Y(real:-1.5, bool:True)"},
-        // One text: exactly what stands between the outer quotes.
-        {"Selection.TypeText(\"say \"hi\", (twice)\")", 1, "Selection . TypeText(text:[say \"hi\", (twice)])"},
+        // A quoted text: every character as it stands, a doubled quote read as one.
+        {"Selection.TypeText(\"say \"\"hi\"\", (twice)\")", 1, "Selection . TypeText(text:[say \"hi\", (twice)])"},
+        {"Selection.TypeText(\"ver (anexo \"\"B\"\").\")", 1, "Selection . TypeText(text:[ver (anexo \"B\").])"},
+        {"Selection.TypeText(\"Informe (version \"\"final\"\").=\")", 1,
+         "Selection . TypeText(text:[Informe (version \"final\").=])"},
+        {"ActiveWorkbook.SaveAs(\"c.xls\"\",1,\"\"\", 0)", 2, "ActiveWorkbook . SaveAs(text:[c.xls\",1,\"], int:0)"},
+        {"Selection.TypeText(\"\"\"\")", 1, "Selection . TypeText(text:[\"])"},
+        {"Selection.NumberFormat = \"a\"\"b\"", 0, "Selection . NumberFormat = text:[a\"b]"},
         {"Selection.TypeText(\"a\tb\")", 1, "Selection . TypeText(text:[a\tb])"},
         {"Selection.TypeText(\"\r\")", 1, "Selection . TypeText(text:[\r])"},
         {"Selection.TypeText(\"\")", 1, "Selection . TypeText(text:[])"},
-        {"Selection.TypeText(\"x\") y\")", 1, "Selection . TypeText(text:[x\") y])"},
+        {"Selection.TypeText(\"x\"\") y\")", 1, "Selection . TypeText(text:[x\") y])"},
         {"Selection.TypeText(\"1, 2\")", 1, "Selection . TypeText(text:[1, 2])"},
         {"Selection.TypeText(\"a.b = c\")", 1, "Selection . TypeText(text:[a.b = c])"},
         // Errors.
@@ -79,18 +85,51 @@ TEST(MemberText, ParsesNamesArgumentsAndAssignments) {
         {"Selection..Font", 0, "error"},
         {"Selection Font", 0, "error"},
         {"Sheets(2) x", 1, "error"},
+        // A single quote inside a text ends it: what follows cannot pass for more of the call.
+        {"Selection.TypeText(\"x\") y\")", 1, "error"},
+        {"Selection.TypeText(\"y.doc\")z\")", 1, "error"},
+        {"Selection.TypeText(\"abierto", 1, "error"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse(c.text, c.lastMaxArgs), c.parsed) << c.text;
 }
 
-TEST(MemberText, SeveralArgumentsEndQuotedTextsAtACommaOrTheEnd) {
+TEST(MemberText, QuotedTextsEndAtTheirOwnQuote) {
     std::vector<Value> args;
     std::string error;
-    ASSERT_TRUE(automation::parseArguments("\"a\"b\", \"c\"", 2, args, error));
+    ASSERT_TRUE(automation::parseArguments("\"a\"\"b\", \"c\"", 2, args, error));
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(std::get<std::string>(args[0]), "a\"b");
     EXPECT_EQ(std::get<std::string>(args[1]), "c");
     EXPECT_FALSE(automation::parseArguments("\"open, 1", 2, args, error));
+    EXPECT_FALSE(automation::parseArguments("\"a\"b\", 1", 2, args, error));
+}
+
+TEST(MemberText, AnyTextQuotedReadsBackWhole) {
+    // Every byte, quotes and the characters of the syntax among them, in texts of every shape.
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    const std::string texts[] = {"", "\"", "\"\"", "\")", "\").", "\")=", "ver (anexo \"B\").", "c.xls\",1,\"",
+                                 "y.doc\")z", ",,,", "(", ")", all};
+    for (const std::string& text : texts) {
+        const std::string member = "Selection.TypeText(" + automation::quoted(text) + ")";
+        automation::MemberText mt;
+        std::string error;
+        ASSERT_TRUE(automation::parseMemberText(member, mt, error)) << error << " " << member;
+        ASSERT_EQ(mt.segments.size(), 2u) << member;
+        std::vector<Value> args;
+        ASSERT_TRUE(automation::parseArguments(mt.segments[1].arguments, 1, args, error)) << error;
+        ASSERT_EQ(args.size(), 1u) << member;
+        EXPECT_EQ(std::get<std::string>(args[0]), text);
+        // The same text as the first of several arguments, and as an assigned value.
+        const std::string two = "ActiveWorkbook.SaveAs(" + automation::quoted(text) + ", 0)";
+        ASSERT_TRUE(automation::parseMemberText(two, mt, error)) << two;
+        ASSERT_TRUE(automation::parseArguments(mt.segments[1].arguments, 2, args, error)) << two;
+        ASSERT_EQ(args.size(), 2u) << two;
+        EXPECT_EQ(std::get<std::string>(args[0]), text);
+        const std::string assign = "Selection.NumberFormat = " + automation::quoted(text);
+        ASSERT_TRUE(automation::parseMemberText(assign, mt, error)) << assign;
+        EXPECT_EQ(automation::textOf(automation::parseLiteral(mt.assigned)), text);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/automation/container.h"
+#include "platform/automation/member_text.h"
 #include "platform/core/dospath.h"
 #include "tests/support/office_readers.h"
 #include "tests/support/temp_folder.h"
@@ -25,7 +26,7 @@ protected:
     ~WordServer() override { core::driveMap().map('W', "/nonexistent-drive"); }
     void ok(const Status& s, const std::string& what) { EXPECT_TRUE(s.ok()) << what << ": " << s.text; }
     void call(const std::string& m) { ok(c.call(m), m); }
-    void type(const std::string& t) { call("Selection.TypeText(\"" + t + "\")"); }
+    void type(const std::string& t) { call("Selection.TypeText(" + automation::quoted(t) + ")"); }
     bool has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
