@@ -14,8 +14,10 @@
 #include "export/office/office.h"
 #include "export/window/trace.h"
 #include "platform/automation/container.h"
+#include "platform/automation/member_text.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
 
 namespace listexport {
@@ -43,9 +45,12 @@ struct SheetRows {
 ExporterLook excelLook() {
     ExporterLook look;
     look.name = "Excel";
-    look.extension = ".xls";
+    // The workbook is xlsx: a name the program completes says so. A name that holds ".xls"
+    // already (".xlsx" too) is the clerk's own and stays as it is.
+    look.extension = ".xlsx";
+    look.extensionFound = ".xls";
     look.barColour = {0, 255, 0};
-    look.waitCursor = true;
+    look.waitCursor = false;  // the hourglass comes once the dialog is done with
     look.caption = "Exportacion de Datos a EXCEL";
     look.strWait = "Espere mientras se procesa la exportacion de datos";
     look.icon = "ec_Excel.ico";
@@ -54,24 +59,38 @@ ExporterLook excelLook() {
                           "Exportando para Excel...."};
     look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
                  "Wait while the export of data is processed"};
-    look.filters = {"Archivos de Xls|*.xls|Archivos XLS|*.XLS|Todos los Archivos|*.*",
-                    "Xls bestand|*.xls|XLS|*.XLS|Alles|*.*",
-                    "XLS-Dateien|*.xls|Excel-Dokument|*.XLS|Alle Dateien|*.*",
-                    "Files Xls|*.xls|File XLS|*.XLS|All Files|*.*",
-                    "Archivos de Xls|*.xls|Archivos XLS|*.XLS|Todos los Archivos|*.*"};
+    look.filters = {"Archivos de Xlsx|*.xlsx|Archivos XLSX|*.XLSX|Todos los Archivos|*.*",
+                    "Xlsx bestand|*.xlsx|XLSX|*.XLSX|Alles|*.*",
+                    "XLSX-Dateien|*.xlsx|Excel-Dokument|*.XLSX|Alle Dateien|*.*",
+                    "Files Xlsx|*.xlsx|File XLSX|*.XLSX|All Files|*.*",
+                    "Archivos de Xlsx|*.xlsx|Archivos XLSX|*.XLSX|Todos los Archivos|*.*"};
     look.extensionOnGivenName = false;
     return look;
 }
 
 void Queue_Excel(ExportContext& context) {
     ExportFrame frame(context, excelLook());
-    if (!frame.chooseFile()) return;
     CarriedOptions& o = context.options;
-    const std::string file(core::clip(o.archivo));
+    // The progress window first: it stays up behind the save dialog, and closes with the frame
+    // on every way out, a cancelled dialog included.
     frame.openProgress();
     ui::Window& progress = *frame.progressWindow();
     if (frame.language() == Language::Holland) progress["?STREXP"].text("Exporteren naar Excel ....");
     automation::createContainer(progress, kContainer);
+    DebugTrace("GLO:Archivo =  " + o.archivo);
+    DebugTrace("GLO:FileName =  " + o.fileName);
+    DebugTrace("Glo:PathOutput=" + o.pathOutput);
+    const bool named = frame.chooseFile();
+    if (named) {
+        DebugTrace("Glo:PathOutput =  " + o.pathOutput);
+        DebugTrace("L:NombreFile =  " + o.archivo);
+    }
+    // A trace left on by an earlier export ends here: none of this export's later lines, nor
+    // any later export's, are traced.
+    setTraceOn(false);
+    if (!named) return;
+    const std::string file(core::clip(o.archivo));
+    ui::WaitCursor wait;
 
     ExcelAutomation xl;
     xl.Construct();
@@ -80,14 +99,14 @@ void Queue_Excel(ExportContext& context) {
     xl.Start();
     if (o.preview != 0) xl.SetVisible(1);
     if (o.createExcel != 0) xl.AddWorkbook();
-    else xl.Call("Workbooks.Open(\"" + file + "\")");
+    else xl.Call("Workbooks.Open(" + automation::quoted(file) + ")");
     if (o.preview != 0) xl.SetWindowState();
     if (o.excelInicio == 0) o.excelInicio = 2;
 
     // The logo, over A1:B1 merged.
     if (!core::clip(o.pathImagen).empty()) {
         xl.Write("Range(\"A1:B1\").Select", "1");
-        xl.Call("ActiveSheet.Pictures.Insert(\"" + std::string(core::clip(o.pathImagen)) + "\")");
+        xl.Call("ActiveSheet.Pictures.Insert(" + automation::quoted(core::clip(o.pathImagen)) + ")");
         xl.Call("Selection.Merge");
     }
 
@@ -312,8 +331,8 @@ void Queue_Excel(ExportContext& context) {
         ++nr;
     }
 
-    if (o.createExcel != 0) xl.Call("ActiveWorkbook.SaveAs(\"" + file + "\")");
-    else xl.Call("ActiveWorkbook.SaveAs(\"" + file + "\", 0, 0, \"\", 1, \"\", 0, 1)");
+    if (o.createExcel != 0) xl.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ")");
+    else xl.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ", 0, 0, \"\", 1, \"\", 0, 1)");
     if (o.preview == 0) xl.Call("ActiveWindow.Close(" + std::to_string(1) + ")");
 
     if (const auto& failed = xl.firstFailure()) {

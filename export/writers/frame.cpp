@@ -70,8 +70,12 @@ std::string saveCaption(Language language) {
 }
 
 std::string withExtension(std::string_view name, std::string_view extension) {
+    return withExtension(name, extension, extension);
+}
+
+std::string withExtension(std::string_view name, std::string_view extension, std::string_view found) {
     std::string out(core::clip(name));
-    if (core::upper(out).find(core::upper(extension)) == std::string::npos) out += extension;
+    if (core::upper(out).find(core::upper(found)) == std::string::npos) out += extension;
     return out;
 }
 
@@ -102,12 +106,12 @@ bool ExportFrame::chooseFile() {
             DebugTrace("Exportacion " + look_.name + ": cancelada");
             return false;
         }
-        const std::string shown = withExtension(core::utf8ToCp1252(chosen->string()), look_.extension);
+        const std::string shown = withExtension(core::utf8ToCp1252(chosen->string()), look_.extension, extensionTest());
         o.archivo = shown;
         hostPath_ = std::filesystem::path(core::cp1252ToUtf8(shown));
     } else {
         std::string full = folder + "\\" + name;
-        if (look_.extensionOnGivenName) full = withExtension(full, look_.extension);
+        if (look_.extensionOnGivenName) full = withExtension(full, look_.extension, extensionTest());
         o.archivo = full;
         const core::ResolvedPath resolved = core::resolvePath(full);
         if (!resolved.ok()) {

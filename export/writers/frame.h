@@ -51,6 +51,9 @@ struct LanguageTexts {
 struct ExporterLook {
     std::string name;                 // for the trace: "Csv"
     std::string extension;            // appended when missing: ".txt"
+    // The text whose presence anywhere in the name lets it through unchanged; the extension
+    // itself when empty. The workbook's ".xlsx" is appended unless ".xls" is there already.
+    std::string extensionFound;
     ui::Colour barColour;
     bool waitCursor = true;
     // The progress window's own texts (Spanish) and icon.
@@ -73,6 +76,8 @@ std::string saveCaption(Language language);
 // The extension is appended unless the upper-cased name holds the upper-cased extension
 // anywhere (not only at its end).
 std::string withExtension(std::string_view name, std::string_view extension);
+// The same, appending `extension` unless the upper-cased name holds the upper-cased `found`.
+std::string withExtension(std::string_view name, std::string_view extension, std::string_view found);
 // The bar's position after `done` of `total` rows: done x 100 / total, truncated.
 int barPosition(std::size_t done, std::size_t total);
 
@@ -136,6 +141,7 @@ public:
 
     ExportContext& context() { return context_; }
     const ExporterLook& look() const { return look_; }
+    const std::string& extensionTest() const { return look_.extensionFound.empty() ? look_.extension : look_.extensionFound; }
     Language language() const { return language_; }
 
 private:

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "export/office/office.h"
+#include "export/window/trace.h"
 #include "platform/automation/container.h"
 #include "platform/core/datetime.h"
 #include "tests/export/export_support.h"
@@ -247,6 +248,46 @@ TEST_F(OfficeExport, ExcelOpeningAWorkbookIsTheOnePathNotServed) {
     op.answer(box, 1);
     op.waitAllEnded();
     EXPECT_EQ(readFile(folder.path() / "abierto.xls"), "de otro programa");
+}
+
+TEST_F(OfficeExport, ExcelNamesTheProgramCompletesEndInXlsx) {
+    // The dialog's filter offers xlsx; a chosen name without ".xls" gets ".xlsx"; a name that
+    // holds ".xls" already is the clerk's own. The progress window is up behind the dialog.
+    struct Case {
+        std::string chosen, written;
+    };
+    const std::vector<Case> cases = {{"lista", "lista.xlsx"}, {"libro.xlsx", "libro.xlsx"}, {"viejo.xls", "viejo.xls"}};
+    for (const Case& c : cases) {
+        ExportContext context = contextFor(data, descriptors, "1,2,3,4,5,");
+        context.options.createExcel = 1;
+        context.options.autoformato = 16;
+        ui::start([&] { Queue_Excel(context); });
+        auto dialog = op.waitForDialog();
+        ASSERT_GE(dialog->filters.size(), 1u);
+        EXPECT_EQ(dialog->filters[0].description, "Archivos de Xlsx");
+        EXPECT_EQ(dialog->filters[0].patterns, "*.xlsx");
+        EXPECT_TRUE(op.findWindow("Exportacion de Datos a EXCEL").has_value());
+        op.answerFile(dialog, folder.path() / c.chosen);
+        op.waitAllEnded();
+        EXPECT_TRUE(shownMessages().empty());
+        ASSERT_TRUE(fs::exists(folder.path() / c.written)) << c.chosen;
+        EXPECT_EQ(cellValue(xlsx(c.written), "Sheet1!B7"), "s 0012") << c.written;
+    }
+    // Cancelled: nothing written, and the progress window closes with the export.
+    ExportContext context = contextFor(data, descriptors, "1,2,");
+    ui::start([&] { Queue_Excel(context); });
+    auto dialog = op.waitForDialog();
+    op.answerFile(dialog, std::nullopt);
+    op.waitAllEnded();
+    EXPECT_FALSE(op.findWindow("Exportacion de Datos a EXCEL").has_value());
+}
+
+TEST_F(OfficeExport, ExcelSwitchesAnEarlierExportsTraceOff) {
+    setTraceOn(true);  // as an export to Calc leaves it
+    ExportContext context = givenName("traza.xlsx");
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_FALSE(traceOn());
+    EXPECT_TRUE(fs::exists(folder.path() / "traza.xlsx"));
 }
 
 TEST_F(OfficeExport, PreviewOpensTheSavedFileWithTheDesktopsProgram) {
