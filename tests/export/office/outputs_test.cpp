@@ -1,0 +1,249 @@
+// Every output of one list read back by readers of its own format (Python's csv and HTML
+// parser, xmllint, openpyxl, LibreOffice): accented names arrive whole, and texts made of the
+// member-text syntax (quotes, parentheses, dots, equal signs) arrive exactly as they were,
+// also in the title, the headings and the file's name.
+#include <algorithm>
+
+#include "export/office/office.h"
+#include "export/writers/writers.h"
+#include "platform/automation/office.h"
+#include "platform/core/codepage.h"
+#include "platform/core/runtime_settings.h"
+#include "tests/export/export_support.h"
+#include "tests/support/office_session.h"
+
+namespace exporttest {
+namespace {
+
+using namespace listexport;
+using testsupport::cellValue;
+using testsupport::odsCell;
+
+std::string utf8(const std::string& cp1252) { return core::cp1252ToUtf8(cp1252); }
+
+// Two text columns and a number, each text under a text picture and unformatted.
+core::Queue textQueue() {
+    return core::Queue({{"SED2:SRL_Legajo", FieldType::Long},
+                        {"EPD:NOMBRE_SUE", FieldType::String, 40},
+                        {"EPD:DOMICILIO", FieldType::String, 40}});
+}
+
+core::Queue textDescriptors(const std::string& nameHeading = "Nombre", const std::string& streetHeading = "Domicilio") {
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Legajo", 10, "@n05");
+    addDescriptor(d, 2, nameHeading, 40, "@s40");
+    addDescriptor(d, 3, streetHeading, 40, "@S255");
+    return d;
+}
+
+struct TextRow {
+    std::int64_t legajo;
+    std::string name;
+    std::string street;
+};
+
+void addRows(core::Queue& q, const std::vector<TextRow>& rows) {
+    for (const TextRow& r : rows) {
+        q.clearBuffer();
+        q.set(1, r.legajo);
+        q.set(2, r.name);
+        q.set(3, r.street);
+        q.add();
+    }
+}
+
+// The payroll's names, in the program's code page: É and Ü are the bytes that the payroll's
+// own code page puts among the control characters of this one.
+const std::vector<TextRow> kNames = {
+    {1045, "\xC1LVAREZ, I\xD1IGO", "Av. San Mart\xEDn 1200"},
+    {2005, "N\xDA\xD1" "EZ, ANDR\xC9S", "M\xDCLLER 45"},
+    {1001, "G\xD3MEZ, MAR\xCD" "A JOS\xC9", "Av. San Mart\xEDn"},
+    {1023, "PEREZ, JUAN CARLOS", "Belgrano 10"},
+};
+
+// Texts a member text is made of: quotes, parentheses, dots, commas and equal signs.
+const std::vector<TextRow> kSyntax = {
+    {1, "ver (anexo \"B\").", "\")"},
+    {2, "\").", "a\")=b"},
+    {3, "c.xls\",1,\"", "y.doc\")z"},
+    {4, "\"\"", "(\"x\", 1)"},
+};
+
+class EveryOutput : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        connect = testsupport::fixtureOfficeConnect();
+        if (connect.empty()) GTEST_SKIP() << "needs the office fixture";
+        testsupport::useOfficeSettings(folder.path(), connect);
+    }
+    void TearDown() override {
+        if (!connect.empty()) {
+            automation::endOffice();
+            core::appIni().close();
+        }
+        ExportTest::TearDown();
+    }
+    ExportContext given(core::Queue& data, core::Queue& descriptors, const std::string& name, const std::string& title) {
+        ExportContext c = contextFor(data, descriptors, "1,2,3,");
+        c.options.pathOutput = "c:\\";
+        c.options.fileName = name;
+        c.options.createExcel = 1;
+        c.options.autoformato = 16;
+        c.options.lenguaje = "Spanish";
+        c.options.titulo = title;
+        return c;
+    }
+    // Python's reading of a file, printed as JSON with every character escaped.
+    std::string python(const std::string& program, const fs::path& file) {
+        const fs::path script = folder.path() / "read.py";
+        std::ofstream(script) << "import csv, html.parser, json, sys\n" << program;
+        int status = -1;
+        const std::string out = run("/usr/bin/python3 " + script.string() + " '" + file.string() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+    // The same texts as Python writes them: JSON strings with \uXXXX escapes.
+    static std::string json(const std::string& cp1252) {
+        std::string out = "\"";
+        for (unsigned char c : cp1252) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                const std::string u = utf8(std::string(1, static_cast<char>(c)));
+                unsigned cp = u.size() == 2 ? ((u[0] & 0x1Fu) << 6) | (u[1] & 0x3Fu)
+                                            : ((u[0] & 0x0Fu) << 12) | ((u[1] & 0x3Fu) << 6) | (u[2] & 0x3Fu);
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", cp);
+                out += buf;
+            }
+        }
+        return out + "\"";
+    }
+    // Every output of `rows` under `name` (an extension per output), each read back, checked
+    // against the texts. The title and the two text headings too where the output holds them.
+    void everyOutputReadsBack(const std::vector<TextRow>& rows, const std::string& title, const std::string& nameHeading,
+                              const std::string& streetHeading, const std::string& name) {
+        core::Queue data = textQueue();
+        addRows(data, rows);
+        core::Queue descriptors = textDescriptors(nameHeading, streetHeading);
+
+        // Delimited text (Windows-1252, ";").
+        ExportContext csv = given(data, descriptors, name + ".txt", title);
+        onProgramThread([&] { Queue_Csv(csv); });
+        std::string expected = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            expected += std::string(i ? ", " : "") + "[" + json(std::to_string(rows[i].legajo + 100000).substr(1)) + ", " +
+                        json(rows[i].name) + ", " + json(rows[i].street) + "]";
+        expected += "]\n";
+        EXPECT_EQ(python("rows = [r for r in csv.reader(open(sys.argv[1], encoding='cp1252', newline=''), delimiter=';')]\n"
+                         "print(json.dumps(rows))\n",
+                         folder.path() / (name + ".txt")),
+                  expected);
+
+        // HTML: every cell's text, the title among the page's strong texts.
+        ExportContext page = given(data, descriptors, name + ".html", title);
+        onProgramThread([&] { Queue_Html(page); });
+        const std::string cells = python(
+            "class P(html.parser.HTMLParser):\n"
+            "    def __init__(s):\n"
+            "        super().__init__(); s.cells = []; s.strong = []; s.where = None\n"
+            "    def handle_starttag(s, tag, a):\n"
+            "        if tag in ('td', 'strong'): s.where = tag; (s.cells if tag == 'td' else s.strong).append('')\n"
+            "    def handle_endtag(s, tag):\n"
+            "        if tag in ('td', 'strong', 'th'): s.where = None\n"
+            "    def handle_data(s, d):\n"
+            "        if s.where == 'td': s.cells[-1] += d\n"
+            "        if s.where == 'strong': s.strong[-1] += d\n"
+            "p = P(); p.feed(open(sys.argv[1], 'rb').read().decode('cp1252'))\n"
+            "print(json.dumps([p.strong[-1].strip()] + [c.strip() for c in p.cells]))\n",
+            folder.path() / (name + ".html"));
+        std::string htmlExpected = "[" + json(title) + ", \"Legajo\", " + json(nameHeading) + ", " + json(streetHeading);
+        for (const TextRow& r : rows)
+            htmlExpected += ", " + json(std::to_string(r.legajo)) + ", " + json(r.name) + ", " + json(r.street);
+        EXPECT_EQ(cells, htmlExpected + "]\n");
+
+        // XML: xmllint accepts it and reads each element.
+        ExportContext xml = given(data, descriptors, name + ".xml", title);
+        onProgramThread([&] { Queue_XML(xml); });
+        const fs::path xmlFile = folder.path() / (name + ".xml");
+        int status = -1;
+        const std::string lint = run("xmllint --noout '" + xmlFile.string() + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << lint;
+        const std::string python3 =
+            python("import xml.etree.ElementTree as ET\n"
+                   "print(json.dumps([[e.text or '' for e in row] for row in ET.parse(sys.argv[1]).getroot()]))\n",
+                   xmlFile);
+        std::string xmlExpected = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            xmlExpected += std::string(i ? ", " : "") + "[" + json(std::to_string(rows[i].legajo + 100000).substr(1)) + ", " +
+                           json(rows[i].name) + ", " + json(rows[i].street) + "]";
+        EXPECT_EQ(python3, xmlExpected + "]\n");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::string second =
+                run("xmllint --xpath 'string(/dataroot/Row[" + std::to_string(i + 1) + "]/*[2])' '" + xmlFile.string() + "'");
+            if (!second.empty() && second.back() == '\n') second.pop_back();
+            EXPECT_EQ(second, utf8(rows[i].name)) << i;
+        }
+
+        // Excel, read by openpyxl.
+        ExportContext excel = given(data, descriptors, name + ".xlsx", title);
+        onProgramThread([&] { Queue_Excel(excel); });
+        EXPECT_TRUE(shownMessages().empty());
+        const auto book = testsupport::readXlsx(folder.path() / (name + ".xlsx"));
+        ASSERT_EQ(book.count("error"), 0u) << book.at("error");
+        EXPECT_EQ(cellValue(book, "Sheet1!A4"), "s " + utf8(title));
+        EXPECT_EQ(cellValue(book, "Sheet1!B6"), "s " + utf8(nameHeading));
+        EXPECT_EQ(cellValue(book, "Sheet1!C6"), "s " + utf8(streetHeading));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = std::to_string(7 + i);
+            EXPECT_EQ(cellValue(book, "Sheet1!B" + row), "s " + utf8(rows[i].name)) << row;
+            EXPECT_EQ(cellValue(book, "Sheet1!C" + row), "s " + utf8(rows[i].street)) << row;
+        }
+
+        // Word, read by LibreOffice.
+        ExportContext word = given(data, descriptors, name + ".doc", title);
+        onProgramThread([&] { Queue_Word(word); });
+        EXPECT_TRUE(shownMessages().empty());
+        const auto doc = testsupport::readWithLibreOffice(folder.path() / (name + ".doc"), folder.path() / "word");
+        std::string all;
+        for (const auto& l : doc) all += l + "\n";
+        auto has = [&](const std::string& l) { return std::find(doc.begin(), doc.end(), l) != doc.end(); };
+        EXPECT_TRUE(has("para " + utf8(title) + " shaded #999999")) << all;
+        EXPECT_TRUE(has("row 0 Legajo|" + utf8(nameHeading) + "|" + utf8(streetHeading))) << all;
+        for (const TextRow& r : rows)
+            EXPECT_TRUE(has("row 0 " + std::to_string(r.legajo + 100000).substr(1) + "|" + utf8(r.name) + "|" + utf8(r.street)))
+                << all;
+
+        // Calc, read by the office.
+        ExportContext calc = given(data, descriptors, name + ".ods", title);
+        calc.options.oo = 1;
+        onProgramThread([&] { Queue_Calc(calc); });
+        EXPECT_TRUE(shownMessages().empty());
+        const auto sheet = testsupport::readOds(folder.path() / (name + ".ods"));
+        ASSERT_EQ(sheet.count("error"), 0u) << sheet.at("error");
+        EXPECT_EQ(odsCell(sheet, "A2"), "s " + utf8(title));
+        EXPECT_EQ(odsCell(sheet, "B6"), "s " + utf8(nameHeading));
+        EXPECT_EQ(odsCell(sheet, "C6"), "s " + utf8(streetHeading));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string row = std::to_string(7 + i);
+            EXPECT_EQ(odsCell(sheet, "B" + row), "s " + utf8(rows[i].name)) << row;
+            EXPECT_EQ(odsCell(sheet, "C" + row), "s " + utf8(rows[i].street)) << row;
+        }
+    }
+    std::string connect;
+};
+
+TEST_F(EveryOutput, AccentedNamesArriveWhole) {
+    everyOutputReadsBack(kNames, "Asignaci\xF3n de personal \xD1U\xD1OA", "Apellido y nombre", "Direcci\xF3n", "nombres");
+}
+
+TEST_F(EveryOutput, TextsOfTheCallSyntaxArriveExactlyAndNameTheFile) {
+    everyOutputReadsBack(kSyntax, "Informe (version \"final\").", "ver (anexo \"B\").", "x\")=y", "c.xls\",1,\"");
+}
+
+}  // namespace
+}  // namespace exporttest
