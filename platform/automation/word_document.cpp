@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/automation/palette.h"
+#include "platform/automation/text_measure.h"
 
 namespace automation::word {
 
@@ -144,36 +145,107 @@ std::size_t cellCount(const Paragraph& p) {
     return cells;
 }
 
+// The widths of a table's columns, in twips, that fill at most the page's text width, fitted to
+// their texts. When every column's widest line fits, each gets that. Otherwise the columns
+// whose widest line takes no more than an even share of what is left keep it whole, again and
+// again; the others each get at least their longest word and share the rest in proportion to
+// how much more their lines need, so that long texts wrap; when not even their words fit,
+// they share the width in proportion to their words, which then break. Unfitted, the columns
+// share the width evenly.
+// `gap` is the room each cell keeps on either side of its text: the usual 108 twips, or 30
+// when the table would not fit with those, so that a wide list keeps its width for its texts.
+std::vector<int> fittedWidths(const Document& doc, const Paragraph* const* rows, std::size_t count, std::size_t columns,
+                              bool autofit, int& gap) {
+    constexpr int textWidth = kPageWidth - 2 * kMargin;
+    std::vector<int> widths(columns, textWidth / static_cast<int>(columns));
+    if (!autofit) return widths;
+    std::vector<double> widest(columns, 0), word(columns, 0), here(columns, 0);
+    for (std::size_t r = 0; r < count; ++r) {
+        std::fill(here.begin(), here.end(), 0.0);
+        forEachPiece(*rows[r], [&](std::size_t c, const Run& run, std::string_view text) {
+            if (run.picture >= 0) {
+                const PictureFile& pic = doc.pictures[static_cast<std::size_t>(run.picture)];
+                const double w = pic.width * 1440.0 / pic.dpiX;
+                here[c] += w;
+                word[c] = std::max(word[c], w);
+                return;
+            }
+            const FontFace face{run.format.font, run.format.size, run.format.bold, run.format.italic};
+            here[c] += textWidthTwips(face, text);
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find(' ', start);
+                if (end == std::string_view::npos) end = text.size();
+                if (end > start) word[c] = std::max(word[c], textWidthTwips(face, text.substr(start, end - start)));
+                start = end + 1;
+            }
+        });
+        for (std::size_t c = 0; c < columns; ++c) widest[c] = std::max(widest[c], here[c]);
+    }
+    std::vector<double> most(columns), least(columns);
+    double mostSum = 0;
+    for (int tried : {108, 30}) {
+        gap = tried;
+        const double padding = 2 * gap + 30;  // the gaps on both sides and a little room
+        mostSum = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            most[c] = std::max(360.0, widest[c] + padding);
+            least[c] = std::min(most[c], std::max(360.0, word[c] + padding));
+            mostSum += most[c];
+        }
+        if (mostSum <= textWidth) break;
+    }
+    std::vector<double> fit(columns);
+    if (mostSum <= textWidth) {
+        fit = most;
+    } else {
+        std::vector<bool> whole(columns, false);
+        double left = textWidth;
+        std::size_t open = columns;
+        for (bool changed = true; changed && open > 0;) {
+            changed = false;
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (whole[c] || most[c] > left / static_cast<double>(open)) continue;
+                whole[c] = true;
+                fit[c] = most[c];
+                left -= most[c];
+                --open;
+                changed = true;
+            }
+        }
+        double openLeast = 0, openMost = 0;
+        for (std::size_t c = 0; c < columns; ++c)
+            if (!whole[c]) {
+                openLeast += least[c];
+                openMost += most[c];
+            }
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (whole[c]) continue;
+            if (openLeast <= left)
+                fit[c] = least[c] + (left - openLeast) * (most[c] - least[c]) / std::max(1.0, openMost - openLeast);
+            else
+                fit[c] = least[c] * left / openLeast;
+        }
+    }
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = static_cast<int>(fit[c]);  // down: never past the page
+    return widths;
+}
+
 // The rows of a table are written one by one into `out`, which `flush` empties as it grows.
 template <class Flush>
 void writeTable(std::string& out, const Document& doc, const Paragraph* const* rows, std::size_t count, const Table& table,
                 const Tables& t, Flush& flush) {
     std::size_t columns = 1;
     for (std::size_t r = 0; r < count; ++r) columns = std::max(columns, cellCount(*rows[r]));
-    const int textWidth = kPageWidth - 2 * kMargin;
-    std::vector<int> widths(columns, textWidth / static_cast<int>(columns));
-    if (table.autofit) {
-        std::vector<double> widest(columns, 0), here(columns, 0);
-        for (std::size_t r = 0; r < count; ++r) {
-            std::fill(here.begin(), here.end(), 0.0);
-            forEachPiece(*rows[r], [&](std::size_t c, const Run& run, std::string_view text) {
-                if (run.picture >= 0) {
-                    const PictureFile& pic = doc.pictures[static_cast<std::size_t>(run.picture)];
-                    here[c] += pic.width * 1440.0 / pic.dpiX;
-                } else {
-                    here[c] += static_cast<double>(text.size()) * run.format.size * 20 * 0.55 * (run.format.bold ? 1.1 : 1.0);
-                }
-            });
-            for (std::size_t c = 0; c < columns; ++c) widest[c] = std::max(widest[c], here[c]);
-        }
-        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(360, static_cast<int>(widest[c]) + 216);
-    }
+    int gap = 108;
+    const std::vector<int> widths = fittedWidths(doc, rows, count, columns, table.autofit, gap);
     const char* border = table.format == 1
                              ? "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
                              : "";
     // Every row of the table starts with the same definition.
-    std::string rowStart = "\\trowd\\trgaph108\\trleft0";
-    if (table.autofit) rowStart += "\\trautofit1";
+    // The widths are the fit: no autofit flag, which would let a reader widen the table past
+    // the page again.
+    std::string rowStart = "\\trowd\\trgaph" + std::to_string(gap) + "\\trleft0";
     int right = 0;
     for (std::size_t c = 0; c < columns; ++c) {
         right += widths[c];

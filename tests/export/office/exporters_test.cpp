@@ -361,6 +361,83 @@ TEST_F(OfficeExport, WordMakesOneTableUnderTheShadedTitle) {
     picture(folder.path() / "lista.doc", "word-demo");
 }
 
+// The words of a PDF page with their boxes, as poppler reads them.
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, xMax;
+};
+std::vector<PdfWord> pdfWords(const fs::path& pdf) {
+    const std::string html = run("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null");
+    std::vector<PdfWord> words;
+    std::size_t at = 0;
+    while ((at = html.find("<word ", at)) != std::string::npos) {
+        auto number = [&](const std::string& name) {
+            const std::size_t p = html.find(name + "=\"", at);
+            return std::stod(html.substr(p + name.size() + 2));
+        };
+        const std::size_t open = html.find('>', at) + 1, close = html.find("</word>", open);
+        words.push_back({html.substr(open, close - open), number("xMin"), number("yMin"), number("xMax")});
+        at = close;
+    }
+    return words;
+}
+
+TEST_F(OfficeExport, WordTablesFitThePageWidthAndKeepEveryColumn) {
+    // A4 portrait, 2 cm margins: the text ends 595.3 - 56.7 points from the left.
+    const double rightEdge = 595.3 - 56.7 + 1;
+    for (int columns : {9, 20}) {
+        std::vector<core::QueueField> fields;
+        core::Queue d = descriptorQueue();
+        for (int k = 1; k <= columns; ++k) {
+            fields.push_back({"C" + std::to_string(k), FieldType::String, 80});
+            addDescriptor(d, k, "C" + std::to_string(k), 40, "@S255");
+        }
+        core::Queue q(fields);
+        for (int r = 1; r <= 2; ++r) {
+            q.clearBuffer();
+            q.set(1, std::string("PEREZ JUAN"));
+            for (int k = 2; k <= columns; ++k)
+                q.set(k, std::to_string(k * 10 + r) + (k % 3 == 0 ? " con un texto largo que no cabe en una sola linea" : ""));
+            q.add();
+        }
+        std::string campos;
+        for (int k = 1; k <= columns; ++k) campos += std::to_string(k) + ",";
+        ExportContext context = contextFor(q, d, campos);
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = "ancho" + std::to_string(columns) + ".doc";
+        context.options.titulo = "Lista ancha";
+        onProgramThread([&] { Queue_Word(context); });
+        ASSERT_TRUE(shownMessages().empty());
+        const fs::path work = folder.path() / ("pdf" + std::to_string(columns));
+        fs::create_directories(work);
+        run("cd '" + work.string() + "' && HOME='" + work.string() +
+            "' soffice --headless --norestore -env:UserInstallation=file://" + (work / "profile").string() +
+            " --convert-to pdf --outdir '" + work.string() + "' '" + (folder.path() / context.options.fileName).string() +
+            "' >/dev/null 2>&1");
+        const auto words = pdfWords(work / ("ancho" + std::to_string(columns) + ".pdf"));
+        ASSERT_FALSE(words.empty()) << columns;
+        // Every heading and every row's cells are on the page, none past the text's right edge.
+        for (int k = 1; k <= columns; ++k) {
+            const std::string heading = "C" + std::to_string(k);
+            const auto found = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == heading; });
+            ASSERT_NE(found, words.end()) << heading << " of " << columns;
+            EXPECT_LE(found->xMax, rightEdge) << heading << " of " << columns;
+        }
+        for (const PdfWord& w : words) EXPECT_LE(w.xMax, rightEdge) << w.text << " of " << columns;
+        // Nine columns leave room for a name on one line: both its words on the same line.
+        if (columns == 9) {
+            std::vector<PdfWord> perez, juan;
+            for (const PdfWord& w : words) {
+                if (w.text == "PEREZ") perez.push_back(w);
+                if (w.text == "JUAN") juan.push_back(w);
+            }
+            ASSERT_EQ(perez.size(), 2u);
+            ASSERT_EQ(juan.size(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR(perez[i].yMin, juan[i].yMin, 1.0) << i;
+        }
+    }
+}
+
 TEST_F(OfficeExport, WordWithoutRowsGivesTheTitleAndTheHeadingTable) {
     core::Queue empty = officeQueue();
     ExportContext context = contextFor(empty, descriptors, "1,2,");
