@@ -35,6 +35,14 @@ void at(RecordLayout& l, std::string label, FieldKind kind, std::size_t offset, 
     l.addAt(std::move(f));
 }
 
+// The payroll system writes the texts of its files in its OEM code page, 850: every text field
+// of its records says so, and the driver hands the program their Windows-1252 form.
+constexpr int kPayrollCodePage = 850;
+void payrollTexts(RecordLayout& l) {
+    for (std::size_t f = 1; f <= l.fieldCount(); ++f)
+        if (l.field(static_cast<int>(f)).kind == FieldKind::String) l.setCodePage(static_cast<int>(f), kPayrollCodePage);
+}
+
 // An empty description stands for "PREFIX:LABEL", as the table declaration fills it in.
 void addKey(TableDecl& d, std::string label, std::vector<int> components, unsigned attributes,
             std::string description = {}, std::vector<std::string> absent = {}) {
@@ -104,6 +112,7 @@ TableDecl payrollEmployeeDecl(std::string label, const std::string& prefix) {
     at(l, "TTURNO_SUE", FieldKind::String, 248, 1, "", 0, 0);
     at(l, "CTURNO_SUE", FieldKind::String, 249, 1, "", 0, 0);
     at(l, "AUTOEX_SUE", FieldKind::String, 250, 1, "", 0, 0);
+    payrollTexts(l);
     d.layout = std::move(l);
     addKey(d, "KEY1_SUE", {EPD::RCOD1_SUE}, kPrimary | kNoCase | kOptional, "Servicio Legajo");
     addKey(d, "KEYT1_SUE", {EPD::NROTAR1_SUE}, kUnique | kNoCase | kOptional, "x tarjeta1", {"00000"});
@@ -325,6 +334,7 @@ const TableDecl& relojDecl() {
         at(l, "HORA", FieldKind::String, 6, 4, "@T2.", 2, 4);
         at(l, "NRO_RELOJ", FieldKind::String, 10, 1, "@n01", 1, 0);
         at(l, "NRO_TARJETA", FieldKind::String, 11, 4, "@n04", 1, 0);
+        payrollTexts(l);
         d.layout = std::move(l);
         addKey(d, "K_RELO", {REL::FECHA, REL::HORA_GROUP, REL::NRO_TARJETA}, kPrimary | kNoCase | kOptional, "Fecha Hora Tarjeta");
         addKey(d, "K_TARJETA", {REL::NRO_TARJETA}, kDuplicates | kNoCase | kOptional, "Por Tarjeta");

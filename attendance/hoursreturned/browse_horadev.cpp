@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "attendance/common/keyboard_navigator.h"
-#include "attendance/common/payroll_text.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
@@ -175,7 +174,7 @@ private:
         const int tab = w.add(ControlType::Tab, "?TAB:2", {}, "", sheet).number();
         employeeCombo_ = w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {98, 20, 140, 10}, {}, tab)
                              .picture("@s30")
-                             .use(shownPayrollText(epd, EPD::NOMBRE_SUE))
+                             .use(ui::useField(epd, EPD::NOMBRE_SUE))
                              .columns({{.header = "", .width = 120, .picture = "@s30"}})
                              .number();
         print_ = w.add(ControlType::Button, "?IMPRIMIR", {268, 18, 50, 14}, "&Imprimir", tab).number();
@@ -280,9 +279,6 @@ private:
             return epd.text(EPD::ACTIVO_SUE) == "S" || core::textToInteger(core::clip(epd.text(EPD::RCOD1_SUE))) == 0;
         });
         combo_ = std::make_unique<ui::ViewCombo>(window_, employeeCombo_, employees_);
-        // The names shown in the program's code page; the hidden second field puts the payroll's
-        // own bytes back into the buffer when a row is picked.
-        combo_->addField(shownPayrollText(epd, EPD::NOMBRE_SUE));
         combo_->addField(ui::useField(epd, EPD::NOMBRE_SUE));
         const int number = combo_->addField(ui::useField(epd, EPD::RCOD1_SUE));
         combo_->addUpdate(number, ui::useField(epd, EPD::RCOD1_SUE));

@@ -5,7 +5,6 @@
 
 #include "attendance/common/globals.h"
 #include "attendance/common/keyboard_navigator.h"
-#include "attendance/common/payroll_text.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "platform/core/codepage.h"
@@ -134,7 +133,7 @@ private:
         w.add(ControlType::String, "?STRING2:2", {8, 28, 40, 10}, "EMPLEADO:");
         w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {52, 27, 150, 11})
             .picture("@s30")
-            .use(shownPayrollText(emplea_.record(), EPD::NOMBRE_SUE))
+            .use(ui::useField(emplea_.record(), EPD::NOMBRE_SUE))
             .columns({{"nombre sue", 120, "@s30", ui::Align::Left, 1}});
         w.add(ControlType::String, "?EPD:RCOD1_SUE", {208, 28, 24, 10})
             .picture("@n04b")
@@ -166,9 +165,6 @@ private:
         data::Record& epd = emplea_.record();
         employees_.setFilter([&epd] { return core::clip(epd.text(EPD::ACTIVO_SUE)) == "S"; });
         employeeCombo_ = std::make_unique<ui::ViewCombo>(w, "?EPD:NOMBRE_SUE", employees_);
-        // The names shown in the program's code page; the hidden second field puts the payroll's
-        // own bytes back into the buffer when a row is picked.
-        employeeCombo_->addField(shownPayrollText(epd, EPD::NOMBRE_SUE));
         employeeCombo_->addField(ui::useField(epd, EPD::NOMBRE_SUE));
         employeeCombo_->addField(ui::useField(epd, EPD::COD1_SUE));
     }

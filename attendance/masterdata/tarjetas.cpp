@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "attendance/common/payroll_text.h"
 #include "attendance/common/procedures.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/masterdata.h"
@@ -57,7 +56,7 @@ protected:
         w.add(ControlType::Prompt, "?PROMPT:NOMBRE", {80, 20, 30, 10}, "Nombre:", tab);
         w.add(ControlType::DropCombo, "?EMP2:NOMBRE_SUE", {112, 20, 176, 10}, {}, tab)
             .picture("@s30")
-            .use(shownPayrollText(emp2, EPD::NOMBRE_SUE))
+            .use(ui::useField(emp2, EPD::NOMBRE_SUE))
             .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
         w.add(ControlType::List, "?BROWSE:5", {10, 36, 280, 132})
             .columns({{.header = "Legajo", .width = 29, .picture = "@n04", .align = Align::Center},
@@ -79,9 +78,6 @@ protected:
         // The employee combo copies nothing itself: a choice moves the list (see takeEvent).
         masterdata::activeEmployees(employees_, emp2);
         combo_ = std::make_unique<ui::ViewCombo>(w, "?EMP2:NOMBRE_SUE", employees_);
-        // The names shown in the program's code page; the hidden second field puts the payroll's
-        // own bytes back into the buffer when a row is picked.
-        combo_->addField(shownPayrollText(emp2, EPD::NOMBRE_SUE));
         combo_->addField(ui::useField(emp2, EPD::NOMBRE_SUE));
         number_ = combo_->addField(ui::useField(emp2, EPD::RCOD1_SUE));
         addItem(*combo_);
@@ -95,7 +91,7 @@ protected:
         if (const data::Relation* employee = d.tarjeta.relate().relationTo(d.emplea.relate())) view().addJoin(*employee);
         ui::BrowseManager& b = browse();
         b.addField(tar, TAR::TAR_Legajo);
-        b.addField(epd, EPD::NOMBRE_SUE, shownPayrollText(epd, EPD::NOMBRE_SUE));
+        b.addField(epd, EPD::NOMBRE_SUE);
         b.addField(tar, TAR::TAR_Reloj);
         b.addField({"TAR:TAR_Codigo", core::FieldType::Long, 0, 0}, useCardCode(tar));
         b.addField(epd, EPD::RCOD1_SUE);

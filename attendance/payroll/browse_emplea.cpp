@@ -1,19 +1,15 @@
 // The payroll employee browse: the payroll's employee file as a read-only list in five key
 // orders, optionally only the active employees, handed whole to the export library.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "attendance/common/keyboard_navigator.h"
-#include "attendance/common/payroll_text.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/list_export.h"
 #include "attendance/masterdata/pattern.h"
 #include "attendance/payroll/payroll.h"
-#include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/opened.h"
@@ -162,14 +158,12 @@ private:
         data::Record& epd = emplea_.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?BROWSE:1", view_);
         ui::BrowseManager& b = *browse_;
-        // The list queue: the nineteen columns, then the employee number the list carries. The
-        // name is shown in the program's code page, not the payroll file's.
+        // The list queue: the nineteen columns, then the employee number the list carries.
         for (int field : {EPD::SERVIC_SUE, EPD::LEGAJO_SUE, EPD::NOMBRE_SUE, EPD::ACTIVO_SUE, EPD::NROTAR1_SUE,
                           EPD::NROTAR2_SUE, EPD::NROTAR3_SUE, EPD::TIPO_SUE, EPD::SECTOR_SUE, EPD::SECCION_SUE,
                           EPD::DOMICI_SUE, EPD::LOCALI_SUE, EPD::SEXO_SUE, EPD::CUIL_SUE, EPD::FENACI_SUE,
                           EPD::NOBRSO_SUE, EPD::COBRSO_SUE, EPD::COBRO_SUE, EPD::CONVEN_SUE, EPD::RCOD1_SUE})
-            if (field == EPD::NOMBRE_SUE) b.addField(epd, field, shownPayrollText(epd, field));
-            else b.addField(epd, field);
+            b.addField(epd, field);
         b.setSheet("?CURRENTTAB");
         // Every order lists all employees, or with the box ticked those marked "S" in either case.
         auto filter = [this, &epd] {
@@ -188,20 +182,11 @@ private:
             {EPD::KEYT3_SUE, "?EPD:NROTAR3_SUE", ui::StepKind::Numeric},
             {EPD::KEY4_SUE, "?EPD:NOMBRE_SUE", ui::StepKind::Text},
         };
-        // The name locator looks for what the operator typed (the program's code page) as the
-        // payroll file holds it (code page 850). The key ignores case only as the program's code
-        // page folds it, which does not pair code page 850's accented letters: the typed text goes
-        // upper case first, as the payroll writes its names. A sort by a header compares the
-        // stored bytes as they stand.
-        const std::function<std::string(std::string_view)> asStored = [](std::string_view typed) {
-            return core::cp1252ToCp850(core::upper(typed));
-        };
         for (const Order& o : orders)
             b.addSortOrder({.key = o.key,
                             .step = o.step,
                             .locator = ui::LocatorKind::Incremental,
                             .locatorControl = o.locator,
-                            .storedText = o.key == EPD::KEY4_SUE ? asStored : nullptr,
                             .filter = filter,
                             .resetFields = {ui::use(factivos_)}});
         b.setRequest(request);

@@ -6,7 +6,6 @@
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/payroll/employee_walk.h"
 #include "attendance/payroll/payroll.h"
-#include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/data/opened.h"
@@ -111,7 +110,8 @@ private:
         e.setInteger(EMP::EMP_Servicio, numberFromText(p.text(EPD::SERVIC_SUE)));
         e.setInteger(EMP::EMP_Sector, numberFromText(p.text(EPD::SECTOR_SUE)));
         e.setInteger(EMP::EMP_Seccion, numberFromText(p.text(EPD::SECCION_SUE)));
-        e.setText(EMP::EMP_Nombre, core::cp850ToCp1252(p.text(EPD::NOMBRE_SUE)));
+        // The driver hands the payroll's texts over in the program's code page already.
+        e.setText(EMP::EMP_Nombre, p.text(EPD::NOMBRE_SUE));
         e.setText(EMP::EMP_Calle, p.text(EPD::DOMICI_SUE).substr(0, 20));
         e.setInteger(EMP::EMP_Numero, 0);
         e.setText(EMP::EMP_Piso, "0");

@@ -125,14 +125,25 @@ std::string utf8ToCp1252(std::string_view text) {
     return out;
 }
 
-void cp850ToCp1252InPlace(std::string& text) {
-    static const std::array<char, 256> table = [] {
-        std::array<char, 256> t{};
-        for (int b = 0; b < 0x80; ++b) t[b] = static_cast<char>(b);
-        for (int b = 0x80; b < 0x100; ++b) t[b] = codePointToCp1252(kCp850High[b - 0x80]);
+const CodePageTables* codePageTables(int codePage) {
+    static const CodePageTables cp850 = [] {
+        CodePageTables t{};
+        for (int b = 0; b < 0x100; ++b) {
+            t.toCp1252[b] = b < 0x80 ? static_cast<char>(b) : codePointToCp1252(kCp850High[b - 0x80]);
+            t.fromCp1252[b] = b < 0x80 ? static_cast<char>(b) : kUnknown;
+        }
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char mine = codePointToCp1252(kCp850High[b - 0x80]);
+            if (mine != kUnknown) t.fromCp1252[static_cast<unsigned char>(mine)] = static_cast<char>(b);
+        }
         return t;
     }();
-    for (char& c : text) c = table[static_cast<unsigned char>(c)];
+    return codePage == 850 ? &cp850 : nullptr;
+}
+
+void cp850ToCp1252InPlace(std::string& text) {
+    const CodePageTables& t = *codePageTables(850);
+    for (char& c : text) c = t.toCp1252[static_cast<unsigned char>(c)];
 }
 
 std::string cp850ToCp1252(std::string_view text) {
@@ -142,17 +153,9 @@ std::string cp850ToCp1252(std::string_view text) {
 }
 
 std::string cp1252ToCp850(std::string_view text) {
-    static const std::array<char, 256> table = [] {
-        std::array<char, 256> t{};
-        for (int b = 0; b < 0x100; ++b) t[b] = b < 0x80 ? static_cast<char>(b) : kUnknown;
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char mine = codePointToCp1252(kCp850High[b - 0x80]);
-            if (mine != kUnknown) t[static_cast<unsigned char>(mine)] = static_cast<char>(b);
-        }
-        return t;
-    }();
+    const CodePageTables& t = *codePageTables(850);
     std::string out(text);
-    for (char& c : out) c = table[static_cast<unsigned char>(c)];
+    for (char& c : out) c = t.fromCp1252[static_cast<unsigned char>(c)];
     return out;
 }
 

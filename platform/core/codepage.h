@@ -1,6 +1,7 @@
 // Code-page conversions at the program's edges.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,16 @@ void cp850ToCp1252InPlace(std::string& text);
 // Windows-1252 to code page 850, as the payroll system's files hold text; characters without a
 // code page 850 form (the euro sign, curly quotes and the like) become '?'.
 std::string cp1252ToCp850(std::string_view text);
+
+// A single-byte code page against Windows-1252, byte for byte, for converting a fixed-width
+// text where it stands: `toCp1252` reads the code page's bytes, `fromCp1252` writes them. A
+// character that the other side lacks becomes '?'.
+struct CodePageTables {
+    std::array<char, 256> toCp1252;
+    std::array<char, 256> fromCp1252;
+};
+// The tables of code page `codePage` (850, the payroll system's files); null for a code page
+// the program does not know.
+const CodePageTables* codePageTables(int codePage);
 
 }  // namespace core

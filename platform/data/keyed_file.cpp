@@ -167,6 +167,7 @@ void KeyedFileCursor::buildModel() {
         keys_.push_back(std::move(ks));
         components_.push_back(std::move(comps));
     }
+    storedText_ = StoredText(decl_.layout);
     insertSql_ = "INSERT INTO records (data) VALUES (?)";
     updateSql_ = "UPDATE records SET data = ? WHERE rowid = ?";
     deleteSql_ = "DELETE FROM records WHERE rowid = ?";
@@ -249,6 +250,10 @@ int KeyedFileCursor::open(OpenMode mode) {
         return rc;
     }
     buildModel();
+    if (!storedText_.error().empty()) {
+        releaseConnection();
+        return fail(core::errc::kInvalidRecord, storedText_.error());
+    }
     if (mode == OpenMode::ReadWrite) {
         // Keys declared since the file was made get their index now.
         std::string error;
@@ -377,14 +382,17 @@ std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortCo
     if (!open_ || !conn_) return nullptr;
     std::vector<sqlitefn::Component> components;
     std::vector<bool> descending;
+    std::vector<int> codePages;
     for (const SortColumn& c : columns) {
         if (c.field < 1 || c.field > static_cast<int>(decl_.layout.fields().size())) return nullptr;
         // Texts rank as a header order compares them: without case, trailing blanks ignored.
-        components.push_back(componentOf(decl_.layout.field(c.field), true));
+        const FieldDecl& f = decl_.layout.field(c.field);
+        components.push_back(componentOf(f, true));
         descending.push_back(c.descending);
+        codePages.push_back(f.codePage);
     }
     std::string error;
-    return buildKeyedSortIndex(conn_, components, descending, error);
+    return buildKeyedSortIndex(conn_, components, descending, codePages, error);
 }
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "platform/core/codepage.h"
 #include "platform/core/text.h"
 
 namespace data {
@@ -16,8 +17,9 @@ std::atomic<std::uint64_t> nextSchema{1};
 class KeyedSortIndex final : public RankedIndex {
 public:
     KeyedSortIndex(std::shared_ptr<SqliteConnection> connection, std::vector<sqlitefn::Component> components,
-                   std::vector<bool> descending)
+                   std::vector<bool> descending, const core::CodePageTables* firstCodePage)
         : conn_(std::move(connection)), components_(std::move(components)), descending_(std::move(descending)),
+          firstCodePage_(firstCodePage),
           schema_("tarvo_sort_" + std::to_string(nextSchema++)) {}
 
     ~KeyedSortIndex() override {
@@ -176,8 +178,15 @@ private:
                                : std::holds_alternative<std::int64_t>(value) ? std::to_string(std::get<std::int64_t>(value))
                                                                              : std::to_string(std::get<double>(value));
             text.resize(c.size, ' ');
+            // Folded as the program's code page folds, then as the file holds it, then as the
+            // key function folds the stored bytes.
             if (c.noCase)
                 for (char& ch : text) ch = core::upperChar(ch);
+            if (firstCodePage_) {
+                for (char& ch : text) ch = firstCodePage_->fromCp1252[static_cast<unsigned char>(ch)];
+                if (c.noCase)
+                    for (char& ch : text) ch = core::upperChar(ch);
+            }
             sqlite3_bind_blob(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         } else if (const auto* d = std::get_if<double>(&value)) {
             sqlite3_bind_double(s, 1, *d);
@@ -223,6 +232,9 @@ private:
     std::shared_ptr<SqliteConnection> conn_;
     std::vector<sqlitefn::Component> components_;
     std::vector<bool> descending_;
+    // The code page of the first sort column's text, in which a located value is looked for;
+    // null: the program's.
+    const core::CodePageTables* firstCodePage_;
     std::string schema_;
     bool attached_ = false;
     std::int64_t count_ = 0;
@@ -237,13 +249,17 @@ private:
 
 std::unique_ptr<RankedIndex> buildKeyedSortIndex(std::shared_ptr<SqliteConnection> connection,
                                                  const std::vector<sqlitefn::Component>& components,
-                                                 const std::vector<bool>& descending, std::string& error,
+                                                 const std::vector<bool>& descending,
+                                                 const std::vector<int>& codePages, std::string& error,
                                                  std::int64_t chunkRows) {
     if (components.empty() || components.size() != descending.size()) {
         error = "no sort columns";
         return nullptr;
     }
-    auto index = std::make_unique<KeyedSortIndex>(std::move(connection), components, descending);
+    const char kind = components.front().kind;
+    const core::CodePageTables* first =
+        !codePages.empty() && (kind == 'S' || kind == 'C') ? core::codePageTables(codePages.front()) : nullptr;
+    auto index = std::make_unique<KeyedSortIndex>(std::move(connection), components, descending, first);
     if (!index->build(chunkRows, error)) return nullptr;
     return index;
 }

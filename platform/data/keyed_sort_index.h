@@ -17,11 +17,14 @@
 namespace data {
 
 // Rows of `table` (a table of the connection's main database with a blob column `data`) ranked
-// by `components` (`descending[i]` for each); null with `error` set when it could not be built
-// (the connection in a transaction: no database can be attached then).
+// by `components` (`descending[i]` for each), whose texts the file holds in `codePages[i]` (0:
+// the program's; the ranks follow the stored bytes, a located value is the program's text);
+// null with `error` set when it could not be built (the connection in a
+// transaction: no database can be attached then).
 std::unique_ptr<RankedIndex> buildKeyedSortIndex(std::shared_ptr<SqliteConnection> connection,
                                                  const std::vector<sqlitefn::Component>& components,
-                                                 const std::vector<bool>& descending, std::string& error,
+                                                 const std::vector<bool>& descending,
+                                                 const std::vector<int>& codePages, std::string& error,
                                                  std::int64_t chunkRows = 20000);
 
 }  // namespace data

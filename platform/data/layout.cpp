@@ -266,6 +266,10 @@ void RecordLayout::setPicture(int f, std::string picture) {
     if (f >= 1 && f <= static_cast<int>(fields_.size())) fields_[f - 1].picture = std::move(picture);
 }
 
+void RecordLayout::setCodePage(int f, int codePage) {
+    if (f >= 1 && f <= static_cast<int>(fields_.size())) fields_[f - 1].codePage = codePage;
+}
+
 int RecordLayout::find(std::string_view name) const {
     const std::size_t colon = name.find(':');
     if (colon != std::string_view::npos) {

@@ -5,7 +5,8 @@
 // DECIMAL(d,p) and GROUP. A field or group may overlay another and share its storage. Fields
 // are named "PREFIX:LABEL" ("TAR:TAR_Legajo"); names are matched without regard to case, with
 // or without the prefix. Numbers are stored little-endian, DECIMAL as packed BCD (as the
-// runtime stores it), texts in Windows-1252.
+// runtime stores it), texts in Windows-1252 (a file that holds a text in another code page
+// declares it per field, and its driver converts).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,10 @@ struct FieldDecl {
     // A SQL datetime column: a STRING(8) whose storage a group of a DATE and a TIME overlays.
     // The driver converts between the column's datetime and the two parts.
     bool datetime = false;
+    // A STRING or CSTRING of a file whose texts are in another code page than the program's
+    // (850: the payroll system's files); 0: the program's own. The file's driver converts it
+    // between the two, so the record always holds the program's.
+    int codePage = 0;
 };
 
 class RecordLayout {
@@ -70,6 +75,8 @@ public:
     void overlayNext(int field);
     // Sets the picture of a declared field.
     void setPicture(int field, std::string picture);
+    // Declares the code page in which the file holds a text field (see FieldDecl::codePage).
+    void setCodePage(int field, int codePage);
 
     const std::string& prefix() const { return prefix_; }
     std::size_t size() const { return size_; }

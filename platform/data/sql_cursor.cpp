@@ -223,11 +223,11 @@ int SqlCursorBase::fetch(int key, Record& r) {
         if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
     }
     std::vector<SqlValue> params;
-    keyParams(key, r, params);
+    keyParams(key, keyProbe(key, r), params);
     Row row;
     const int rc = readOne(sql, params, row);
     if (rc != 0) return rc;
-    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    deliver(row.bytes, r);
     current_ = std::move(row);
     hasCurrent_ = true;
     return 0;
@@ -241,7 +241,8 @@ int SqlCursorBase::set(int key, SetFrom from, const Record& r) {
     streaming_ = false;
     walkKey_ = key;
     from_ = key < 0 && from == SetFrom::Values ? SetFrom::Start : from;
-    start_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    const Record& probe = keyProbe(key, r);
+    start_.bytes.assign(probe.bytes().begin(), probe.bytes().end());
     start_.rowid = 0;
     atRow_ = false;
     hasAnchor_ = false;
@@ -270,7 +271,7 @@ int SqlCursorBase::step(bool forward, Record& r) {
     if (!page_.empty() && pageForward_ == forward && pageStamp_ == changeStamp()) {
         Row row = std::move(page_.front());
         page_.pop_front();
-        std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+        deliver(row.bytes, r);
         anchor_ = row;
         hasAnchor_ = true;
         std::swap(current_, row);
@@ -377,6 +378,18 @@ bool SqlCursorBase::decodePosition(std::string_view position, Row& row) const {
     return fromHex(position, row.bytes) && row.bytes.size() == blank_.size();
 }
 
+void SqlCursorBase::deliver(const std::vector<char>& stored, Record& r) const {
+    if (storedText_.empty()) std::memcpy(r.bytes().data(), stored.data(), std::min(stored.size(), r.bytes().size()));
+    else storedText_.read(stored, r.bytes());
+}
+
+const Record& SqlCursorBase::keyProbe(int key, const Record& r) {
+    if (storedText_.empty()) return r;
+    const bool noCase = key >= 0 && key < static_cast<int>(decl_.keys.size()) && (decl_.keys[key].attributes & kNoCase);
+    storedText_.convert(r.bytes(), probe_.bytes(), noCase);
+    return probe_;
+}
+
 int SqlCursorBase::readAt(std::string_view position, Row& row) {
     Row at;
     if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
@@ -391,7 +404,7 @@ int SqlCursorBase::readAt(std::string_view position, Row& row) {
 int SqlCursorBase::reget(std::string_view position, Record& r) {
     Row row;
     if (const int rc = readAt(position, row); rc != 0) return rc;
-    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    deliver(row.bytes, r);
     current_ = std::move(row);
     hasCurrent_ = true;
     return 0;
@@ -401,7 +414,7 @@ int SqlCursorBase::adoptRecord(std::string_view position, std::string_view bytes
     Row row;
     if (!decodePosition(position, row)) return fail(core::errc::kRecordNotFound, "not a position of this table");
     std::copy_n(bytes.data(), std::min(bytes.size(), row.bytes.size()), row.bytes.data());
-    std::memcpy(r.bytes().data(), row.bytes.data(), row.bytes.size());
+    deliver(row.bytes, r);
     current_ = std::move(row);
     hasCurrent_ = true;
     return 0;
@@ -449,17 +462,22 @@ int SqlCursorBase::duplicateKey(const Record& r, const Row* self) {
 
 int SqlCursorBase::add(Record& r) {
     if (insertSql_.empty()) return fail(core::errc::kNotSupported, "this table takes no rows");
+    const Record* row = &r;
+    if (!storedText_.empty()) {
+        storedText_.convert(r.bytes(), written_.bytes());
+        row = &written_;
+    }
     std::vector<SqlValue> params;
-    rowParams(r, params);
+    rowParams(*row, params);
     const int rc = run(insertSql_, params, nullptr);
     if (rc == kUniqueViolation) {
         const std::string text = status_.text;
-        status_.key = duplicateKey(r, nullptr);
+        status_.key = duplicateKey(*row, nullptr);
         status_.text = text;
         return core::errc::kDuplicateKey;
     }
     if (rc != 0) return rc;
-    current_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    current_.bytes.assign(row->bytes().begin(), row->bytes().end());
     current_.rowid = rowIdentity_ ? lastRowId() : 0;
     hasCurrent_ = true;
     return 0;
@@ -468,19 +486,27 @@ int SqlCursorBase::add(Record& r) {
 int SqlCursorBase::put(Record& r) {
     if (!hasCurrent_) return core::errc::kRecordNotAvailable;
     if (updateSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
+    // The row as it was read, with what the program changed: a text it left alone keeps the
+    // bytes the file holds.
+    const Record* row = &r;
+    if (!storedText_.empty()) {
+        std::memcpy(written_.bytes().data(), current_.bytes.data(), std::min(current_.bytes.size(), written_.bytes().size()));
+        storedText_.write(r.bytes(), written_.bytes());
+        row = &written_;
+    }
     std::vector<SqlValue> params;
-    rowParams(r, params);
+    rowParams(*row, params);
     identityParams(current_, params);
     const int rc = run(updateSql_, params, nullptr);
     if (rc == kUniqueViolation) {
         const std::string text = status_.text;
-        status_.key = duplicateKey(r, &current_);
+        status_.key = duplicateKey(*row, &current_);
         status_.text = text;
         return core::errc::kDuplicateKey;
     }
     if (rc != 0) return rc;
     if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
-    current_.bytes.assign(r.bytes().begin(), r.bytes().end());
+    current_.bytes.assign(row->bytes().begin(), row->bytes().end());
     return 0;
 }
 

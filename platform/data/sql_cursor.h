@@ -22,6 +22,7 @@
 #include "platform/data/driver.h"
 #include "platform/data/sql_dialect.h"
 #include "platform/data/sql_value.h"
+#include "platform/data/stored_text.h"
 
 namespace data {
 
@@ -89,6 +90,10 @@ protected:
     std::string updateSql_;             // UPDATE with rowParams(), then the identity
     std::string deleteSql_;             // DELETE by the identity
     int pageSize_ = 32;
+    // Texts the store holds in another code page (keyed files): rows are kept as stored, and
+    // converted where they meet a record (reads, key values, writes). Empty for SQL tables,
+    // whose drivers convert by column.
+    StoredText storedText_;
 
     // Clears the walk and the statements built from the model (on open and close).
     void resetModel();
@@ -157,6 +162,12 @@ private:
     int step(bool forward, Record& r);
     void deliverSqlRow(const SqlRow& row, Record& r);
     bool decodePosition(std::string_view position, Row& row) const;
+    // A stored row into the record as the program reads it.
+    void deliver(const std::vector<char>& stored, Record& r) const;
+    // The record whose key `key`'s values a lookup binds: `r` itself, or its values as stored.
+    const Record& keyProbe(int key, const Record& r);
+    Record probe_{&decl_.layout};    // key values as stored
+    Record written_{&decl_.layout};  // a row as it is written
 
     // The walk.
     int walkKey_ = -1;

@@ -765,10 +765,7 @@ core::Value BrowseManager::locatorValueOf(const std::string& text) const {
         }
         picture = m.locatorPictures[static_cast<std::size_t>(order_ - 1)];
     }
-    if (!numeric) {
-        const SortOrder& o = m.orders[static_cast<std::size_t>(order_ - 1)];
-        return core::Value{o.storedText ? o.storedText(text) : text};
-    }
+    if (!numeric) return core::Value{text};
     if (!picture.empty() && numericPicture(picture)) {
         const core::PictureValue v = core::deformat(text, picture);
         return core::Value{toInteger(v)};

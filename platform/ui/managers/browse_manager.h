@@ -82,9 +82,6 @@ struct SortOrder {
     // The primary table's field the locator moves by; 0: the first key component after the
     // range.
     int locatorField = 0;
-    // The typed locator text as the table holds such text, for a table that keeps its texts in
-    // another code page; unset: as typed.
-    std::function<std::string(std::string_view)> storedText = {};
     // Range: the key's leading components are fixed to the values `range` returns each time the
     // list is read from its start (a value, a global, a parent's buffer).
     std::function<std::vector<core::Value>()> range = {};

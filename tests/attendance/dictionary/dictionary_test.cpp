@@ -815,8 +815,8 @@ TEST(DemoEnvironment, BuildsAnInstallationTheTablesRead) {
     EXPECT_EQ(d.sedeini.record().integer(SEI::SEI_Reloj), 1) << "site 1 is the supervisor site";
     EXPECT_EQ(d.sedeini.record().text(SEI::SEI_Modificar_Datos), "S");
 
-    // The cards of clock 2 joined to the payroll employees, whose names are in the OEM code
-    // page, by the employee number written as four digits.
+    // The cards of clock 2 joined to the payroll employees, by the employee number written as
+    // four digits; the payroll file's driver hands their names over in the program's code page.
     ASSERT_EQ(d.tarjeta.relate().open(), Level::Benign);
     data::View cards(d.tarjeta.file());
     cards.setOrder(TAR::IX_Reloj_Tarjeta);
@@ -827,7 +827,7 @@ TEST(DemoEnvironment, BuildsAnInstallationTheTablesRead) {
     ASSERT_EQ(cards.open(), Level::Benign);
     ASSERT_EQ(cards.reset(), 0);
     std::vector<std::string> names;
-    while (cards.next() == 0) names.push_back(std::string(core::clip(core::cp850ToCp1252(d.emplea.record().text(EPD::NOMBRE_SUE)))));
+    while (cards.next() == 0) names.push_back(std::string(core::clip(d.emplea.record().text(EPD::NOMBRE_SUE))));
     EXPECT_EQ(names, (std::vector<std::string>{core::utf8ToCp1252("IBÁÑEZ, MARTÍN"), core::utf8ToCp1252("MUÑOZ, SOFÍA"),
                                                core::utf8ToCp1252("RODRÍGUEZ, ÁNGEL"), core::utf8ToCp1252("GARCÍA, INÉS")}));
     cards.close();

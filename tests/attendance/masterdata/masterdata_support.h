@@ -38,6 +38,18 @@ inline std::string digits(int n, int width) {
     return s.size() < static_cast<std::size_t>(width) ? std::string(static_cast<std::size_t>(width) - s.size(), '0') + s : s;
 }
 
+// The payroll employee file as the payroll system writes it: the same file, records and keys,
+// its texts taken as the bytes they are (code page 850), unconverted. Fixtures write the
+// payroll's own bytes through it, and tests compare byte for byte what the file holds.
+inline const data::TableDecl& payrollBytesDecl() {
+    static const data::TableDecl decl = [] {
+        data::TableDecl d = empleaDecl();
+        for (int f = 1; f <= static_cast<int>(d.layout.fieldCount()); ++f) d.layout.setCodePage(f, 0);
+        return d;
+    }();
+    return decl;
+}
+
 class MasterDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,8 +103,15 @@ protected:
             r.setInteger(LUG::LUG_SEDE, site);
         });
     }
+    // `name` in the program's code page; addStoredEmployee: as the payroll file holds it.
     static void addEmployee(int number, const std::string& name, bool active = true) {
-        add(empleaDecl(), [&](data::Record& r) {
+        addEmployeeTo(empleaDecl(), number, name, active);
+    }
+    static void addStoredEmployee(int number, const std::string& name, bool active = true) {
+        addEmployeeTo(payrollBytesDecl(), number, name, active);
+    }
+    static void addEmployeeTo(const data::TableDecl& decl, int number, const std::string& name, bool active) {
+        add(decl, [&](data::Record& r) {
             r.setText(EPD::COD1_SUE, digits(number, 4));
             r.setText(EPD::RCOD1_SUE, digits(number, 4));
             r.setText(EPD::NOMBRE_SUE, name);
@@ -124,6 +143,12 @@ protected:
         ASSERT_EQ(t.open(data::OpenMode::ReadOnly), 0);
         ASSERT_EQ(t.set(key, true), 0);
         while (t.next() == 0) read(t.record());
+    }
+    // Every payroll record's bytes as the file holds them, in number order.
+    static std::vector<std::string> payrollRecords() {
+        std::vector<std::string> out;
+        each(payrollBytesDecl(), EPD::KEY1_SUE, [&](const data::Record& r) { out.emplace_back(r.bytes().data(), r.bytes().size()); });
+        return out;
     }
     static int count(const data::TableDecl& decl) {
         int n = 0;

@@ -32,8 +32,8 @@ protected:
         registerPayrollProcedures();
         addSite(1, "Centro", 4);
         addEmployee(1001, "PEREZ, JUAN");
-        addEmployee(1002, kAlvarezStored);
-        addEmployee(1003, kNunezStored);
+        addStoredEmployee(1002, kAlvarezStored);
+        addStoredEmployee(1003, kNunezStored);
         addCard(1002, 1, 100);
         addCard(1003, 1, 200);
         before_ = payrollRecords();
@@ -42,12 +42,6 @@ protected:
     void TearDown() override {
         EXPECT_EQ(payrollRecords(), before_) << "the payroll file keeps its own bytes";
         LedgerTest::TearDown();
-    }
-
-    static std::vector<std::string> payrollRecords() {
-        std::vector<std::string> out;
-        each(empleaDecl(), EPD::KEY1_SUE, [&](const data::Record& r) { out.emplace_back(r.bytes().data(), r.bytes().size()); });
-        return out;
     }
 
     // The first column of each row of a list or combo, clipped.
@@ -77,7 +71,7 @@ TEST_F(PayrollNames, TheEmployeeListShowsThemInTheProgramsCodePage) {
 TEST_F(PayrollNames, TheNameLocatorFindsTypedAccentedLetters) {
     // A name whose first letter lies, in the program's code page, between the typed Á and the
     // file's Á: a locator comparing the typed bytes lands on it.
-    addEmployee(1004, "\xE9" "BEDA, LUIS");  // ÚBEDA in code page 850
+    addStoredEmployee(1004, "\xE9" "BEDA, LUIS");  // ÚBEDA in code page 850
     before_ = payrollRecords();
     EXPECT_NE(startProcedure(proc::Browse_Emplea), 0);
     const ui::WindowId w = op->waitForWindow("  DATOS EMPLEA.DAT");

@@ -34,8 +34,9 @@ struct Box {
 
 class PayrollBridge : public MasterDataTest {
 protected:
+    // The record as the payroll system writes it: its texts in code page 850.
     static void addPayroll(const Payroll& p) {
-        add(empleaDecl(), [&](data::Record& r) {
+        add(payrollBytesDecl(), [&](data::Record& r) {
             r.setText(EPD::RCOD1_SUE, p.code);
             r.setText(EPD::COD3_SUE, p.slots);
             r.setText(EPD::NOMBRE_SUE, p.name);

@@ -502,3 +502,166 @@ TEST_F(KeyedFile, ASortIndexHandsOverEachRowAsStoredWithItsEntry) {
 
 }  // namespace
 }  // namespace data
+
+namespace data {
+namespace {
+
+// A file whose texts are in code page 850: the program reads and writes them in its own code
+// page, the file keeps the bytes the other system wrote wherever the program changed nothing.
+class KeyedFileCodePage : public KeyedFile {
+protected:
+    // The same file as the other system sees it (its own bytes) and as the program declares it.
+    const TableDecl bytes_ = testing::payrollTable();
+    const TableDecl texts_ = [] {
+        TableDecl d = testing::payrollTable();
+        for (int f = 1; f <= static_cast<int>(d.layout.fieldCount()); ++f)
+            if (d.layout.field(f).kind == FieldKind::String) d.layout.setCodePage(f, 850);
+        return d;
+    }();
+
+    struct Stored {
+        const char* code;
+        std::string name;     // as the file holds it (code page 850)
+        const char* shown;    // as the program reads it (UTF-8 here)
+    };
+    // É (0x90) and Ü (0x9A) are control bytes in Windows-1252; "│" (0xB3) and "░" (0xB0) have no
+    // Windows-1252 form at all; PEREZ is the same in both.
+    const std::vector<Stored> rows_ = {
+        {"1001", "N\xE9\xA5" "EZ, ANDR\x90S", "NÚÑEZ, ANDRÉS"},
+        {"1002", "\xB5LVAREZ, I\xA5IGO", "ÁLVAREZ, IÑIGO"},
+        {"1003", "G\xE0MEZ, MAR\xD6" "A JOS\x90", "GÓMEZ, MARÍA JOSÉ"},
+        {"1004", "PEREZ", "PEREZ"},
+        {"1005", "M\x9A" "LLER \xB3 \xB0", "MÜLLER ? ?"},
+    };
+
+    void SetUp() override {
+        KeyedFile::SetUp();
+        Table raw(bytes_);
+        ASSERT_EQ(openOrCreate(raw), 0);
+        for (const Stored& s : rows_) {
+            raw.record().clear();
+            raw.record().setText(pay::RCode, s.code);
+            raw.record().setText(pay::Card1, "00000");
+            raw.record().setText(pay::Card2, "00000");
+            raw.record().setText(pay::Name, s.name);
+            raw.record().setText(pay::Active, "S");
+            ASSERT_EQ(raw.add(), 0);
+        }
+    }
+
+    // Every record's bytes as the file holds them, in file order.
+    std::vector<std::string> fileBytes() {
+        Table raw(bytes_);
+        EXPECT_EQ(raw.open(OpenMode::ReadOnly), 0);
+        std::vector<std::string> out;
+        EXPECT_EQ(raw.set(-1, true), 0);
+        while (raw.next() == 0) out.emplace_back(raw.record().bytes().data(), raw.record().bytes().size());
+        return out;
+    }
+    static std::string name(const Table& t) { return core::cp1252ToUtf8(core::clip(t.record().text(pay::Name))); }
+};
+
+TEST_F(KeyedFileCodePage, ReadsConvertOnceAndWritesKeepWhatTheProgramDidNotChange) {
+    const std::vector<std::string> before = fileBytes();
+    Table t(texts_);
+    ASSERT_EQ(t.open(), 0);
+    ASSERT_EQ(t.set(-1, true), 0);
+    std::vector<std::string> shown;
+    while (t.next() == 0) shown.push_back(name(t));
+    std::vector<std::string> expected;
+    for (const Stored& s : rows_) expected.emplace_back(s.shown);
+    EXPECT_EQ(shown, expected);
+
+    // A card written into each record: only its five bytes change, even in the name that reads
+    // with '?' for the characters the program's code page lacks.
+    struct Write {
+        const char* code;
+        const char* card;
+        const char* name;     // nullptr: the name stays as read; else typed (UTF-8 here)
+        std::string stored;   // the name's bytes afterwards
+    };
+    const std::vector<Write> writes = {
+        {"1005", "10042", nullptr, rows_[4].name},
+        {"1003", "10043", nullptr, rows_[2].name},
+        {"1004", "10044", "PÉREZ, ÑANDÚ", "P\x90REZ, \xA5" "AND\xE9"},
+        {"1002", "10045", "ÁLVAREZ € IÑIGO", "\xB5LVAREZ ? I\xA5IGO"},
+    };
+    for (const Write& w : writes) {
+        t.record().setText(pay::RCode, w.code);
+        ASSERT_EQ(t.fetch(pay::KEY_Code), 0) << w.code;
+        t.record().setText(pay::Card1, w.card);
+        if (w.name) t.record().setText(pay::Name, core::utf8ToCp1252(w.name));
+        ASSERT_EQ(t.put(), 0) << w.code << " " << core::threadErrors().fileText;
+    }
+    t.close();
+    std::vector<std::string> after = fileBytes();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::string want = before[i];
+        for (const Write& w : writes)
+            if (want.substr(0, 4) == w.code) {
+                want.replace(4, 5, w.card);
+                std::string n = w.stored;
+                n.resize(20, ' ');
+                want.replace(14, 20, n);
+            }
+        EXPECT_EQ(after[i], want) << "record " << i + 1;
+    }
+
+    // A new record's texts are written in the file's code page.
+    ASSERT_EQ(t.open(), 0);
+    ASSERT_EQ(addEmployee(t, "1006", "00000", "00000", "IBÁÑEZ, ÜRSULA"), 0);
+    t.close();
+    EXPECT_EQ(core::clip(fileBytes().back().substr(14, 20)), "IB\xB5\xA5" "EZ, \x9ARSULA");
+}
+
+// Looking up by a name and walking the name key from a typed text use the program's text; the
+// key keeps the file's own order of its bytes (accented capitals after Z).
+TEST_F(KeyedFileCodePage, KeyLookupsTakeTheProgramsTextAndTheKeyKeepsTheFilesOrder) {
+    Table t(texts_);
+    ASSERT_EQ(t.open(OpenMode::ReadOnly), 0);
+    ASSERT_EQ(t.set(pay::KEY_Name, true), 0);
+    EXPECT_EQ(walk(t, pay::Name),
+              (std::vector<std::string>{"GÓMEZ, MARÍA JOSÉ", "MÜLLER ? ?", "NÚÑEZ, ANDRÉS", "PEREZ", "ÁLVAREZ, IÑIGO"}));
+    struct Case {
+        const char* typed;
+        const char* found;  // the first name the walk reads from there; "" none
+    } cases[] = {
+        {"Á", "ÁLVAREZ, IÑIGO"}, {"álv", "ÁLVAREZ, IÑIGO"}, {"NÚÑ", "NÚÑEZ, ANDRÉS"}, {"nú", "NÚÑEZ, ANDRÉS"},
+        {"mü", "MÜLLER ? ?"},    {"P", "PEREZ"},           {"GÓMEZ, MARÍA", "GÓMEZ, MARÍA JOSÉ"},
+    };
+    for (const Case& c : cases) {
+        t.record().clear();
+        t.record().setText(pay::Name, core::utf8ToCp1252(c.typed));
+        ASSERT_EQ(t.set(pay::KEY_Name), 0);
+        ASSERT_EQ(t.next(), 0) << c.typed;
+        EXPECT_EQ(name(t), c.found) << c.typed;
+    }
+    t.record().clear();
+    t.record().setText(pay::Name, core::utf8ToCp1252("núñez, andrés"));
+    ASSERT_EQ(t.fetch(pay::KEY_Name), 0);
+    EXPECT_EQ(t.record().text(pay::RCode), "1001");
+
+    // A header order over the name ranks the stored bytes and locates typed text.
+    auto index = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->locate(core::Value{core::utf8ToCp1252("á")}), 5);
+    EXPECT_EQ(index->locate(core::Value{core::utf8ToCp1252("Nú")}), 3);
+    EXPECT_EQ(index->locate(core::Value{core::utf8ToCp1252("mü")}), 2);
+    EXPECT_EQ(index->locate(core::Value{std::string("z")}), 5) << "the accented capitals lie after Z";
+    auto e = index->after(4);
+    ASSERT_TRUE(e && e->record);
+    ASSERT_EQ(t.adopt(e->position, *e->record), 0);
+    EXPECT_EQ(name(t), "ÁLVAREZ, IÑIGO");
+}
+
+TEST_F(KeyedFileCodePage, AnUnknownCodePageIsRefusedAtOpen) {
+    TableDecl d = testing::payrollTable();
+    d.layout.setCodePage(pay::Name, 437);
+    Table t(d);
+    EXPECT_EQ(t.open(), core::errc::kInvalidRecord);
+    EXPECT_NE(core::threadErrors().fileText.find("437"), std::string::npos) << core::threadErrors().fileText;
+}
+
+}  // namespace
+}  // namespace data
