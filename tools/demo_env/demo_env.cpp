@@ -77,29 +77,14 @@ int siteOf(const Employee& e) { return kPlaces[e.place - 1].site; }
 
 std::string ansi(const char* utf8) { return core::utf8ToCp1252(utf8); }
 
-// The payroll system writes its texts in the OEM code page.
-std::string oem(const char* utf8) {
-    static const std::array<char, 256> fromAnsi = [] {
-        std::array<char, 256> table{};
-        for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = '?';
-        for (int b = 255; b >= 0; --b) {
-            const std::string one(1, static_cast<char>(b));
-            const std::string a = core::cp850ToCp1252(one);
-            if (a.size() == 1 && (a[0] != '?' || b == '?'))
-                table[static_cast<unsigned char>(a[0])] = static_cast<char>(b);
-        }
-        return table;
-    }();
-    std::string out;
-    for (char c : ansi(utf8)) out += fromAnsi[static_cast<unsigned char>(c)];
-    return out;
-}
-
 std::string digits(long long n, int width) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%0*lld", width, n);
     return buf;
 }
+
+// The employee's card slot in the payroll file: each site's clock has the site's number.
+std::string cardSlot(const Employee& e) { return digits(siteOf(e), 1) + digits(e.card, 4); }
 
 std::string dateText(core::Date d) {
     const core::CivilDate c = core::civilFromDate(d);
@@ -236,12 +221,15 @@ private:
             p.setText(EPD::TIPO_SUE, "1");
             p.setText(EPD::SECTOR_SUE, digits(e.place, 2));
             p.setText(EPD::SECCION_SUE, "1");
-            p.setText(EPD::NROTAR1_SUE, digits(e.card, 5));
+            // A card slot as the card write-back writes it: the clock as one digit, the code as
+            // four; so synchronising the cards of a fresh demo finds nothing to change.
+            p.setText(EPD::NROTAR1_SUE, cardSlot(e));
             p.setText(EPD::NROTAR2_SUE, "00000");
             p.setText(EPD::NROTAR3_SUE, "00000");
-            p.setText(EPD::NOMBRE_SUE, oem(e.name));
-            p.setText(EPD::DOMICI_SUE, oem("Av. San Martín 1234"));
-            p.setText(EPD::LOCALI_SUE, oem("Córdoba"));
+            // The payroll file's driver writes the texts in the payroll's code page.
+            p.setText(EPD::NOMBRE_SUE, ansi(e.name));
+            p.setText(EPD::DOMICI_SUE, ansi("Av. San Martín 1234"));
+            p.setText(EPD::LOCALI_SUE, ansi("Córdoba"));
             p.setText(EPD::SEXO_SUE, std::string(1, e.sex));
             p.setText(EPD::NACION_SUE, "A");
             p.setText(EPD::TIPODOC_SUE, "DU");
@@ -269,7 +257,8 @@ private:
             r.setInteger(EMP::EMP_FECHA_NACIMIENTO_DATE, core::makeDate(6, 15, 1980));
             r.setInteger(EMP::EMP_Lugar, e.place);
             r.setText(EMP::EMP_Activo, std::string(1, e.active));
-            r.setInteger(EMP::EMP_TARJETA, e.card);
+            // As the copy of the payroll file writes it: the first card slot read as a number.
+            r.setInteger(EMP::EMP_TARJETA, std::stoll(cardSlot(e)));
             if (d_.empleados.file().insert() != Level::Benign) return fail("cannot add employee " + std::to_string(legajo));
 
             data::Record& t = d_.tarjeta.record();
@@ -352,7 +341,7 @@ private:
         const Row rows[] = {
             {1023, 2, {9, 0}, {11, 0}, 'D', -120, "Trámite personal"},
             {1023, 3, {15, 0}, {17, 30}, 'T', 150, "Horas extra"},
-            {2015, 1, {13, 0}, {0, 0}, 'D', -660, "Consulta médica"},
+            {2015, 1, {13, 0}, {15, 30}, 'D', -150, "Consulta médica"},
             {3007, 4, {13, 30}, {15, 0}, 'T', 90, "Reunión de padres"},
         };
         for (const Row& row : rows) {
