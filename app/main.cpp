@@ -64,5 +64,5 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path icons = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
     if (ec || !std::filesystem::is_directory(icons, ec)) icons.clear();
-    return qtui::run(argc, argv, program, icons);
+    return qtui::run(argc, argv, program, icons, "tarvo.png");
 }

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QCursor>
 #include <QTimer>
@@ -66,9 +67,11 @@ struct QtFrontEnd::Impl {
             auto w = std::make_unique<QtWindow>(*view, parent);
             if (view->kind == ui::WindowKind::MdiFrame && !frame) frame = id;
             windows[id] = std::move(w);
+            arrangeDialogs();
             return;
         }
         it->second->sync(*view);
+        arrangeDialogs();
     }
 
     void close(ui::WindowId id) {
@@ -77,6 +80,18 @@ struct QtFrontEnd::Impl {
         it->second->dispose();
         windows.erase(it);
         if (id == frame) frame = 0;
+        arrangeDialogs();
+    }
+
+    // A dialog that opened a window inside the frame (the export window its previewer, an
+    // options dialog its report's pages) waits behind it: a dialog stays above the frame and
+    // would cover the pages. The window a thread works in is its one enabled window.
+    void arrangeDialogs() {
+        std::set<int> workingInFrame;
+        for (auto& [id, w] : windows)
+            if (w->inFrame() && w->enabled()) workingInFrame.insert(w->thread());
+        for (auto& [id, w] : windows)
+            if (w->kind() == ui::WindowKind::Dialog) w->stepAside(!w->enabled() && workingInFrame.count(w->thread()));
     }
 };
 
@@ -294,6 +309,30 @@ void showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     menu->popup(QCursor::pos());
 }
 
+// Tile Horizontal stacks the children one above another, each as wide as the workspace; Tile
+// Vertical sets them side by side, each as high as it. A child never becomes smaller than its
+// own minimum (it overlaps its neighbour then) and stays inside the workspace where it fits:
+// arranging never makes the frame or the workspace grow.
+void tile(QMdiArea& mdi, bool horizontal) {
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* s : mdi.subWindowList(QMdiArea::CreationOrder))
+        if (s->isVisible() && !s->isMinimized()) shown << s;
+    const int n = static_cast<int>(shown.size());
+    const QRect area = mdi.viewport()->rect();
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* s = shown[i];
+        if (s->isMaximized()) s->showNormal();
+        QRect r = horizontal ? QRect(0, area.height() * i / n, area.width(), area.height() * (i + 1) / n - area.height() * i / n)
+                             : QRect(area.width() * i / n, 0, area.width() * (i + 1) / n - area.width() * i / n, area.height());
+        r.setSize(r.size().expandedTo(s->minimumSizeHint()).expandedTo(s->minimumSize()));
+        if (r.right() > area.right()) r.moveRight(area.right());
+        if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+        if (r.left() < area.left()) r.moveLeft(area.left());
+        if (r.top() < area.top()) r.moveTop(area.top());
+        s->setGeometry(r);
+    }
+}
+
 }  // namespace
 
 void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
@@ -354,6 +393,8 @@ void QtFrontEnd::standardAction(ui::WindowId, ui::StdAction action) {
                     break;
                 case ui::StdAction::TileHorizontal:
                 case ui::StdAction::TileVertical:
+                    if (mdi) tile(*mdi, action == ui::StdAction::TileHorizontal);
+                    break;
                 case ui::StdAction::ArrangeIcons:
                     if (mdi) mdi->tileSubWindows();
                     break;
@@ -389,9 +430,11 @@ QWidget* QtFrontEnd::controlWidget(ui::WindowId id, int control) const {
     return it == impl_->windows.end() ? nullptr : it->second->control(control);
 }
 
-int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder) {
+int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder,
+        const std::string& programIcon) {
     QApplication app(argc, argv);
     setIconFolder(iconFolder);
+    if (const QIcon i = icon(programIcon); !i.isNull()) QApplication::setWindowIcon(i);
     QtFrontEnd frontEnd;
     return frontEnd.exec(std::move(mainProcedure));
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ui/front_end.h"
 
@@ -56,7 +57,9 @@ private:
 };
 
 // Creates the QApplication and the front end and runs the program; returns the exit code. The
-// windows' pictures are files of `iconFolder` (empty: the working folder).
-int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder = {});
+// windows' pictures are files of `iconFolder` (empty: the working folder); `programIcon`, a
+// picture there, is what the program's windows show as theirs until the frame names its own.
+int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder = {},
+        const std::string& programIcon = {});
 
 }  // namespace qtui

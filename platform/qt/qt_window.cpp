@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
@@ -77,6 +78,12 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
             main_->setObjectName(QStringLiteral("frame"));
             main_->setFont(font_);
             mdi_ = new QMdiArea(main_);
+            // A window opened over a maximised one opens whole at its own size: the workspace
+            // does not maximise it to match (a form's prompts and buttons would scatter over
+            // the screen, and the list behind it would be put back to its normal size unseen).
+            mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+            // The children's sizes never make the frame grow: what does not fit overlaps.
+            mdi_->setMinimumSize(160, 120);
             main_->setCentralWidget(mdi_);
             main_->statusBar();
             main_->installEventFilter(this);
@@ -139,6 +146,18 @@ void QtWindow::dispose() {
     } else if (main_) {
         delete main_.data();
     }
+}
+
+void QtWindow::stepAside(bool aside) {
+    if (disposing_ || !dialog_ || aside == aside_) return;
+    aside_ = aside;
+    if (aside) {
+        dialog_->hide();
+        return;
+    }
+    dialog_->show();
+    dialog_->raise();
+    if (view_.active) dialog_->activateWindow();
 }
 
 QWidget* QtWindow::top() const {
@@ -367,8 +386,12 @@ void QtWindow::applyMenuEntry(const ui::ControlView& c, Item& item, bool firstTi
 void QtWindow::applyGeometry(const ui::WindowView& v) {
     if (main_) {
         if (first_) {
-            if (v.rect.width > 0 && v.rect.height > 0) main_->resize(units_.px(v.rect.width), units_.py(v.rect.height));
-            else main_->resize(900, 600);
+            QSize size(900, 600);
+            if (v.rect.width > 0 && v.rect.height > 0) size = QSize(units_.px(v.rect.width), units_.py(v.rect.height));
+            // Never larger than the screen's work area, less room for the window's border.
+            if (const QScreen* screen = main_->screen())
+                size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+            main_->resize(size);
         }
         return;
     }
@@ -395,7 +418,11 @@ void QtWindow::applyGeometry(const ui::WindowView& v) {
     }
     // A maximised window takes the room the frame (or the screen) gives it.
     if (v.maximized && top()->isMaximized()) return;
-    const bool sizeChanged = first_ || view_.rect.width != v.rect.width || view_.rect.height != v.rect.height;
+    // A size the window already has (the operator or the workspace gave it, and the model took
+    // it in dialog units) stays as it is: sizing it again from the units would move its edges
+    // by a rounding pixel.
+    const bool sizeChanged = first_ || ((view_.rect.width != v.rect.width || view_.rect.height != v.rect.height) &&
+                                        (units_.dx(content_->width()) != width || units_.dy(content_->height()) != height));
     if (sizeChanged) {
         // setFixedSize has already given a fixed window's content its size, but the MDI child
         // around it still has to take it: without this, a fixed-size child opens as a bare
@@ -405,8 +432,10 @@ void QtWindow::applyGeometry(const ui::WindowView& v) {
         else if (dialog_) dialog_->adjustSize();
     }
     if (first_ || view_.rect.x != v.rect.x || view_.rect.y != v.rect.y) {
+        // As with the size: a place the window already has is not taken again from the units.
         QWidget* t = top();
-        if (v.rect.x || v.rect.y) t->move(units_.px(v.rect.x), units_.py(v.rect.y));
+        const bool there = !first_ && units_.dx(t->x()) == v.rect.x && units_.dy(t->y()) == v.rect.y;
+        if ((v.rect.x || v.rect.y) && !there) t->move(units_.px(v.rect.x), units_.py(v.rect.y));
     }
 }
 
@@ -418,6 +447,15 @@ void QtWindow::sync(const ui::WindowView& v) {
         top()->setFont(font_);
     }
     if (first_ || v.caption != view_.caption) top()->setWindowTitle(toQt(v.caption));
+    if ((first_ || v.icon != view_.icon) && !v.icon.empty()) {
+        // A window's own picture; the frame's is the program's, which every window without
+        // one of its own (message boxes and file dialogs too) shows in place of the toolkit's.
+        const QIcon i = icon(v.icon);
+        if (!i.isNull()) {
+            top()->setWindowIcon(i);
+            if (main_) QApplication::setWindowIcon(i);
+        }
+    }
     if (content_ && (first_ || v.background != view_.background)) setBackground(content_, v.background);
     for (auto& c : v.controls)
         if (!items_.count(c.number)) create(c);

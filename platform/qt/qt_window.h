@@ -40,6 +40,13 @@ public:
     void sync(const ui::WindowView& view);
     ui::WindowId id() const { return view_.id; }
     ui::WindowKind kind() const { return view_.kind; }
+    int thread() const { return view_.thread; }
+    bool enabled() const { return view_.enabled; }
+    // A child shown inside the frame's workspace (not a window of its own).
+    bool inFrame() const { return sub_ && !disposing_; }
+    // A dialog of its own steps aside (hides) while a later window of its thread shows inside
+    // the frame, which it would otherwise cover, and comes back when that one has gone.
+    void stepAside(bool aside);
     QWidget* top() const;
     QWidget* control(int number) const;
     QMainWindow* mainWindow() const { return main_.data(); }
@@ -94,6 +101,7 @@ private:
     std::uint64_t focusVersion_ = ~0ull;
     bool wasActive_ = false;
     bool disposing_ = false;
+    bool aside_ = false;
     Units units_;
     QFont font_;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/resizer.h"
 
+#include <vector>
+
 namespace ui {
 
 namespace {
@@ -62,10 +64,46 @@ Rect Resizer::scale(const Rect& c, const Rect& design, const Rect& now, ResizeSt
     return c;
 }
 
+namespace {
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
+           a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Controls that hold or lie behind others by design: they cover nothing and nothing hides
+// behind them.
+bool holdsOthers(ControlType t) {
+    switch (t) {
+        case ControlType::Sheet:
+        case ControlType::Tab:
+        case ControlType::Group:
+        case ControlType::Option:
+        case ControlType::Panel:
+        case ControlType::Box:
+        case ControlType::Region:
+        case ControlType::Image:
+        case ControlType::Line:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void Resizer::resize() {
     const Rect design = window_.designRect();
     const Rect now = window_.rect();
     const WindowView view = window_.view();
+    struct Placed {
+        int number = 0;
+        Rect design;
+        Rect rect;
+        bool anchored = false;
+        bool covers = false;
+    };
+    std::vector<Placed> placed;
     for (const ControlView& c : view.controls) {
         // Menus, toolbars and what they hold are laid out by the front end.
         if (c.type == ControlType::Menubar || c.type == ControlType::Menu || c.type == ControlType::Item ||
@@ -75,12 +113,41 @@ void Resizer::resize() {
             const ControlView* p = view.control(c.parent);
             if (p && (p->type == ControlType::Toolbar || p->type == ControlType::Menu)) continue;
         }
-        ControlRef ref = window_.control(c.number);
-        const Rect d = ref.designRect();
+        Placed p;
+        p.number = c.number;
+        p.design = window_.control(c.number).designRect();
         auto it = anchors_.find(c.number);
-        const Rect r = it != anchors_.end() ? place(d, design, now, it->second.first, it->second.second)
-                                            : scale(d, design, now, strategy_);
-        if (!(r == c.rect)) ref.at(r);
+        p.anchored = it != anchors_.end();
+        p.rect = p.anchored ? place(p.design, design, now, it->second.first, it->second.second)
+                            : scale(p.design, design, now, strategy_);
+        // A hidden control covers nothing and is left where it is.
+        p.covers = !holdsOthers(c.type) && !c.hidden;
+        placed.push_back(p);
+    }
+    // A control the strategy moved must not land on one it lay clear of in the design (a
+    // locator entry above a list that grows downwards from its top): it takes the first place
+    // that keeps it clear of them all: its designed one, or its distance to the bottom, the right
+    // or both edges.
+    const auto clear = [&](const Placed& c, const Rect& r) {
+        for (const Placed& o : placed)
+            if (o.number != c.number && o.covers && overlaps(r, o.rect) && !overlaps(c.design, o.design)) return false;
+        return true;
+    };
+    for (Placed& c : placed) {
+        if (strategy_ == ResizeStrategy::Fixed || c.anchored || !c.covers || clear(c, c.rect)) continue;
+        const Rect candidates[] = {c.design, place(c.design, design, now, Anchor::Near, Anchor::Far),
+                                   place(c.design, design, now, Anchor::Far, Anchor::Near),
+                                   place(c.design, design, now, Anchor::Far, Anchor::Far)};
+        c.rect = c.design;
+        for (const Rect& r : candidates)
+            if (clear(c, r)) {
+                c.rect = r;
+                break;
+            }
+    }
+    for (const Placed& p : placed) {
+        ControlRef ref = window_.control(p.number);
+        if (!(p.rect == ref.rect())) ref.at(p.rect);
     }
 }
 

@@ -504,7 +504,11 @@ std::optional<WindowView> windowView(WindowId window) {
 bool input(WindowId window, const Input& in) {
     std::lock_guard g(runtime().mutex);
     auto it = runtime().windows.find(window);
-    if (it == runtime().windows.end() || !it->second->open || !it->second->enabled) return false;
+    if (it == runtime().windows.end() || !it->second->open) return false;
+    // A window behind a later one of its thread takes no operator input, but its new size and
+    // place are facts: dropped, its layout would stay that of a size it no longer has.
+    const bool geometry = in.kind == InputKind::Resize || in.kind == InputKind::Move;
+    if (!it->second->enabled && !geometry) return false;
     it->second->queue.emplace_back(in);
     runtime().changed.notify_all();
     return true;

@@ -70,7 +70,7 @@ std::vector<WindowView> windowViews();
 std::optional<WindowView> windowView(WindowId window);
 
 // Sends what the operator did to the window's thread; false when the window is not open or is
-// disabled by a later window of its thread.
+// disabled by a later window of its thread (a new size or place still arrives then).
 bool input(WindowId window, const Input& in);
 // The operator activated a window.
 void activate(WindowId window);

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
 #include <QSet>
+#include <QToolBar>
 #include <QWidget>
 
 #include <chrono>
@@ -20,7 +25,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace testsupport {
 
-QtScreen::QtScreen(std::string program) : program_(std::move(program)) {
+QtScreen::QtScreen(std::string program, ScreenSetup setup) : x_(setup.width, setup.height), program_(std::move(program)) {
+    if (setup.windowManager) windowManager_ = std::make_unique<WindowManager>(x_.display());
     ::setenv("DISPLAY", x_.display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     argv_[0] = program_.data();
@@ -72,6 +78,83 @@ QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
         expectDrawn(shot, file, minColours);
     });
     return shot;
+}
+
+namespace {
+
+bool holdsOthers(ui::ControlType t) {
+    using ui::ControlType;
+    switch (t) {
+        case ControlType::Sheet:
+        case ControlType::Tab:
+        case ControlType::Group:
+        case ControlType::Option:
+        case ControlType::Panel:
+        case ControlType::Box:
+        case ControlType::Region:
+        case ControlType::Image:
+        case ControlType::Line:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+}  // namespace
+
+std::vector<std::string> layoutFaults(qtui::QtFrontEnd& fe, ui::WindowId w) {
+    std::vector<std::string> faults;
+    const auto view = ui::windowView(w);
+    if (!view) return {"window " + std::to_string(w) + " is not open"};
+    onWindow(fe, w, [&](QWidget& top) {
+        const QRect screen = top.screen()->availableGeometry();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(&top)) {
+            QMdiArea* area = sub->mdiArea();
+            if (area && !area->viewport()->rect().contains(sub->geometry()))
+                faults.push_back("\"" + view->caption + "\" at " + describe(sub->geometry()) +
+                                 " is not whole in the frame's workspace " + describe(area->viewport()->rect()));
+        } else if (!screen.contains(top.frameGeometry())) {
+            faults.push_back("\"" + view->caption + "\" at " + describe(top.frameGeometry()) +
+                             " is not whole on the screen " + describe(screen));
+        }
+        struct Shown {
+            const ui::ControlView* control;
+            QWidget* widget;
+        };
+        std::vector<Shown> shown;
+        for (const ui::ControlView& c : view->controls) {
+            QWidget* widget = fe.controlWidget(w, c.number);
+            if (!widget || !widget->isVisible() || !widget->parentWidget() || qobject_cast<QToolBar*>(widget->parentWidget()))
+                continue;
+            const QWidget* room = widget->parentWidget();
+            if (!room->rect().contains(widget->geometry()))
+                faults.push_back(c.id + " at " + describe(widget->geometry()) + " lies outside its window " +
+                                 describe(room->rect()));
+            if (!holdsOthers(c.type)) shown.push_back({&c, widget});
+            if (auto* b = qobject_cast<QPushButton*>(widget); b && !b->text().isEmpty()) {
+                QString text = b->text();
+                text.remove(QChar('&'));
+                const int picture = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+                if (b->fontMetrics().horizontalAdvance(text) + picture > b->width() - 4)
+                    faults.push_back(c.id + ": the caption \"" + text.toStdString() + "\" does not fit its button");
+            }
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const Shown& a = shown[i];
+                const Shown& b = shown[j];
+                if (a.widget->parentWidget() != b.widget->parentWidget()) continue;
+                if (a.widget->geometry().intersects(b.widget->geometry()))
+                    faults.push_back(a.control->id + " at " + describe(a.widget->geometry()) + " and " + b.control->id +
+                                     " at " + describe(b.widget->geometry()) + " cover each other");
+            }
+    });
+    return faults;
 }
 
 int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::function<void()>& operate) {

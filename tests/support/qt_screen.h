@@ -30,25 +30,41 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/qt/qt_front_end.h"
 #include "platform/ui/operator.h"
 #include "platform/ui/types.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/xvfb.h"
 
 namespace testsupport {
 
+// The screen a test draws on: its size, and whether an ordinary window manager (openbox)
+// decorates, places and stacks the windows there, as on a clerk's desktop.
+struct ScreenSetup {
+    int width = 1280;
+    int height = 800;
+    bool windowManager = false;
+};
+
+// A clerk's screen: 1280 x 1024 under a window manager.
+inline constexpr ScreenSetup kClerkScreen{1280, 1024, true};
+
 class QtScreen {
 public:
-    explicit QtScreen(std::string program);
+    explicit QtScreen(std::string program, ScreenSetup setup = {});
     ~QtScreen();
     QtScreen(const QtScreen&) = delete;
     QtScreen& operator=(const QtScreen&) = delete;
 
     QApplication& app() { return *app_; }
 
+    const std::string& display() const { return x_.display(); }
+
 private:
     Xvfb x_;
+    std::unique_ptr<WindowManager> windowManager_;
     std::string program_;
     int argc_ = 1;
     char* argv_[2] = {nullptr, nullptr};
@@ -81,6 +97,13 @@ void onWindow(qtui::QtFrontEnd& fe, ui::WindowId w, const std::function<void(QWi
 // the window's widgets on the GUI thread. Returns the picture (a null one when not shown).
 QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
              const std::function<void(QWidget& window)>& look = {}, int minColours = 10);
+
+// From the operator's thread: what a clerk would find wrong with window `w` as the screen shows
+// it, one line each; none when it is whole. A control lies outside its window or is covered
+// by another one (containers, regions, pictures and lines hold or lie behind others and are not
+// counted); a button's caption does not fit beside its picture; an MDI child is not whole
+// inside the frame's workspace; a window of its own (and the frame) is not whole on the screen.
+std::vector<std::string> layoutFaults(qtui::QtFrontEnd& fe, ui::WindowId w);
 
 // Runs `program` on the front end while `operate` plays the operator on a thread of its own.
 // An exception out of `operate` fails the test and closes the program down, so that the run

@@ -18,7 +18,8 @@ namespace testsupport {
 
 class Xvfb {
 public:
-    Xvfb() {
+    // A screen of `width` x `height` pixels; the default is a laptop's.
+    explicit Xvfb(int width = 1280, int height = 800) {
         // No session bus for the test's display either: without an address, Qt's accessibility
         // bridge has D-Bus fork a child to launch one, and a fork from a process with threads
         // (a sanitizer build) can hang before its exec, and the test with it. An address that
@@ -27,11 +28,12 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         // -noreset: by default the server resets each time its last client leaves, and a
         // client connecting meanwhile is refused ("could not connect to display"). A test that
         // polls the server (xwininfo) while the program starts would lose the program that way.
         const char* argv[] = {"Xvfb",  "-displayfd", fd.c_str(), "-screen",  "0",
-                              "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
+                              screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
         const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {

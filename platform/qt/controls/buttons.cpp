@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 
 #include "platform/qt/controls/families.h"
@@ -32,14 +33,36 @@ QWidget* createButton(const ui::ControlView& c, RenderHost& host) {
     return b;
 }
 
-// A button with a picture shows the picture alone (a small button has no room for both); its
-// text stands in only where the picture is missing.
+// Whether a button `width` pixels wide holds its picture and its caption side by side, as the
+// style draws them: the frame and margins, the picture, the gap and the caption's letters.
+bool captionFits(const QPushButton& b, const QString& caption, const QSize& iconSize) {
+    const QStyle* style = b.style();
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &b);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &b);
+    const int gap = 4;  // what the styles leave between a button's picture and its caption
+    const int needed = 2 * frame + margin + iconSize.width() + gap + b.fontMetrics().horizontalAdvance(caption);
+    return needed <= b.width() && iconSize.height() + 2 * frame <= b.height();
+}
+
+// A button shows its picture and its caption (with its &-letter) wherever the caption fits
+// beside the picture, and the caption alone when there is no picture. Where the button is too
+// small for both it shows the picture, with the caption as its tip and its &-letter still
+// pressing it. The caption is its accessible name whatever it shows.
 void applyButton(QWidget* w, const ui::ControlView& c, const ControlChange&, RenderHost&) {
     auto* b = qobject_cast<QPushButton*>(w);
     if (!b) return;
     const QIcon i = icon(c.icon);
+    const QString caption = toQt(c.text);
+    const QString plain = withoutMnemonic(caption);
     b->setIcon(i);
-    b->setText(i.isNull() ? toQt(c.text) : QString());
+    const bool both = i.isNull() || caption.isEmpty() || captionFits(*b, plain, b->iconSize());
+    // Setting the text also sets the &-letter's shortcut; without the text it is set here.
+    b->setText(both ? caption : QString());
+    if (!both) b->setShortcut(QKeySequence::mnemonic(caption));
+    // The program's own tip, which the window has set, wins.
+    if (!both && c.tip.empty()) b->setToolTip(plain);
+    else if (both && c.tip.empty() && !b->toolTip().isEmpty() && b->toolTip() == plain) b->setToolTip(QString());
+    b->setAccessibleName(plain.isEmpty() ? withoutMnemonic(toQt(c.tip)) : plain);
 }
 
 QWidget* createCheck(const ui::ControlView& c, RenderHost& host) {
@@ -76,6 +99,7 @@ void applyToolButton(QWidget* w, const ui::ControlView& c, const ControlChange&,
     auto* t = qobject_cast<QToolButton*>(w);
     if (!t) return;
     const QIcon i = icon(c.icon);
+    if (!c.text.empty()) t->setAccessibleName(withoutMnemonic(toQt(c.text)));
     if (!i.isNull()) {
         t->setIcon(i);
         t->setToolButtonStyle(Qt::ToolButtonIconOnly);

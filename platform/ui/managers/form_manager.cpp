@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/view.h"
@@ -80,6 +81,8 @@ Level FormManager::init() {
     describe();
     window_.open();
     if (request != request::View) window_.alert(kHistoryKey);
+    // Escape leaves the form as its Cancel button does.
+    if (cancelControl) window_.alert(key::Esc);
     opened();
     return Level::Benign;
 }
@@ -102,6 +105,10 @@ Level FormManager::takeEvent() {
     const Event& e = event();
     if (e.kind == EventKind::AlertKey && e.key == kHistoryKey) {
         restoreHistory(e.control ? e.control : window_.focus());
+        return Level::Notify;
+    }
+    if (e.kind == EventKind::AlertKey && e.key == key::Esc && cancelControl) {
+        window_.post(Event{EventKind::Accepted, cancelControl});
         return Level::Notify;
     }
     return WindowManager::takeEvent();

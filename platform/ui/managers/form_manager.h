@@ -13,7 +13,7 @@
 //   - OK runs the accept-all pass (every field's check in control order; a failing check
 //     selects its control and nothing is saved), then adds or rewrites the record; a write
 //     that fails keeps the window open with the operator's values, to be offered again;
-//   - Cancel, or closing the window, with changes asks "Do you want to save the changes to
+//   - Cancel, Escape, or closing the window, with changes asks "Do you want to save the changes to
 //     this record?" ("Save Record"; Yes saves as OK does, No closes, Cancel goes back);
 //   - the history key (Ctrl+', 734) and the frame's History button restore the focused
 //     field from the thread's copy of the last record this form saved.

@@ -69,12 +69,12 @@ void checkOpenedWhole(qtui::QtFrontEnd& fe, const ui::WindowView& view, const st
         }
         for (QAbstractButton* b : content->findChildren<QAbstractButton*>()) {
             if (!b->isVisible()) continue;
-            EXPECT_FALSE(!b->icon().isNull() && !b->text().isEmpty())
-                << "a picture and a text squeezed into " << b->objectName().toStdString();
             if (b->text().isEmpty()) continue;
             QString text = b->text();
             text.remove(QChar('&'));
-            EXPECT_LE(b->fontMetrics().horizontalAdvance(text), b->width() - 4)
+            // A picture shown beside the caption takes its room.
+            const int picture = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(text) + picture, b->width() - 4)
                 << "cut button \"" << text.toStdString() << "\" in " << view.caption;
         }
         save(sub->grab().toImage(), shot);

@@ -287,5 +287,109 @@ TEST_F(UiTest, ResizerMovesControlsWhenTheOperatorResizes) {
     EXPECT_EQ(op.control(win, "?BROWSE:5").rect, (ui::Rect{4, 4, 150, 70})) << "back at the design";
 }
 
+// Controls the strategy spreads never land on one they lay clear of in the design: a locator
+// entry above a list that grows from its top, a prompt beside it, a note below the list. Each
+// keeps the first place that is clear: its spread one, its designed one, or its distance to the
+// bottom (the right) edge.
+TEST_F(UiTest, SpreadControlsNeverLandOnAnotherOne) {
+    ui::start([] {
+        ui::Window w(WindowKind::MdiChild, "Localizador");
+        w.at({0, 0, 200, 120});
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 192, 90}).number();
+        const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "Sede", sheet).number();
+        w.add(ControlType::Prompt, "?LOCATOR:PROMPT", {10, 20, 30, 10}, "Busca:", tab);
+        w.add(ControlType::Entry, "?LOCATOR", {44, 20, 40, 10}, {}, tab);
+        w.add(ControlType::Entry, "?OTHERTAB", {44, 20, 60, 10}, {}, tab);  // on it by design
+        w.add(ControlType::List, "?BROWSE:5", {10, 34, 180, 56});
+        w.add(ControlType::String, "?NOTE", {10, 100, 60, 10}, "Nota");
+        w.add(ControlType::Button, "?CLOSE", {150, 100, 45, 14}, "&Cerrar");
+        ui::WindowManager manager(w);
+        ui::Resizer resizer(w, ui::ResizeStrategy::Spread);
+        resizer.setAnchor("?CURRENTTAB", ui::Anchor::Stretch, ui::Anchor::Stretch);
+        resizer.setAnchor("?BROWSE:5", ui::Anchor::Stretch, ui::Anchor::Stretch);
+        resizer.setAnchor("?CLOSE", ui::Anchor::Far, ui::Anchor::Far);
+        manager.addItem(resizer);
+        w.open();
+        manager.run();
+    });
+    const ui::WindowId win = op.waitForWindow("Localizador");
+    struct Case {
+        int width, height;
+        ui::Rect prompt, locator, note;
+    };
+    const Case cases[] = {
+        // Wider only: spread along the row, clear of the list below.
+        {400, 120, {20, 20, 30, 10}, {88, 20, 40, 10}, {20, 100, 60, 10}},
+        // Taller: spread downwards they would lie on the list, so they keep their places above
+        // it; the note below the list keeps its distance to the bottom.
+        {200, 240, {10, 20, 30, 10}, {44, 20, 40, 10}, {10, 220, 60, 10}},
+        {400, 360, {10, 20, 30, 10}, {44, 20, 40, 10}, {10, 340, 60, 10}},
+        // Back at the design, everything is where it was designed.
+        {200, 120, {10, 20, 30, 10}, {44, 20, 40, 10}, {10, 100, 60, 10}},
+    };
+    for (const Case& c : cases) {
+        op.resize(win, c.width, c.height);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(op.control(win, "?LOCATOR:PROMPT").rect, c.prompt) << size;
+        EXPECT_EQ(op.control(win, "?LOCATOR").rect, c.locator) << size;
+        EXPECT_EQ(op.control(win, "?NOTE").rect, c.note) << size;
+        const ui::Rect list = op.control(win, "?BROWSE:5").rect;
+        for (const char* id : {"?LOCATOR:PROMPT", "?LOCATOR", "?NOTE", "?CLOSE"}) {
+            const ui::Rect r = op.control(win, id).rect;
+            const bool overlaps = r.x < list.x + list.width && list.x < r.x + r.width && r.y < list.y + list.height &&
+                                  list.y < r.y + r.height;
+            EXPECT_FALSE(overlaps) << id << " behind the list at " << size;
+        }
+    }
+    op.close(win);
+    op.waitAllEnded();
+}
+
+// A window that a later window of its thread has disabled takes no operator input, but its new
+// size still arrives: once it is the thread's window again its controls fit the size it has.
+TEST_F(UiTest, AResizedWindowBehindALaterOneLaysItselfOutWhenItComesBack) {
+    ui::start([] {
+        ui::Window w(WindowKind::MdiChild, "Lista");
+        w.at({0, 0, 200, 100});
+        w.add(ControlType::List, "?BROWSE:5", {4, 4, 190, 70});
+        const int insert = w.add(ControlType::Button, "?INSERT", {150, 80, 45, 14}, "&Insertar").number();
+        ui::Resizer resizer(w, ui::ResizeStrategy::Spread);
+        resizer.setAnchor("?BROWSE:5", ui::Anchor::Stretch, ui::Anchor::Stretch);
+        resizer.setAnchor("?INSERT", ui::Anchor::Far, ui::Anchor::Far);
+        w.open();
+        ui::Event e;
+        while (w.accept(e)) {
+            resizer.takeEvent(e);
+            if (e.kind != ui::EventKind::Accepted || e.control != insert) continue;
+            ui::Window form(WindowKind::MdiChild, "Formulario");
+            form.at({0, 0, 100, 60});
+            const int ok = form.add(ControlType::Button, "?OK", {50, 40, 45, 14}, "&OK").number();
+            form.open();
+            ui::Event f;
+            while (form.accept(f))
+                if (f.kind == ui::EventKind::Accepted && f.control == ok) form.close();
+        }
+    });
+    const ui::WindowId list = op.waitForWindow("Lista");
+    op.resize(list, 400, 300);
+    EXPECT_EQ(op.control(list, "?INSERT").rect, (ui::Rect{350, 280, 45, 14}));
+    op.press(list, "?INSERT");
+    const ui::WindowId form = op.waitForWindow("Formulario");
+    ASSERT_FALSE(op.view(list).enabled);
+    // The workspace puts the list back to its normal size while the form is open.
+    ui::Input size{ui::InputKind::Resize};
+    size.rect = {0, 0, 200, 100};
+    EXPECT_TRUE(ui::input(list, size)) << "a new size reaches a disabled window";
+    EXPECT_FALSE(ui::input(list, ui::Input{ui::InputKind::Close})) << "what the operator asks of it does not";
+    op.press(form, "?OK");
+    op.waitForWindowClosed("Formulario");
+    op.waitIdle();
+    EXPECT_EQ(op.view(list).rect.width, 200);
+    EXPECT_EQ(op.control(list, "?INSERT").rect, (ui::Rect{150, 80, 45, 14})) << "the button is back inside the list";
+    EXPECT_EQ(op.control(list, "?BROWSE:5").rect, (ui::Rect{4, 4, 190, 70}));
+    op.close(list);
+    op.waitAllEnded();
+}
+
 }  // namespace
 }  // namespace uitest

@@ -234,6 +234,30 @@ TEST_F(FormManagerTest, CancelWithChangesAsksWhetherToSave) {
     EXPECT_TRUE(log.contains("response=2 buffer=Guardado"));
 }
 
+// Escape leaves the form as Cancel does: with changes it asks first, without them it closes.
+TEST_F(FormManagerTest, EscapeLeavesTheFormAsCancelDoes) {
+    fill(10);
+    call(ui::request::Change, 7);
+    const ui::WindowId w = op.waitForWindow("Item");
+    op.type(w, "?ITM:ITM_NAME", "Quizas", false);
+    op.key(w, ui::key::Esc);
+    auto q = box("Save Record");
+    op.answer(q, "Cancel");
+    EXPECT_TRUE(op.isOpen(w)) << "Cancel goes back to the form";
+    op.key(w, ui::key::Esc);
+    op.answer(box("Save Record"), "No");
+    op.waitAllEnded();
+    EXPECT_TRUE(log.contains("response=2 buffer=Item 0004")) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(stored(7).name, "Item 0004");
+
+    log.clear();
+    call(ui::request::Change, 7);
+    const ui::WindowId w2 = op.waitForWindow("Item");
+    op.key(w2, ui::key::Esc);
+    op.waitAllEnded();
+    EXPECT_TRUE(log.contains("response=2 buffer=Item 0004")) << ::testing::PrintToString(log.lines());
+}
+
 TEST_F(FormManagerTest, DeleteAsksAndOpensNoWindow) {
     fill(10);
     call(ui::request::Delete, 7);

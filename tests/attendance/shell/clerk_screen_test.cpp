@@ -1,0 +1,301 @@
+// The program as a clerk uses it, on a 1280 x 1024 screen under an ordinary window manager
+// (openbox), with the Qt front end, in a demo installation: the places' list maximised, a new
+// place's form over it, Escape out of the form, the list restored, then two lists tiled. At
+// every step each window is whole: no control outside its window or behind another, a form
+// inside the frame's workspace at its declared size, and the frame inside the screen. The
+// screenshots stay in the build folder (screenshots/clerk_*.png).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTest>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "attendance/hoursreturned/horasdev_report.h"
+#include "attendance/hoursreturned/ledger.h"
+#include "attendance/masterdata/masterdata.h"
+#include "attendance/payroll/payroll.h"
+#include "attendance/punches/incorporar_marcadas.h"
+#include "attendance/sheets/armar_partes.h"
+#include "attendance/shell/main_frame.h"
+#include "attendance/shell/program.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/qt/qt_support.h"
+#include "platform/ui/operator.h"
+#include "platform/ui/runtime.h"
+#include "tests/attendance/masterdata/master_window.h"
+#include "tests/attendance/shell/shell_test_support.h"
+#include "tests/support/qt_screen.h"
+
+namespace {
+
+using attendance::testing::findMasterWindow;
+
+constexpr const char* kPlaces = "Lugar del Personal";
+constexpr const char* kSites = "Sedes de los Relojes";
+
+std::string lines(const std::vector<std::string>& faults) {
+    std::string out;
+    for (const auto& f : faults) out += "\n  " + f;
+    return out;
+}
+
+void shootScreen(qtui::QtFrontEnd& fe, const std::string& file) {
+    fe.onGui(
+        [&] {
+            QApplication::processEvents();
+            EXPECT_TRUE(testsupport::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), file));
+        },
+        true);
+}
+
+QMdiSubWindow* subWindow(qtui::QtFrontEnd& fe, ui::WindowId w) { return qobject_cast<QMdiSubWindow*>(fe.windowWidget(w)); }
+
+// The frame whole on the screen's work area.
+void expectFrameOnScreen(qtui::QtFrontEnd& fe, const char* when) {
+    fe.onGui(
+        [&] {
+            QMainWindow* frame = fe.frame();
+            ASSERT_NE(frame, nullptr);
+            const QRect screen = frame->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(frame->frameGeometry()))
+                << when << ": the frame at " << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " "
+                << frame->frameGeometry().width() << "x" << frame->frameGeometry().height() << " on a screen of "
+                << screen.width() << "x" << screen.height();
+        },
+        true);
+}
+
+// Waits until the window's model has taken the size its window shows (the resizer has run).
+void waitLaidOut(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w) {
+    for (int i = 0; i < 600; ++i) {
+        op.waitIdle();
+        bool same = false;
+        const ui::WindowView v = op.view(w);
+        fe.onGui(
+            [&] {
+                QMdiSubWindow* sub = subWindow(fe, w);
+                if (!sub || !sub->widget()) return;
+                const qtui::Units u = qtui::Units::of(sub->widget()->font());
+                QWidget* content = sub->widget()->findChild<QWidget*>(QStringLiteral("content"));
+                if (!content) content = sub->widget();
+                same = std::abs(u.px(v.rect.width) - content->width()) <= 2 && std::abs(u.py(v.rect.height) - content->height()) <= 2;
+            },
+            true);
+        if (same) return;
+        QTest::qWait(50);
+    }
+    ADD_FAILURE() << "window " << op.view(w).caption << " never took its new size";
+}
+
+// The procedures the frame starts by name, as the program registers them.
+void registerProcedures() {
+    attendance::registerSheetProcedures();
+    attendance::registerPunchProcedures();
+    attendance::registerMasterDataProcedures();
+    attendance::registerPayrollProcedures();
+    attendance::registerLedgerProcedures();
+    attendance::registerHoursReportProcedures();
+}
+
+// The first open window that has control `id`; waits for it up to a minute.
+ui::WindowId windowWith(const char* id) {
+    ui::WindowId found = 0;
+    ui::waitForViews(
+        [&](const std::vector<ui::WindowView>& views) {
+            for (const auto& v : views)
+                if (v.control(id)) found = v.id;
+            return found != 0;
+        },
+        std::chrono::seconds(60));
+    if (!found) throw std::runtime_error(std::string("no window with ") + id);
+    return found;
+}
+
+TEST(ClerkScreen, AFormOverAMaximisedListOpensWholeAndTheListKeepsItsLayout) {
+    testsupport::QtScreen qt("clerk_screen_test", testsupport::kClerkScreen);
+    qt.app().setQuitOnLastWindowClosed(false);
+    shelltest::DemoInstallation inst;
+    shelltest::WorkingFolder here(inst.path());
+    registerProcedures();
+    qtui::setIconFolder(TARVO_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+
+    const auto operate = [&](ui::WindowId frame) {
+        // The clerk gives the frame the whole screen.
+        gui([&] { fe.frame()->showMaximized(); });
+        QTest::qWait(300);
+        expectFrameOnScreen(fe, "maximised frame");
+
+        op.press(frame, "?RLUGAR");
+        const ui::WindowId list = findMasterWindow(kPlaces, false);
+        op.waitIdle();
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list as it opens";
+
+        gui([&] { subWindow(fe, list)->showMaximized(); });
+        waitLaidOut(fe, op, list);
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the maximised list";
+        shootScreen(fe, "clerk_places_maximised.png");
+
+        // Insert, as the clerk presses it on the list.
+        op.select(list, "?BROWSE:5");
+        op.waitIdle();
+        const int listControl = op.control(list, "?BROWSE:5").number;
+        gui([&] {
+            QWidget* l = fe.controlWidget(list, listControl);
+            ASSERT_NE(l, nullptr);
+            l->setFocus();
+            QTest::keyClick(l, Qt::Key_Insert);
+        });
+        const ui::WindowId form = findMasterWindow(kPlaces, true);
+        op.waitIdle();
+        const ui::WindowView formView = op.view(form);
+        gui([&] {
+            QMdiSubWindow* sub = subWindow(fe, form);
+            ASSERT_NE(sub, nullptr);
+            EXPECT_FALSE(sub->isMaximized()) << "the form opens at its own size";
+            const qtui::Units u = qtui::Units::of(sub->widget()->font());
+            QWidget* content = sub->widget()->findChild<QWidget*>(QStringLiteral("content"));
+            if (!content) content = sub->widget();
+            EXPECT_EQ(content->size(), QSize(u.px(formView.rect.width), u.py(formView.rect.height)))
+                << "the form's declared size";
+        });
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, form)), "") << "the form over the maximised list";
+        shootScreen(fe, "clerk_place_form_over_maximised_list.png");
+
+        // Escape leaves the form as Cancel does: nothing was typed, so nothing is asked.
+        const int first = op.view(form).focus;
+        gui([&] {
+            QWidget* f = fe.controlWidget(form, first);
+            ASSERT_NE(f, nullptr);
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        ASSERT_TRUE(ui::waitForViews(
+            [&](const std::vector<ui::WindowView>& views) {
+                for (const auto& v : views)
+                    if (v.id == form) return false;
+                return true;
+            },
+            std::chrono::seconds(60)))
+            << "Escape closes the form";
+        waitLaidOut(fe, op, list);
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the list after the form";
+        shootScreen(fe, "clerk_places_after_form.png");
+
+        // Restored, the list lays itself out for its normal size again: its buttons are there.
+        gui([&] { subWindow(fe, list)->showNormal(); });
+        waitLaidOut(fe, op, list);
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the restored list";
+        for (const char* button : {"?INSERT:6", "?CHANGE:6", "?DELETE:6", "?CLOSE"}) {
+            const int n = op.control(list, button).number;
+            gui([&] {
+                QWidget* b = fe.controlWidget(list, n);
+                ASSERT_NE(b, nullptr);
+                EXPECT_TRUE(b->isVisible()) << button;
+                EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry())) << button << " inside the restored list";
+            });
+        }
+        shootScreen(fe, "clerk_places_restored.png");
+
+        // A second list, then both tiled one above the other and side by side.
+        op.press(frame, "?RSEDE");
+        const ui::WindowId sites = findMasterWindow(kSites, false);
+        op.waitIdle();
+        QRect frameBefore;
+        gui([&] { frameBefore = fe.frame()->frameGeometry(); });
+        for (const char* tile : {"?TILEHORIZONTAL", "?TILEVERTICAL"}) {
+            op.press(frame, tile);
+            waitLaidOut(fe, op, list);
+            waitLaidOut(fe, op, sites);
+            expectFrameOnScreen(fe, tile);
+            gui([&] { EXPECT_EQ(fe.frame()->frameGeometry(), frameBefore) << tile << " leaves the frame as it was"; });
+            EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list after " << tile;
+            EXPECT_EQ(lines(testsupport::layoutFaults(fe, sites)), "") << "the sites' list after " << tile;
+            shootScreen(fe, std::string("clerk_") + (tile[5] == 'H' ? "tile_horizontal" : "tile_vertical") + ".png");
+        }
+        op.press(sites, "?CLOSE");
+        op.press(list, "?CLOSE");
+        op.waitIdle();
+    };
+    const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
+    EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },
+                                      operate),
+              0);
+}
+
+// The export window prints the assignments' list: while the pages show, the export window (a
+// dialog, which stays above the frame) waits out of sight; it comes back when the previewer
+// closes.
+TEST(ClerkScreen, TheExportWindowStepsAsideForItsPreviewer) {
+    testsupport::QtScreen qt("clerk_screen_test", testsupport::kClerkScreen);
+    qt.app().setQuitOnLastWindowClosed(false);
+    shelltest::DemoInstallation inst;
+    shelltest::WorkingFolder here(inst.path());
+    registerProcedures();
+    qtui::setIconFolder(TARVO_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+
+    const auto operate = [&](ui::WindowId frame) {
+        op.press(frame, "?RUBICACION");
+        const ui::WindowId list = windowWith("?QIVEXPORTAR");
+        op.waitIdle();
+        op.press(list, "?QIVEXPORTAR");
+        const ui::WindowId exportWindow = windowWith("?IMPRIME");
+        op.waitIdle();
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, exportWindow)), "") << "the export window";
+        shootScreen(fe, "clerk_export_window.png");
+        op.press(exportWindow, "?IMPRIME");
+        const ui::WindowId preview = windowWith("?TOGGLEPRINTBUTTON");
+        op.waitIdle();
+        testsupport::onWindow(fe, preview, [&](QWidget& previewer) {
+            const QRect shown(previewer.mapToGlobal(QPoint(0, 0)), previewer.size());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
+                EXPECT_FALSE(w->frameGeometry().intersects(shown))
+                    << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
+            }
+            QWidget* exporter = fe.windowWidget(exportWindow);
+            ASSERT_NE(exporter, nullptr);
+            EXPECT_FALSE(exporter->isVisible()) << "the export window waits behind its previewer";
+        });
+        QTest::qWait(500);
+        shootScreen(fe, "clerk_export_preview.png");
+        op.press(preview, "?CANCELBUTTON");
+        ASSERT_TRUE(ui::waitForViews(
+            [&](const std::vector<ui::WindowView>& views) {
+                for (const auto& v : views)
+                    if (v.id == preview) return false;
+                return true;
+            },
+            std::chrono::seconds(60)));
+        op.waitIdle();
+        gui([] {});
+        gui([&] {
+            QWidget* exporter = fe.windowWidget(exportWindow);
+            ASSERT_NE(exporter, nullptr);
+            EXPECT_TRUE(exporter->isVisible()) << "the export window is back once the pages have gone";
+        });
+        shootScreen(fe, "clerk_export_after_preview.png");
+        op.press(exportWindow, "?SALIR");
+        op.waitIdle();
+        op.press(list, "?CLOSE");
+        op.waitIdle();
+    };
+    const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
+    EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },
+                                      operate),
+              0);
+}
+
+}  // namespace
