@@ -435,6 +435,56 @@ TEST_F(PayrollBridge, AClockOrCodeTooWideForASlotWritesNothing) {
     EXPECT_EQ(slotsOf("1300"), "199990000000000") << "the run goes on";
 }
 
+// The payroll file keeps the bytes its own system wrote: the write-back changes the card slots
+// and nothing else, even in a record whose name and address hold characters the program's code
+// page lacks (box drawing) or holds elsewhere (É, Ü: control bytes there); the copy reads the
+// texts converted once. Byte for byte.
+TEST_F(PayrollBridge, ThePayrollFileKeepsItsOwnBytesAndTheProgramReadsItsTextsOnce) {
+    struct Row {
+        const char* code;
+        std::string name, calle, slots;
+        int card;  // clock 1; 0: none
+    };
+    const Row rows[] = {
+        {"1100", "M\x9ALLER \xB3 \xC4 ROSA", "Pje. \xB0\xB1 Norte \xA6", "000000000000000", 7},  // NOVEDAD, written
+        {"1200", "N\xE9\xA5" "EZ, ANDR\x90S", "Av. San Mart\xA1n 88", "100080000000000", 8},  // already right
+        {"1300", "PEREZ, JUAN", "SAN MARTIN 120", "199990000000000", 0},                        // VERIFICAR
+    };
+    for (const Row& r : rows) {
+        Payroll p;
+        p.code = r.code;
+        p.name = r.name;
+        p.calle = r.calle;
+        p.slots = r.slots;
+        addPayroll(p);
+        if (r.card) addCard(std::stoi(r.code), 1, r.card);
+    }
+    const std::vector<std::string> before = payrollRecords();
+
+    const std::vector<Box> boxes = run(Exportar_Datos_Tarjetas);
+    ASSERT_EQ(boxes.size(), 2u);
+    std::string shown = core::utf8ToCp1252("MÜLLER ? ? ROSA");
+    shown.resize(30, ' ');
+    EXPECT_EQ(boxes[0].text, "NOVEDAD: 1100 [100070000000000]  [000000000000000] " + shown);
+    EXPECT_EQ(boxes[1].text, "VERIFICAR: 1300 [sin-datos]  [199990000000000] PEREZ, JUAN" + std::string(19, ' '));
+    std::vector<std::string> expected = before;
+    expected[0].replace(8, 15, "100070000000000");
+    EXPECT_EQ(payrollRecords(), expected) << "only the card slots of 1100 changed";
+
+    // The copy into EMPLEADOS: names and streets in the program's code page, converted once.
+    run(Pasar_Datos_Emplea);
+    EXPECT_EQ(payrollRecords(), expected) << "the copy writes nothing into the payroll file";
+    data::Table t(empleadosDecl());
+    data::Record e;
+    ASSERT_TRUE(employee(1, 200, e, t));
+    EXPECT_EQ(core::clip(e.text(EMP::EMP_Nombre)), core::utf8ToCp1252("NÚÑEZ, ANDRÉS"));
+    EXPECT_EQ(core::clip(e.text(EMP::EMP_Calle)), core::utf8ToCp1252("Av. San Martín 88"));
+    t.close();
+    ASSERT_TRUE(employee(1, 100, e, t));
+    EXPECT_EQ(core::clip(e.text(EMP::EMP_Nombre)), core::utf8ToCp1252("MÜLLER ? ? ROSA"));
+    EXPECT_EQ(core::clip(e.text(EMP::EMP_Calle)), core::utf8ToCp1252("Pje. ?? Norte ª"));
+}
+
 TEST_F(PayrollBridge, AChangeMadeWhileTheBoxWaitsIsKept) {
     Payroll p;
     p.code = "1100";
