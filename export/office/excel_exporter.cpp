@@ -33,6 +33,26 @@ std::string cell(const std::string& letters, long row) { return letters + std::t
 
 bool isTextValue(const core::Value& v) { return std::holds_alternative<std::string>(v); }
 
+// The number format that shows a plain number written as `text` ("0012", "-3", "12.50") the way
+// the text does: as many digits as it has when it starts with a zero, as many decimals as it
+// has. False when the text is no plain number.
+bool numberFormatShowing(std::string_view text, std::string& format) {
+    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    std::size_t whole = 0, decimals = 0;
+    bool point = false;
+    const bool leadingZero = i < text.size() && text[i] == '0';
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') (point ? decimals : whole) += 1;
+        else if (c == '.' && !point) point = true;
+        else return false;
+    }
+    if (whole == 0 || (point && decimals == 0)) return false;
+    format.assign(leadingZero && whole > 1 ? whole : 1, '0');
+    if (decimals > 0) format.append(".").append(decimals, '0');
+    return true;
+}
+
 // The rows one sheet holds of the data, for the totals.
 struct SheetRows {
     std::string name;
@@ -186,6 +206,7 @@ void Queue_Excel(ExportContext& context) {
         bool unformatted = false; // "@S255": the value's own text
         bool numeric = false;     // "@N": the value's own text, typed
         bool textPicture = false; // any other "@S"
+        bool totalled = false;    // summed in the totals row: its numbers go as numbers
         std::optional<core::Picture> picture;
         int bgField = 0;          // the background colour's field, or 0
     };
@@ -196,6 +217,7 @@ void Queue_Excel(ExportContext& context) {
         p.chosen = &context.chosen[j - 1];
         p.field = context.columnPosition(p.chosen->id);
         p.letters = columnLetters(static_cast<int>(prepared.size()) + 1);
+        p.totalled = p.chosen->totalled();
         if (p.field > 0) {
             const std::string_view raw = core::clip(context.columns[static_cast<std::size_t>(p.field) - 1].pict);
             const std::string pict = core::upper(raw);
@@ -216,7 +238,7 @@ void Queue_Excel(ExportContext& context) {
     int sheet = 1;
     std::string lastLetters;
     const bool spanish = core::clip(o.lenguaje) == "Spanish";
-    std::string address, text;
+    std::string address, text, numberFormat;
     for (std::size_t i = 1; frame.nextRow(i); ++i) {
         ++nr;
         if (i == 1) sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
@@ -257,8 +279,17 @@ void Queue_Excel(ExportContext& context) {
                         text.assign(core::trimLeft(shown));
                         asText = asText || p.textPicture;
                     }
-                    if (asText) xl.SetNumberFormat("@");
-                    xl.SetFormula(text);
+                    // A column the clerk totals is summed, and a sum counts numbers only: a
+                    // number held as text there goes as a number, in a format that shows it
+                    // as the text did ("0012" as 0012).
+                    const std::string_view plain = trimBlanks(text);
+                    if (asText && p.totalled && numberFormatShowing(plain, numberFormat)) {
+                        xl.SetNumberFormat(numberFormat);
+                        xl.SetFormula(plain);
+                    } else {
+                        if (asText) xl.SetNumberFormat("@");
+                        xl.SetFormula(text);
+                    }
                 }
                 // A background colour from the field two places on, when its name says so.
                 if (p.bgField > 0) {

@@ -125,6 +125,49 @@ TEST_F(OfficeExport, ExcelLaysTheListOutAndKeepsItsTexts) {
     picture(folder.path() / "lista", "excel-demo");
 }
 
+TEST_F(OfficeExport, ExcelTotalsSumTheNumbersOfTextColumns) {
+    // Totalled columns under a text picture and unformatted: their numbers go as numbers,
+    // shown as the texts were; a text that is no number stays text. Beside them, an untotalled
+    // text column keeps its codes as text.
+    core::Queue q({{"Horas", FieldType::String, 10}, {"Monto", FieldType::String, 10}, {"Codigo", FieldType::String, 10}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Horas", 10, "@s5", 1);
+    addDescriptor(d, 2, "Monto", 10, "@S255", 1);
+    addDescriptor(d, 3, "Codigo", 10, "@s5");
+    const char* rows[][3] = {{"0012", "10.50", "0012"}, {"7", "-3", "7"}, {"abc", "2", "x"}, {"1.5", "", "1.5"}};
+    for (const auto& r : rows) {
+        q.clearBuffer();
+        for (int k = 0; k < 3; ++k) q.set(k + 1, std::string(r[k]));
+        q.add();
+    }
+    ExportContext context = contextFor(q, d, "1,2,3,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "totales.xlsx";
+    context.options.createExcel = 1;
+    context.options.autoformato = 16;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    const auto f = xlsx("totales.xlsx");
+    EXPECT_EQ(cellValue(f, "Sheet1!A7"), "n 12");
+    EXPECT_NE(cellStyle(f, "Sheet1!A7").find("fmt=0000 "), std::string::npos) << cellStyle(f, "Sheet1!A7");
+    EXPECT_EQ(cellValue(f, "Sheet1!A8"), "n 7");
+    EXPECT_EQ(cellValue(f, "Sheet1!A9"), "s abc");
+    EXPECT_EQ(cellValue(f, "Sheet1!A10"), "n 1.5");
+    EXPECT_EQ(cellValue(f, "Sheet1!B7"), "n 10.5");
+    EXPECT_NE(cellStyle(f, "Sheet1!B7").find("fmt=0.00 "), std::string::npos) << cellStyle(f, "Sheet1!B7");
+    EXPECT_EQ(cellValue(f, "Sheet1!B8"), "n -3");
+    EXPECT_EQ(cellValue(f, "Sheet1!C7"), "s 0012");
+    EXPECT_EQ(cellValue(f, "Sheet1!C10"), "s 1.5");
+    EXPECT_EQ(cellValue(f, "Sheet1!A11"), "f =SUM(A7:A10)");
+    EXPECT_EQ(cellValue(f, "Sheet1!B11"), "f =SUM(B7:B10)");
+    // The totals a reader shows without calculating: the values stored with the formulas.
+    const fs::path script = folder.path() / "totals.py";
+    std::ofstream(script) << "import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1], data_only=True).active\n"
+                             "print(ws['A11'].value, ws['B11'].value)\n";
+    EXPECT_EQ(run("/usr/bin/python3 " + script.string() + " " + (folder.path() / "totales.xlsx").string()), "20.5 9.5\n");
+}
+
 TEST_F(OfficeExport, ExcelHeadingLinesAndStartRow) {
     ExportContext context = givenName("h.xls");
     context.options.excelInicio = 3;
