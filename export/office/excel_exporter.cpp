@@ -125,6 +125,7 @@ void Queue_Excel(ExportContext& context) {
 
     // The logo, over A1:B1 merged.
     if (!core::clip(o.pathImagen).empty()) {
+        ExcelAutomation::SidePart side(xl, "el logo");
         xl.Write("Range(\"A1:B1\").Select", "1");
         xl.Call("ActiveSheet.Pictures.Insert(" + automation::quoted(core::clip(o.pathImagen)) + ")");
         xl.Call("Selection.Merge");
@@ -151,16 +152,22 @@ void Queue_Excel(ExportContext& context) {
     row += 2;
     const int titleRow = row;
     xl.SelectRange(cell("A", titleRow));
-    xl.SetBold(1);
-    if (o.tTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(o.tTextColor));
-    if (o.tTextBack != 0) xl.SetInteriorColorIndex(o.tTextBack);
-    if (!core::clip(o.tTextFont).empty()) xl.SetFontName(o.tTextFont);
-    if (o.tTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(o.tTextFontSize));
+    {
+        ExcelAutomation::SidePart side(xl, "el formato del t\xEDtulo");
+        xl.SetBold(1);
+        if (o.tTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(o.tTextColor));
+        if (o.tTextBack != 0) xl.SetInteriorColorIndex(o.tTextBack);
+        if (!core::clip(o.tTextFont).empty()) xl.SetFontName(o.tTextFont);
+        if (o.tTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(o.tTextFontSize));
+    }
     xl.SetNumberFormat("@");
     xl.SetFormula(o.titulo);
-    const std::string mergeLetter = titleMergeLetter(context.chosen.size());
-    xl.Write("Range(\"A" + std::to_string(titleRow) + ":" + mergeLetter + std::to_string(titleRow) + "\").Select", "1");
-    xl.Call("Selection.Merge");
+    {
+        ExcelAutomation::SidePart side(xl, "el formato del t\xEDtulo");
+        const std::string mergeLetter = titleMergeLetter(context.chosen.size());
+        xl.Write("Range(\"A" + std::to_string(titleRow) + ":" + mergeLetter + std::to_string(titleRow) + "\").Select", "1");
+        xl.Call("Selection.Merge");
+    }
 
     // Extra heading lines and the column headings.
     long nr = titleRow + 2;
@@ -186,6 +193,7 @@ void Queue_Excel(ExportContext& context) {
         xl.SetItalic(1);
         xl.SetNumberFormat("@");
         xl.SetFormula(c.heading);
+        ExcelAutomation::SidePart side(xl, "el formato de los encabezados de columna");
         if (c.hTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(c.hTextColor));
         if (c.hTextBack != 0) xl.SetInteriorColorIndex(c.hTextBack);
         if (!core::clip(c.hTextFont).empty()) xl.SetFontName(c.hTextFont);
@@ -207,6 +215,7 @@ void Queue_Excel(ExportContext& context) {
         bool numeric = false;     // "@N": the value's own text, typed
         bool textPicture = false; // any other "@S"
         bool totalled = false;    // summed in the totals row: its numbers go as numbers
+        bool styled = false;      // a detail style of its own
         std::optional<core::Picture> picture;
         int bgField = 0;          // the background colour's field, or 0
     };
@@ -218,6 +227,8 @@ void Queue_Excel(ExportContext& context) {
         p.field = context.columnPosition(p.chosen->id);
         p.letters = columnLetters(static_cast<int>(prepared.size()) + 1);
         p.totalled = p.chosen->totalled();
+        p.styled = p.chosen->fTextColor != 0 || p.chosen->fTextBack != 0 || !core::clip(p.chosen->fTextFont).empty() ||
+                   p.chosen->fTextFontSize != 0;
         if (p.field > 0) {
             const std::string_view raw = core::clip(context.columns[static_cast<std::size_t>(p.field) - 1].pict);
             const std::string pict = core::upper(raw);
@@ -299,13 +310,19 @@ void Queue_Excel(ExportContext& context) {
                     else if (const auto* d = std::get_if<double>(&bg)) c = *d;
                     else c = std::strtod(std::get<std::string>(bg).c_str(), nullptr);
                     const auto colour = static_cast<std::int64_t>(std::trunc(c));
-                    if (colour != -1) xl.Write("Selection.Interior.Color", std::to_string(SystemColorToRgb(colour)));
+                    if (colour != -1) {
+                        ExcelAutomation::SidePart side(xl, "el color de fondo de las filas");
+                        xl.Write("Selection.Interior.Color", std::to_string(SystemColorToRgb(colour)));
+                    }
                 }
             }
-            if (chosen.fTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(chosen.fTextColor));
-            if (chosen.fTextBack != 0) xl.SetInteriorColorIndex(chosen.fTextBack);
-            if (!core::clip(chosen.fTextFont).empty()) xl.SetFontName(chosen.fTextFont);
-            if (chosen.fTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(chosen.fTextFontSize));
+            if (p.styled) {
+                ExcelAutomation::SidePart side(xl, "el formato de las columnas");
+                if (chosen.fTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(chosen.fTextColor));
+                if (chosen.fTextBack != 0) xl.SetInteriorColorIndex(chosen.fTextBack);
+                if (!core::clip(chosen.fTextFont).empty()) xl.SetFontName(chosen.fTextFont);
+                if (chosen.fTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(chosen.fTextFontSize));
+            }
             if (i == 1) lastLetters = p.letters;
         }
     }
@@ -343,9 +360,13 @@ void Queue_Excel(ExportContext& context) {
         const long bottom = last ? totalsRow : sheets[s].last;
         const std::string range = "A" + std::to_string(top) + ":" + lastLetters + std::to_string(bottom);
         xl.SelectRange(range);
-        xl.Call("Selection.Columns.AutoFit");
+        {
+            ExcelAutomation::SidePart side(xl, "el ajuste del ancho de las columnas");
+            xl.Call("Selection.Columns.AutoFit");
+        }
         if (o.autoformato != 16) {
             xl.SelectRange(range);
+            ExcelAutomation::SidePart side(xl, "el autoformato");
             xl.AutoFormat(static_cast<std::uint8_t>(formatNumber));
         }
     }
@@ -372,6 +393,9 @@ void Queue_Excel(ExportContext& context) {
         ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
                     " MENSAJE AL OPERADOR", ui::Icon::Warning);
     } else {
+        // Saved: what was left out is said, and the workbook is shown as asked all the same.
+        if (!xl.leftOut().empty())
+            ui::message(leftOutMessage(file, xl.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
         frame.finish();
     }
     xl.Destruct();

@@ -14,7 +14,32 @@ std::string_view clipped(std::string_view text) {
 }
 
 void OfficeAutomation::keep(const automation::Status& status, std::string_view member) {
-    if (!status.ok() && !firstFailure_) firstFailure_ = automation::Failure{status, std::string(member)};
+    if (status.ok()) return;
+    if (!side_.empty()) {
+        for (const LeftOut& l : leftOut_)
+            if (l.what == side_) return;  // said once, however many cells it missed
+        leftOut_.push_back({std::string(side_), status.text});
+        return;
+    }
+    if (!firstFailure_) firstFailure_ = automation::Failure{status, std::string(member)};
+}
+
+OfficeAutomation::SidePart::SidePart(OfficeAutomation& automation, std::string_view what)
+    : automation_(automation), previous_(automation.side_) {
+    automation_.side_ = what;
+}
+
+OfficeAutomation::SidePart::~SidePart() { automation_.side_ = previous_; }
+
+std::string leftOutMessage(std::string_view file, const std::vector<OfficeAutomation::LeftOut>& parts) {
+    std::string text = "El archivo " + std::string(file) + " se guard\xF3, pero sin ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " ni " : ", ";
+        text += parts[i].what;
+    }
+    text += ":";
+    for (const OfficeAutomation::LeftOut& part : parts) text += "\n- " + part.what + ": " + part.why;
+    return text;
 }
 
 std::shared_ptr<automation::Container> OfficeAutomation::container(std::string_view member) {

@@ -70,27 +70,41 @@ void Queue_Word(ExportContext& context) {
     wd.AddDocument();
     wd.SetWindowState();
 
-    // The title block.
-    wd.SetBold(1);
-    wd.SetFontSize(15);
-    wd.SetParagraphAlignment(1);
-    wd.SetFontColorIndex(7);
+    // The title block. Its look is a side part: refused, the title is plain and the document
+    // is saved all the same.
+    constexpr std::string_view titleLook = "el formato del t\xEDtulo";
+    {
+        WordAutomation::SidePart side(wd, titleLook);
+        wd.SetBold(1);
+        wd.SetFontSize(15);
+        wd.SetParagraphAlignment(1);
+        wd.SetFontColorIndex(7);
+    }
     wd.TypeText(oneCell(o.titulo));
     wd.Call("Selection.TypeParagraph");
     wd.Call("Selection.MoveUp(5,1,1)");
-    wd.Write("Selection.ParagraphFormat.Shading.ForegroundPatternColor", "-16777216");
-    wd.Write("Selection.ParagraphFormat.Shading.BackgroundPatternColor", "10066329");
+    {
+        WordAutomation::SidePart side(wd, titleLook);
+        wd.Write("Selection.ParagraphFormat.Shading.ForegroundPatternColor", "-16777216");
+        wd.Write("Selection.ParagraphFormat.Shading.BackgroundPatternColor", "10066329");
+    }
     wd.MoveDown(2);
-    wd.SetFontSize(11);
-    wd.SetParagraphAlignment(3);
+    {
+        WordAutomation::SidePart side(wd, titleLook);
+        wd.SetFontSize(11);
+        wd.SetParagraphAlignment(3);
+    }
     wd.Call("Selection.TypeParagraph");
     wd.Call("Selection.TypeParagraph");
 
     for (const std::string& line : context.headerLines) {
-        wd.SetFontColorIndex(1);
-        wd.SetBold(1);
-        wd.SetFontSize(9);
-        wd.SetParagraphAlignment(0);
+        {
+            WordAutomation::SidePart side(wd, "el formato de las l\xEDneas de encabezado");
+            wd.SetFontColorIndex(1);
+            wd.SetBold(1);
+            wd.SetFontSize(9);
+            wd.SetParagraphAlignment(0);
+        }
         wd.TypeText(oneCell(line));
         wd.TypeText("\r");
     }
@@ -100,14 +114,21 @@ void Queue_Word(ExportContext& context) {
     }
 
     // The heading line.
-    wd.SetFontColorIndex(1);
-    wd.SetBold(1);
+    constexpr std::string_view headingLook = "el formato de los encabezados de columna";
+    {
+        WordAutomation::SidePart side(wd, headingLook);
+        wd.SetFontColorIndex(1);
+        wd.SetBold(1);
+    }
     for (std::size_t k = 1; k <= context.chosen.size(); ++k) {
         if (k > 1) wd.TypeText("\t");
         wd.TypeText(oneCell(context.chosen[k - 1].heading));
     }
     wd.TypeText("\r");
-    wd.SetBold(0);
+    {
+        WordAutomation::SidePart side(wd, headingLook);
+        wd.SetBold(0);
+    }
 
     // One line per row.
     const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
@@ -137,6 +158,9 @@ void Queue_Word(ExportContext& context) {
         ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
                     " MENSAJE AL OPERADOR", ui::Icon::Warning);
     } else {
+        // Saved: what was left out is said, and the document is shown as asked all the same.
+        if (!wd.leftOut().empty())
+            ui::message(leftOutMessage(file, wd.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
         frame.finish();
     }
     wd.Destruct();

@@ -281,6 +281,32 @@ TEST_F(OfficeExport, ExcelReplacesAnOldFileAndAFailedSaveSaysSoOnce) {
     EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
 }
 
+TEST_F(OfficeExport, ExcelLeavesOutARefusedLogoAndColourSaysSoAndStillShowsTheWorkbook) {
+    std::ofstream(folder.path() / "lista.xlsx") << "viejo";
+    std::ofstream(folder.path() / "logo.png") << "no es una imagen";
+    ExportContext context = givenName("lista.xlsx");
+    context.options.pathImagen = "c:\\logo.png";
+    context.options.tTextColor = 60;  // past the palette's 56
+    context.options.preview = 1;
+    ui::start([&] { Queue_Excel(context); });
+    auto box = op.waitForDialog();
+    EXPECT_EQ(box->caption, " MENSAJE AL OPERADOR");
+    EXPECT_EQ(box->text.rfind("El archivo ", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("lista.xlsx se guard\xF3, pero sin el logo ni el formato del t\xEDtulo:"), std::string::npos)
+        << box->text;
+    EXPECT_NE(box->text.find("60"), std::string::npos) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    // Written and shown: everything but the two parts.
+    const auto f = xlsx("lista.xlsx");
+    EXPECT_EQ(cellValue(f, "Sheet1!A4"), "s Personal por lugar");
+    EXPECT_EQ(cellValue(f, "Sheet1!B7"), "s 0012");
+    EXPECT_EQ(f.count("pictures"), 0u);
+    const auto opened = session.frontEnd().openedDocuments();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("lista.xlsx"), std::string::npos);
+}
+
 TEST_F(OfficeExport, ExcelOpeningAWorkbookIsTheOnePathNotServed) {
     std::ofstream(folder.path() / "abierto.xls") << "de otro programa";
     ExportContext context = givenName("abierto.xls");
