@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/automation/excel_office.h"
 #include "platform/automation/excel_workbook.h"
 #include "platform/automation/files.h"
 #include "platform/automation/typed_input.h"
@@ -236,6 +237,7 @@ double sumOf(const Workbook& wb, int sheetIndex, std::string_view formula) {
 // A typed text into a cell, as the spreadsheet takes typed input under 1033.
 void typeInto(Workbook& wb, Sheet& sheet, int row, int col, const std::string& text) {
     Cell& cell = sheet.cell(row, col);
+    cell.written = true;
     const CellStyle& style = wb.styles[static_cast<std::size_t>(cell.style)];
     if (style.numberFormat == "@") {
         cell.kind = text.empty() ? Cell::Empty : Cell::Text;
@@ -452,6 +454,7 @@ public:
         return findMember(table, name);
     }
     Status invoke(const Member&, Invoke, std::span<const Value> args, Value& v) override {
+        if (!wb_->openedFrom.empty()) return failure(kMemberFailed, "un libro que se abre no recibe im\xE1genes");
         std::filesystem::path file;
         std::string error;
         excel::Picture p;
@@ -543,6 +546,7 @@ private:
                            piece.find('(') != std::string_view::npos;
         if (lotus || (piece.size() > 1 && piece[0] == '=')) {
             Cell& cell = sheet.cell(row, col);
+            cell.written = true;
             cell.kind = Cell::Formula;
             cell.text = std::string(piece.substr(1));
             const double sum = sumOf(*wb_, sheet_, cell.text);
@@ -629,9 +633,14 @@ public:
         std::string error;
         if (!resolveFile(std::get<std::string>(args[0]), file, error)) return failure(kMemberFailed, error);
         const Workbook& wb = *wb_;
-        if (!saveReplacing(file, [&](const std::filesystem::path& tmp, std::string& e) { return excel::writeXlsx(wb, tmp, e); },
-                           error))
-            return failure(kMemberFailed, error);
+        auto write = [&](const std::filesystem::path& tmp, std::string& e) {
+            if (wb.openedFrom.empty()) return excel::writeXlsx(wb, tmp, e);
+            // A workbook opened by name: what it holds goes into its own content.
+            const Status s = excel::writeIntoWorkbook(wb, wb.openedFrom, tmp);
+            if (!s.ok()) e = s.text;
+            return s.ok();
+        };
+        if (!saveReplacing(file, write, error)) return failure(kMemberFailed, error);
         v = true;
         return {};
     }
@@ -652,7 +661,7 @@ public:
         };
         return findMember(table, name);
     }
-    Status invoke(const Member& m, Invoke, std::span<const Value>, Value& v) override {
+    Status invoke(const Member& m, Invoke, std::span<const Value> args, Value& v) override {
         switch (m.id) {
             case 1: {
                 auto wb = std::make_shared<Workbook>();
@@ -661,9 +670,29 @@ public:
                 v = std::make_shared<WorkbookObject>(st_, wb);
                 return {};
             }
-            case 2:
-                return failure(kMemberFailed,
-                               "no se puede abrir un libro existente: solo se crean libros nuevos, y el archivo queda como estaba");
+            case 2: {
+                // The workbook's sheets by name, its other content left in the file: written into
+                // when it is saved.
+                if (args[0].index() != 4 || std::get<std::string>(args[0]).empty())
+                    return failure(kMemberFailed, "falta el nombre del libro");
+                std::filesystem::path file;
+                std::string error;
+                if (!resolveFile(std::get<std::string>(args[0]), file, error)) return failure(kMemberFailed, error);
+                std::vector<std::string> names;
+                int active = 0;
+                const Status s = excel::readWorkbookShape(file, names, active);
+                if (!s.ok()) return s;
+                auto wb = std::make_shared<Workbook>();
+                wb->openedFrom = file;
+                for (const std::string& name : names) {
+                    wb->addSheet();
+                    wb->sheets.back().name = name;
+                }
+                wb->active = active;
+                st_->workbooks.push_back(wb);
+                v = std::make_shared<WorkbookObject>(st_, wb);
+                return {};
+            }
             case 3: v = std::int64_t(st_->workbooks.size()); return {};
         }
         return failure(kUnknownName, m.name);

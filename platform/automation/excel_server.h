@@ -4,9 +4,11 @@
 // temporary name in the target's folder, renamed over the target). Members:
 //   Application: Visible, WindowState, ScreenUpdating, Workbooks, Range(a[,b]), Selection,
 //     ActiveCell, ActiveSheet, ActiveWorkbook, ActiveWindow, Sheets([n]), Application
-//   Workbooks: Add, Open (refused: a user's workbook is never rewritten), Count
+//   Workbooks: Add, Open(file) (the workbook's sheets by name; what is written goes into the
+//     file's own content when it is saved, through the office suite: excel_office.h), Count
 //   Workbook: SaveAs(file, ...), Sheets([n]);  Sheets: Count, Add (appends), Item(n)
 //   Worksheet: Select, Activate, Paste, Pictures, Range(a[,b]), Name;  Pictures: Insert(file)
+//     (not into an opened workbook)
 //   Window: Close([save]), WindowState
 //   Range: Select, Font, Interior, NumberFormat, HorizontalAlignment, Merge, Columns, AutoFit,
 //     AutoFormat(n, ...), FormulaR1C1, Formula, Value

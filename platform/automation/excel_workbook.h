@@ -47,6 +47,7 @@ struct CellStyle {
 
 struct Cell {
     enum Kind : std::uint8_t { Empty, Number, Text, Bool, Formula } kind = Empty;
+    bool written = false;  // given a value (an empty one too), not only a format
     int style = 0;
     double number = 0;  // Number, Bool (1/0), Formula's value
     std::string text;   // Text; Formula without its "="
@@ -80,6 +81,9 @@ struct StyleChange {
 };
 
 struct Workbook {
+    // The file a workbook opened by name comes from (empty for a new one): it is saved by
+    // writing what this one holds into that file's content (excel_office.h).
+    std::filesystem::path openedFrom;
     std::vector<Sheet> sheets;
     int active = 0;  // index into sheets
     std::vector<CellStyle> styles{CellStyle{}};

@@ -307,7 +307,7 @@ TEST_F(OfficeExport, ExcelLeavesOutARefusedLogoAndColourSaysSoAndStillShowsTheWo
     EXPECT_NE(opened[0].find("lista.xlsx"), std::string::npos);
 }
 
-TEST_F(OfficeExport, ExcelOpeningAWorkbookIsTheOnePathNotServed) {
+TEST_F(OfficeExport, ExcelIntoAWorkbookWithoutAnOfficeSaysSoAndKeepsTheFile) {
     std::ofstream(folder.path() / "abierto.xls") << "de otro programa";
     ExportContext context = givenName("abierto.xls");
     context.options.createExcel = 0;

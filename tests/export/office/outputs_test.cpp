@@ -234,6 +234,13 @@ protected:
             EXPECT_EQ(odsCell(sheet, "C" + row), "s " + utf8(rows[i].street)) << row;
         }
     }
+    // Files a store left beside the workbook (temporary names start with a dot).
+    std::vector<std::string> hiddenLeftovers() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+        return names;
+    }
     std::string connect;
 };
 
@@ -243,6 +250,94 @@ TEST_F(EveryOutput, AccentedNamesArriveWhole) {
 
 TEST_F(EveryOutput, TextsOfTheCallSyntaxArriveExactlyAndNameTheFile) {
     everyOutputReadsBack(kSyntax, "Informe (version \"final\").", "ver (anexo \"B\").", "x\")=y", "c.xls\",1,\"");
+}
+
+}  // namespace
+}  // namespace exporttest
+
+namespace exporttest {
+namespace {
+
+// Writing into a workbook the clerk already has: the office reads and writes it.
+class ExcelIntoWorkbook : public EveryOutput {};
+
+TEST_F(ExcelIntoWorkbook, TheListGoesIntoTheActiveSheetAndEverythingElseStays) {
+    // A workbook of three sheets that opens on the second, with texts, numbers, a formula, a
+    // format and a merged range of its own.
+    const fs::path book = folder.path() / "planilla.xlsx";
+    const fs::path maker = folder.path() / "make.py";
+    std::ofstream(maker) << "import sys, openpyxl\n"
+                            "from openpyxl.styles import Font\n"
+                            "wb = openpyxl.Workbook()\n"
+                            "r = wb.active; r.title = 'Resumen'; r['A1'] = 'Resumen anual'; r['B2'] = 7.25\n"
+                            "d = wb.create_sheet('Datos'); d['A1'] = 'Planilla de horas'; d['A1'].font = Font(bold=True)\n"
+                            "d['Z1'] = 'no tocar'; d['B30'] = 123; d['C30'] = '=B30*2'; d.merge_cells('D1:F1')\n"
+                            "n = wb.create_sheet('Notas'); n['A1'] = 'nota'; n['A2'] = 42\n"
+                            "wb.active = 1\n"
+                            "wb.save(sys.argv[1])\n";
+    int status = -1;
+    const std::string made = run("/usr/bin/python3 " + maker.string() + " " + book.string() + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+
+    core::Queue data = textQueue();
+    addRows(data, kNames);
+    core::Queue descriptors = textDescriptors();
+    core::Queue totalled = descriptorQueue();
+    addDescriptor(totalled, 1, "Legajo", 10, "@n05", 1);
+    addDescriptor(totalled, 2, "Nombre", 40, "@s40");
+    addDescriptor(totalled, 3, "Domicilio", 40, "@S255");
+    ExportContext context = given(data, totalled, "planilla.xlsx", "Personal");
+    context.options.createExcel = 0;
+    context.options.excelInicio = 5;
+    context.options.tTextBack = 6;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_TRUE(session.frontEnd().dialogs().empty());
+
+    const auto f = testsupport::readXlsx(book);
+    ASSERT_EQ(f.count("error"), 0u) << f.at("error");
+    EXPECT_EQ(f.at("sheets"), "Resumen,Datos,Notas");
+    // The other sheets as they were.
+    EXPECT_EQ(cellValue(f, "Resumen!A1"), "s Resumen anual");
+    EXPECT_EQ(cellValue(f, "Resumen!B2"), "n 7.25");
+    EXPECT_EQ(cellValue(f, "Notas!A1"), "s nota");
+    EXPECT_EQ(cellValue(f, "Notas!A2"), "n 42");
+    EXPECT_EQ(cellValue(f, "Resumen!A7"), "(none)");
+    // The active sheet keeps its own cells and gets the list from the start row on: the title
+    // in row 7, the headings in row 9, the rows from 10 and their total.
+    EXPECT_EQ(cellValue(f, "Datos!A1"), "s Planilla de horas");
+    EXPECT_NE(testsupport::cellStyle(f, "Datos!A1").find("b=1"), std::string::npos);
+    EXPECT_EQ(cellValue(f, "Datos!Z1"), "s no tocar");
+    EXPECT_EQ(cellValue(f, "Datos!B30"), "n 123");
+    EXPECT_EQ(cellValue(f, "Datos!C30"), "f =B30*2");
+    EXPECT_NE(f.at("merges").find("Datos D1:F1"), std::string::npos) << f.at("merges");
+    EXPECT_EQ(cellValue(f, "Datos!A7"), "s Personal");
+    EXPECT_NE(f.at("merges").find("Datos A7:C7"), std::string::npos) << f.at("merges");
+    EXPECT_NE(testsupport::cellStyle(f, "Datos!A7").find("fill=FFFFFF00"), std::string::npos) << testsupport::cellStyle(f, "Datos!A7");
+    EXPECT_EQ(cellValue(f, "Datos!A9"), "s Legajo");
+    EXPECT_NE(testsupport::cellStyle(f, "Datos!A9").find("b=1 i=1"), std::string::npos);
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        const std::string row = std::to_string(10 + i);
+        EXPECT_EQ(cellValue(f, "Datos!A" + row), "n " + std::to_string(kNames[i].legajo)) << row;
+        EXPECT_EQ(cellValue(f, "Datos!B" + row), "s " + utf8(kNames[i].name)) << row;
+        EXPECT_EQ(cellValue(f, "Datos!C" + row), "s " + utf8(kNames[i].street)) << row;
+    }
+    EXPECT_EQ(cellValue(f, "Datos!A14"), "f =SUM(A10:A13)");
+    EXPECT_TRUE(hiddenLeftovers().empty());
+}
+
+TEST_F(ExcelIntoWorkbook, AWorkbookThatIsNotThereIsSaidAndNothingIsWritten) {
+    core::Queue data = textQueue();
+    addRows(data, kNames);
+    core::Queue descriptors = textDescriptors();
+    ExportContext context = given(data, descriptors, "falta.xlsx", "Personal");
+    context.options.createExcel = 0;
+    ui::start([&] { Queue_Excel(context); });
+    auto box = op.waitForDialog();
+    EXPECT_NE(box->text.find("falta.xlsx"), std::string::npos) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_FALSE(fs::exists(folder.path() / "falta.xlsx"));
 }
 
 }  // namespace

@@ -196,14 +196,18 @@ TEST_F(ExcelServer, RepeatedStyleChangesLeaveEachCellItsOwnStyle) {
         EXPECT_NE(cellStyle(f, std::string("Sheet1!") + cell).find("fmt=@ b=0 i=0"), std::string::npos) << cell;
 }
 
-TEST_F(ExcelServer, OpeningAWorkbookIsRefusedAndLeavesItAlone) {
+TEST_F(ExcelServer, OpeningAWorkbookNeedsTheOfficeAndLeavesTheFileAlone) {
+    // The office reads and writes an opened workbook; without one configured, opening says so.
     put("A1", "viejo");
     ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")").ok());
     const auto before = std::filesystem::last_write_time(folder.path() / "l.xls");
     const Status s = c.call("Workbooks.Open(\"x:\\l.xls\")");
-    EXPECT_EQ(s.code, kMemberFailed);
-    EXPECT_NE(s.text.find("libro existente"), std::string::npos);
+    EXPECT_EQ(s.code, kClassNotRegistered);
+    EXPECT_NE(s.text.find("oficina"), std::string::npos) << s.text;
     EXPECT_EQ(std::filesystem::last_write_time(folder.path() / "l.xls"), before);
+    const Status missing = c.call("Workbooks.Open(\"x:\\falta.xls\")");
+    EXPECT_EQ(missing.code, kMemberFailed);
+    EXPECT_NE(missing.text.find("no existe el libro"), std::string::npos) << missing.text;
 }
 
 TEST_F(ExcelServer, AFailedSaveKeepsTheOldFileAndIsReported) {
