@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -31,11 +32,25 @@ using report::millimetres;
 constexpr std::size_t kColumnText = 100;
 constexpr std::size_t kTotalName = 50;
 constexpr std::size_t kTotalLabel = 45;
+constexpr std::size_t kTitleShown = 100;
+constexpr std::size_t kHeaderShown = 70;
 
-// Courier New at 8 points: 110 characters fill the portrait body and 164 the landscape one.
+// The report is in Courier New; only the two heading lines are in Tahoma. At 8 points 110
+// characters fill the portrait body and 164 the landscape one; the title's 100 characters at
+// 8.5 points fit the portrait body less 10 mm.
 const report::Font kDetailFont{"Courier New", 8};
 const report::Font kHeadingFont{"Tahoma", 8};
-const report::Font kTitleFont{"Arial", 11, true};
+const report::Font kTitleFont{"Courier New", 8.5, true};
+const report::Font kTotalCaptionFont{"Courier New", 9, true};
+
+// The report's units are millimetres: the page body of a landscape page is 280 wide.
+constexpr double kPortraitLeft = 6, kPortraitRight = 4;
+constexpr double kLandscapeLeft = 5, kLandscapeBody = 280;
+// The logo's place: the top right corner of the heading block, above the print date and
+// time and clear of the title and the column headings below them.
+constexpr double kLogoWidth = 58, kLogoHeight = 9.5;
+
+std::string firstChars(std::string_view text, std::size_t n) { return std::string(text.substr(0, std::min(n, text.size()))); }
 
 struct Texts {
     std::string caption, strPrt, strWait, pageLabel, totalCaption, countLabel;
@@ -97,6 +112,7 @@ public:
 
     core::Level init() override {
         openProgress();
+        takeHeadingTexts();
         layOut(context_.landscape != 0);
         if (context_.options.nroPagina != 0) report_.setFirstPageNumber(context_.options.nroPagina);
         measureColumns();
@@ -203,74 +219,94 @@ private:
         setRecordCount(static_cast<std::int64_t>(context_.data->records()));
     }
 
-    // The report in portrait (page body at 6, 32 mm, heading block from 5, 5 mm), or landscape.
+    // The report in portrait (page body at 6, 32 mm, heading block from 5, 5 mm), or landscape
+    // (page body at 5, 32 mm, 280 wide).
     void layOut(bool landscape) {
         landscape_ = landscape;
         report::PageSetup& s = report_.setup();
         s.paper = report::Paper::A4;
         s.orientation = landscape ? report::Orientation::Landscape : report::Orientation::Portrait;
-        s.left = millimetres(landscape ? 5 : 6);
-        s.right = millimetres(landscape ? 5 : 4);
+        s.left = millimetres(landscape ? kLandscapeLeft : kPortraitLeft);
+        s.right = landscape ? s.width() - s.left - millimetres(kLandscapeBody) : millimetres(kPortraitRight);
         s.top = millimetres(5);
         s.bottom = millimetres(5);
         report_.font() = kDetailFont;
         const int body = s.bodyWidth();
+        // The detail line holds 110 or 164 characters; the column-heading line stands over it
+        // and shows as much.
         const int line = landscape ? millimetres(290) : body;
 
         report::Band& h = report_.pageHeader();
         h.controls().clear();
         h.setHeight(millimetres(27));
-        h.string({0, 0, millimetres(120), millimetres(4)}, "", report::use(header1_)).named("?L:HEADER1").withFont(kHeadingFont);
-        h.string({0, millimetres(4), millimetres(120), millimetres(4)}, "", report::use(header2_))
+        const int headerWidth = body - millimetres(kLogoWidth + 4);
+        h.string({0, 0, headerWidth, millimetres(4)}, "", report::use(header1_)).named("?L:HEADER1").withFont(kHeadingFont);
+        h.string({0, millimetres(4.5), headerWidth, millimetres(4)}, "", report::use(header2_))
             .named("?L:HEADER2")
             .withFont(kHeadingFont);
-        h.image({body - millimetres(30), 0, millimetres(0), millimetres(0)}, "").named("?IMAGERT");
-        h.string({0, millimetres(9), body - millimetres(70), millimetres(6)}, "", report::use(titleShown_))
+        h.image({body - millimetres(kLogoWidth + 2), 0, millimetres(kLogoWidth), millimetres(kLogoHeight)}, logoFile_)
+            .named("?IMAGERT")
+            .aligned(report::Align::Right)
+            .fitted();
+        h.string({body - millimetres(60), millimetres(10), millimetres(28), millimetres(3.5)}, "@d17", report::use(printDate_))
+            .named("?LOC:FECHA");
+        h.string({body - millimetres(30), millimetres(10), millimetres(28), millimetres(3.5)}, "@t4", report::use(printTime_))
+            .named("?LOC:HORA");
+        h.string({0, millimetres(14.5), body - millimetres(10), millimetres(4)}, "", report::use(titleShown_))
             .named("?LOC:TITULOG")
             .withFont(kTitleFont);
-        h.string({body - millimetres(60), millimetres(10), millimetres(28), millimetres(4)}, "@d17", report::use(printDate_))
-            .named("?LOC:FECHA")
-            .withFont(kHeadingFont);
-        h.string({body - millimetres(30), millimetres(10), millimetres(28), millimetres(4)}, "@t4", report::use(printTime_))
-            .named("?LOC:HORA")
-            .withFont(kHeadingFont);
-        h.box({0, millimetres(19), body - millimetres(5), millimetres(6)}).named("?BOX2").noBorder().filled(0xE6E6E6);
-        h.string({0, millimetres(20), line, millimetres(4)}, "", report::use(heading_)).named("?LOC:TITULO");
+        h.box({0, millimetres(20), body - millimetres(5), millimetres(6)}).named("?BOX2").noBorder().filled(0xE6E6E6);
+        h.string({0, millimetres(21), line, millimetres(3.5)}, "", report::use(heading_)).named("?LOC:TITULO");
 
         report_.pageFooter().controls().clear();
         report::Band& f = report_.pageFooter();
         f.setHeight(millimetres(7));
         f.box({0, 0, body - millimetres(5), millimetres(6)}).named("?BOX3").noBorder().filled(0xE6E6E6);
         const int labelX = landscape ? millimetres(235) : body - millimetres(45);
-        f.text({labelX, millimetres(1), millimetres(15), millimetres(4)}, texts_.pageLabel).named("?STRING7").withFont(kHeadingFont);
-        f.string({labelX + millimetres(15), millimetres(1), millimetres(10), millimetres(4)}, "@n3",
+        f.text({labelX, millimetres(1), millimetres(15), millimetres(3.5)}, texts_.pageLabel).named("?STRING7");
+        f.string({labelX + millimetres(15), millimetres(1), millimetres(10), millimetres(3.5)}, "@n3",
                  report_.pageNumberValue())
-            .named("?LOC:PAGINA")
-            .withFont(kHeadingFont);
+            .named("?LOC:PAGINA");
 
         if (!report_.band("DETALLE")) {
             report::Band& d = report_.detail("DETALLE", millimetres(3.4));
             d.string({0, 0, line, millimetres(3.4)}, "", report::use(detail_)).named("?LOC:DETALLE");
             report::Band& t = report_.detail("TOTAL", millimetres(9));
             t.box({0, millimetres(2), body - millimetres(5), millimetres(6)}).named("?BOX4").noBorder().filled(0xE6E6E6);
-            t.string({2, millimetres(3), millimetres(80), millimetres(4)}, "", report::use(totalCaption_))
+            t.string({millimetres(1), millimetres(3), millimetres(80), millimetres(4)}, "", report::use(totalCaption_))
                 .named("?STRTOTAL")
-                .withFont({"Arial", 9, true});
+                .withFont(kTotalCaptionFont);
+            // The label shows its 45 characters; the number its 15 positions to the right.
+            const int label = report::textWidth(kDetailFont, std::string(kTotalLabel + 1, 'M'));
             report::Band& g = report_.detail("TG", millimetres(3.6));
-            g.string({0, 0, millimetres(96), millimetres(3.6)}, "", report::use(totalLabel_)).named("?LOC:TOTALD");
-            g.string({millimetres(96), 0, millimetres(40), millimetres(3.6)}, "@n-15.`2", report::use(totalValue_),
-                     report::Align::Right)
+            g.string({0, 0, label, millimetres(3.6)}, "", report::use(totalLabel_)).named("?LOC:TOTALD");
+            g.string({label, 0, report::textWidth(kDetailFont, std::string(16, '0')), millimetres(3.6)}, "@n-15.`2",
+                     report::use(totalValue_), report::Align::Right)
                 .named("?LOC:TOTALG");
         } else {
             report_.control("?LOC:DETALLE")->at.width = line;
         }
-        titleShown_ = context_.title.substr(0, std::min<std::size_t>(100, context_.title.size()));
-        header1_ = context_.options.header1;
-        header2_ = context_.options.header2;
-        if (!core::clip(context_.options.pathImagen).empty()) {
-            const core::ResolvedPath logo = core::resolvePath(core::clip(context_.options.pathImagen));
-            if (logo.ok()) report_.control("?IMAGERT")->imageFile = logo.path.string();
+    }
+
+    // The texts of the heading block, and the logo when it can be read: said once when not.
+    void takeHeadingTexts() {
+        titleShown_ = firstChars(context_.title, kTitleShown);
+        header1_ = firstChars(context_.options.header1, kHeaderShown);
+        header2_ = firstChars(context_.options.header2, kHeaderShown);
+        const std::string_view path = core::clip(context_.options.pathImagen);
+        if (path.empty()) return;
+        const core::ResolvedPath logo = core::resolvePath(path);
+        if (!logo.ok()) {
+            core::setError(core::errc::kPathNotFound, logo.error);
+        } else if (std::error_code ec; !std::filesystem::is_regular_file(logo.path, ec)) {
+            core::setError(core::errc::kFileNotFound);
+        } else if (const report::Picture picture = report::loadPicture(logo.path); !picture) {
+            core::setFileError(core::errc::kFileSystemError, picture.error);
+        } else {
+            logoFile_ = logo.path.string();
+            return;
         }
+        core::appErrors().throwFile(core::msg::kOpenError, path);
     }
 
     std::string cellOf(const Column& c) const {
@@ -313,7 +349,9 @@ private:
         }
         const std::string line = placeColumns(headings, widthsOf(headings.size()), numericOf(headings.size()));
         DebugTrace(" LongLine " + std::to_string(core::clip(line).size()));
-        if (core::clip(line).size() > kPortraitLine && !landscape_) layOut(true);
+        // The room the columns take on every line, up to the end of the last one's width: a
+        // long last column under a short heading needs it as much as a long heading does.
+        if (takenWidth(line, headings.size()) > kPortraitLine && !landscape_) layOut(true);
         heading_ = cut(line);
         DebugTrace("Loc:TituloG  = " + titleShown_);
     }
@@ -346,7 +384,7 @@ private:
     void printTotals() {
         totalCaption_ = texts_.totalCaption;
         report_.print("TOTAL");
-        totalLabel_ = texts_.countLabel;
+        totalLabel_ = firstChars(texts_.countLabel, kTotalLabel);
         totalValue_ = static_cast<double>(rowsPrinted_);
         report_.print("TG");
         for (const Total& t : totals_) {
@@ -366,7 +404,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Total> totals_;
     bool landscape_ = false;
-    std::string titleShown_, header1_, header2_, heading_, detail_, totalCaption_, totalLabel_;
+    std::string titleShown_, header1_, header2_, logoFile_, heading_, detail_, totalCaption_, totalLabel_;
     double totalValue_ = 0;
     core::Date printDate_ = 0;
     core::Time printTime_ = 0;
@@ -395,6 +433,12 @@ std::string placeColumns(const std::vector<std::string>& texts, const std::vecto
         line.append(i == 0 ? 2 : 1, ' ');
     }
     return line;
+}
+
+std::size_t takenWidth(const std::string& line, std::size_t columns) {
+    // placeColumns ends the line with the blanks that follow the last column.
+    const std::size_t after = columns == 0 ? 0 : columns == 1 ? 2 : 1;
+    return line.size() > after ? line.size() - after : 0;
 }
 
 std::string countLabel(std::string_view lenguaje) {

@@ -28,6 +28,11 @@ std::string lineCell(std::string_view text);
 std::string placeColumns(const std::vector<std::string>& texts, const std::vector<int>& widths,
                          const std::vector<bool>& numeric);
 
+// The characters that columns placed by placeColumns take in `line`: up to the end of the
+// last column's width, its text or not. This width, not the heading line without its
+// trailing blanks, decides whether a list needs a landscape page.
+std::size_t takenWidth(const std::string& line, std::size_t columns);
+
 // The count label of the totals block: the Spanish text only for exactly "Spanish", nothing
 // for a name outside the five.
 std::string countLabel(std::string_view lenguaje);

@@ -79,7 +79,7 @@ int textWidth(const Font& font, std::string_view text) {
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    const std::string utf8 = core::cp1252ToUtf8(text);
+    const std::string utf8 = core::cp1252ToUtf8(printableText(text));
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);

@@ -34,6 +34,16 @@ std::string dropTrailingBlanks(std::string s) {
 
 // ---- fonts and text ----
 
+std::string printableText(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) ch = ' ';
+        else if (b == 0xAD) ch = '-';
+    }
+    return out;
+}
+
 PangoFontDescription* fontDescription(const Font& font) {
     PangoFontDescription* desc = pango_font_description_new();
     const std::string family = freeFontFamily(font.name);
@@ -353,12 +363,31 @@ void Report::endPage() {
     canvas_.reset();
 }
 
-const PangoFontDescription* Report::describedFont(const Font& font) {
-    // A report uses a handful of fonts over and over.
-    for (const auto& [f, desc] : fontDescriptions_)
-        if (f == font) return desc.get();
-    fontDescriptions_.emplace_back(font, FontDescriptionPtr(fontDescription(font), pango_font_description_free));
-    return fontDescriptions_.back().second.get();
+// A font as the page's texts use it: its description, and the line its own letters take
+// (report units), which places and cuts every text in that font whatever glyphs it holds.
+struct Report::DescribedFont {
+    Font font;
+    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description{nullptr, pango_font_description_free};
+    double ascent = 0;
+    double descent = 0;
+};
+
+const Report::DescribedFont& Report::describedFont(const Font& font) {
+    // A report uses a handful of fonts over and over. The caller holds textLock().
+    for (const DescribedFont& f : fontDescriptions_)
+        if (f.font == font) return f;
+    DescribedFont& f = fontDescriptions_.emplace_back();
+    f.font = font;
+    f.description.reset(fontDescription(font));
+    // The line of a plain letter, laid out as every text of the page is.
+    PangoLayout* layout = canvas_->layout;
+    pango_layout_set_font_description(layout, f.description.get());
+    pango_layout_set_text(layout, "X", 1);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    f.ascent = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    f.descent = static_cast<double>(logical.y + logical.height) / PANGO_SCALE - f.ascent;
+    return f;
 }
 
 void Report::draw(const Band& band, int x, int y) {
@@ -379,25 +408,36 @@ void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
         const std::string text = c.shownText();
         if (text.empty()) return;
         const Font& font = c.font ? *c.font : bandFont;
-        const std::string utf8 = core::cp1252ToUtf8(text);
+        const std::string utf8 = core::cp1252ToUtf8(printableText(text));
         std::lock_guard lock(textLock());
+        const DescribedFont& described = describedFont(font);
         PangoLayout* layout = canvas_->layout;
-        pango_layout_set_font_description(layout, describedFont(font));
+        pango_layout_set_font_description(layout, described.description.get());
         pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+        PangoRectangle ink;
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
+        pango_layout_get_extents(layout, &ink, &logical);
         const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
         double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
         if (c.align == Align::Center) tx += (w - textWidth) / 2;
         else if (c.align == Align::Right) tx += w - textWidth;
+        // The baseline stands where the font puts it, whatever the glyphs of this text: a
+        // glyph taller than the font's own letters must not push the line down.
+        const double ty = top + described.ascent - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        // The field: the control's rectangle, at least as tall as the font's line.
+        const double fieldHeight = std::max(h, described.ascent + described.descent);
+        const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
+        const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
+        const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
+        const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
         cairo_save(cr);
-        if (w > 0 && (tx < left || tx + textWidth > left + w)) {
-            // Cut at the control's sides, as a field of that width shows it.
-            cairo_rectangle(cr, left, 0, w, canvas_->height);
+        if (cutSides || cutEnds) {
+            // Cut at the control's edges, as a field of that size shows it.
+            cairo_rectangle(cr, w > 0 ? left : 0, top, w > 0 ? w : canvas_->width, fieldHeight);
             cairo_clip(cr);
         }
         setColour(cr, font.color);
-        cairo_move_to(cr, tx, top);
+        cairo_move_to(cr, tx, ty);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
         return;
@@ -438,10 +478,21 @@ void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
         const Picture& picture = it->second;
         if (!picture) return;
         // Without a size the picture shows at 96 dots to the inch.
-        const double dw = w > 0 ? w : picture.width * kUnitsPerInch / 96.0;
-        const double dh = h > 0 ? h : picture.height * kUnitsPerInch / 96.0;
+        const double naturalWidth = picture.width * kUnitsPerInch / 96.0;
+        const double naturalHeight = picture.height * kUnitsPerInch / 96.0;
+        double dw = w > 0 ? w : naturalWidth;
+        double dh = h > 0 ? h : naturalHeight;
+        double dx = 0;
+        if (c.keepProportions) {
+            const double scale = std::min({dw / naturalWidth, dh / naturalHeight, 1.0});
+            const double fw = naturalWidth * scale;
+            if (c.align == Align::Center) dx = (dw - fw) / 2;
+            else if (c.align == Align::Right) dx = dw - fw;
+            dw = fw;
+            dh = naturalHeight * scale;
+        }
         cairo_save(cr);
-        cairo_translate(cr, left, top);
+        cairo_translate(cr, left + dx, top);
         cairo_scale(cr, dw / picture.width, dh / picture.height);
         cairo_set_source_surface(cr, picture.surface.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -24,10 +24,18 @@
 // Controls. Strings show a value formatted by a picture (core::format); texts show fixed
 // text; boxes (optionally filled, optionally without border) and lines; images from PNG or
 // JPEG files, stretched to the control's rectangle (a rectangle of zero width and height
-// shows the image at 96 dots to the inch). Texts are Windows-1252, as everywhere in the
-// program. A text is aligned left, centred or right within the control's width and cut at
-// its edges; trailing blanks are dropped, leading blanks kept. A control's font is its own,
-// else its band's, else the report's.
+// shows the image at 96 dots to the inch) or, for a fitted image, as large as fits into the
+// rectangle with its proportions kept and never larger than at 96 dots to the inch, at the
+// rectangle's top and to its left, centre or right as the control is aligned. Texts
+// are Windows-1252, as everywhere in the program. A text is aligned left, centred or right
+// within the control's width; trailing blanks are dropped, leading blanks kept. A control's
+// font is its own, else its band's, else the report's.
+//
+// Whatever its bytes, a text stays on its own line in its own field, so that no value can
+// move another on the page: every byte is one character (see printableText), the text's
+// baseline stands at the font's ascent below the control's top whatever glyphs it holds, and
+// the text is cut at the control's sides, top and bottom (a control shorter than its font's
+// line is taken as tall as the line, so that it never cuts an ordinary letter).
 //
 // Fonts are named as the program names them and drawn with metric-compatible free fonts
 // (see fonts.h), so texts take the room the program's layout expects.
@@ -93,6 +101,12 @@ struct Font {
 // The width in report units that `text` (Windows-1252) takes in `font`, as a report draws it.
 int textWidth(const Font& font, std::string_view text);
 
+// The text a report draws for `text` (Windows-1252): each control byte (0x00-0x1F, 0x7F) and
+// each byte that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) a blank, and a
+// soft hyphen (0xAD), which fonts draw with no width, a hyphen. So every byte takes one
+// character's room on one line, and a fixed-width line keeps its columns.
+std::string printableText(std::string_view text);
+
 struct Rect {
     int x = 0;
     int y = 0;
@@ -144,6 +158,7 @@ struct Control {
     bool border = true;                  // boxes: draw the outline
     std::optional<std::uint32_t> fill;   // boxes: fill colour
     std::string imageFile;               // Image: a PNG or JPEG file
+    bool keepProportions = false;        // Image: fitted into the rectangle, not stretched
     bool hidden = false;
 
     // The text a string or text control shows now (Windows-1252, trailing blanks dropped).
@@ -155,6 +170,7 @@ struct Control {
     Control& filled(std::uint32_t c) { fill = c; return *this; }
     Control& noBorder() { border = false; return *this; }
     Control& pen(std::uint32_t c, int width) { color = c; lineWidth = width; return *this; }
+    Control& fitted() { keepProportions = true; return *this; }
 };
 
 class Band {
@@ -250,7 +266,8 @@ private:
     void endPage();
     void draw(const Band& band, int x, int y);
     void drawControl(const Control& c, const Font& bandFont, int x, int y);
-    const PangoFontDescription* describedFont(const Font& font);
+    struct DescribedFont;
+    const DescribedFont& describedFont(const Font& font);
 
     PageSetup setup_;
     Font font_;
@@ -267,8 +284,7 @@ private:
     int pageTop_ = 0;                 // where the body starts, below the page header
     std::vector<Page> pages_;
     std::map<std::string, Picture> pictures_;  // image files read so far
-    using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)>;
-    std::vector<std::pair<Font, FontDescriptionPtr>> fontDescriptions_;  // fonts described so far
+    std::deque<DescribedFont> fontDescriptions_;  // fonts described so far
     std::vector<std::string> warnings_;
 };
 

@@ -452,3 +452,18 @@ TEST_F(ListPrintTest, TabsAndLineBreaksInAValuePrintAsBlanks) {
 
 }  // namespace
 }  // namespace exporttest
+
+namespace exporttest {
+namespace {
+TEST_F(ListPrintTest, ZZRepro) {
+    data.free();
+    addStaff(data, {1001, "P\x90" "REZ, JUAN", 7, "uno\xAD" "xx"});
+    addStaff(data, {1023, "N\x9A\xA5" "EZ, ANDR\x90" "S", 10, "dos"});
+    addStaff(data, {1045, "GOMEZ ANA", 2024, "tres"});
+    addStaff(data, {2005, "ALVAREZ LUIS", 3, "cuatro"});
+    context();
+    print([this](ui::WindowId w) { printAll(w, op); });
+    fs::copy_file(sentPdf, "/tmp/p25repro.pdf", fs::copy_options::overwrite_existing);
+}
+}
+}
