@@ -63,6 +63,59 @@ TEST_F(SheetReport, PrintsEachPunchPatternInOrder) {
     }
 }
 
+// Names holding every byte that is no letter: each employee's line on its own line, in order,
+// a blank for each such byte (a hyphen for the soft hyphen) and the columns after the name in
+// their place; nothing sinks onto the lines of the employees after it.
+TEST_F(SheetReport, NoByteInANameMovesALine) {
+    runPdf(kSheetDate, 19, 4, 1);
+    op.waitAllEnded();
+    const fs::path pdf = pdfOf(19);
+    ASSERT_TRUE(fs::exists(pdf));
+    fs::copy_file(pdf, fs::path(SHEETS_OUTPUT_DIR) / "odd-names-sheet.pdf", fs::copy_options::overwrite_existing);
+    const std::vector<reporttest::PdfWord> words = reporttest::pdfWords(pdf);
+    auto onLine = [&words](double top) {
+        std::vector<reporttest::PdfWord> line;
+        for (const auto& w : words)
+            if (std::abs(w.yMin - top) < 0.3) line.push_back(w);
+        std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.xMin < b.xMin; });
+        return line;
+    };
+    auto find = [&words](const std::string& text) {
+        for (const auto& w : words)
+            if (w.text == text) return w;
+        ADD_FAILURE() << "no word " << text;
+        return reporttest::PdfWord{};
+    };
+    const double first = find("4020").yMin;
+    const double pitch = 250 * 72.0 / 1000;  // a separator and a line
+    const double nameLeft = find("RARO").xMin;
+    const double remarks = find("Observaciones").xMin;
+    for (std::size_t i = 0; i < oddNameEmployees().size(); ++i) {
+        const OddNameEmployee& e = oddNameEmployees()[i];
+        SCOPED_TRACE(e.legajo);
+        std::vector<std::string> expected{std::to_string(e.legajo)};
+        std::string word;
+        for (char ch : e.name) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D || ch == ' ') {
+                if (!word.empty()) expected.push_back(word);
+                word.clear();
+            } else {
+                word += b == 0xAD ? '-' : ch;
+            }
+        }
+        expected.push_back(word);
+        expected.push_back("AUSENTE");
+        const auto line = onLine(first + static_cast<double>(i) * pitch);
+        std::vector<std::string> texts;
+        for (const auto& w : line) texts.push_back(w.text);
+        ASSERT_EQ(texts, expected);
+        EXPECT_NEAR(line[1].xMin, nameLeft, 0.3);
+        EXPECT_NEAR(line.back().xMin, remarks, 1.5);
+    }
+    EXPECT_GT(find("P\xC3\xA1gina").yMin, first + static_cast<double>(oddNameEmployees().size()) * pitch);
+}
+
 // A place above 999 writes a file of its own, named with every digit of its code, and its
 // sheet names the place whole.
 TEST_F(SheetReport, APlaceAbove999HasAFileOfItsOwn) {

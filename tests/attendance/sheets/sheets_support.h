@@ -11,6 +11,8 @@
 //     14 "Sin personal"      nobody assigned
 //     15 "Sin marcadas"      4008 and 4009 without punches
 //     16 "Tarjeta cero"      4010 07:58; 4011 only a punch with card 0 at 10:00; 4012 08:00 16:00
+//     19 "Nombres raros"     4020 to 4032 without punches, whose names hold between them
+//                            every byte that is no letter (see oddNameEmployees)
 //   place 1000 "Mil" of site 4: 4013 08:00 16:00
 //   place 7 "Depósito" of site 1 (the single-place mode's place), mail deposito@tarvo.example
 //   site 5 (place 17) last read 2 March 2011 18:40; site 6 (place 18) never read; site 2's
@@ -81,6 +83,37 @@ inline const std::vector<TestEmployee>& testEmployees() {
     return staff;
 }
 
+// The bytes that are no letter of the program's code page: the control bytes, the five it
+// leaves undefined, and the soft hyphen.
+inline std::vector<char> oddBytes() {
+    std::vector<char> bytes;
+    for (int b = 0x01; b <= 0x1F; ++b) bytes.push_back(static_cast<char>(b));
+    for (int b : {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xAD}) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+struct OddNameEmployee {
+    int legajo;
+    std::string name;  // Windows-1252
+};
+
+// Place 19's staff: three of the odd bytes in each name, between letters.
+inline const std::vector<OddNameEmployee>& oddNameEmployees() {
+    static const std::vector<OddNameEmployee> staff = [] {
+        std::vector<OddNameEmployee> out;
+        const std::vector<char> bytes = oddBytes();
+        for (std::size_t i = 0; i < bytes.size(); i += 3) {
+            std::string name = "RARO";
+            for (std::size_t k = i; k < std::min(i + 3, bytes.size()); ++k)
+                name += std::string(1, bytes[k]) + static_cast<char>('A' + (k - i));
+            name += " " + std::string(1, static_cast<char>('M' + i / 3));
+            out.push_back({4020 + static_cast<int>(i / 3), name});
+        }
+        return out;
+    }();
+    return staff;
+}
+
 // Adds the tests' own data on a thread of its own (its tables close with it). Sites, places,
 // employees and assignments are written as they stand (explicit codes, an assignment whose
 // employee is missing), so they go in with the file statements rather than the managers.
@@ -116,6 +149,7 @@ inline std::string addTestData() {
             {14, "Sin personal", 4, ""},
             {15, "Sin marcadas", 4, ""},
             {16, "Tarjeta cero", 4, ""},
+            {19, "Nombres raros", 4, ""},
             {1000, "Mil", 4, ""},
             {17, "Quinta", 5, "quinta@tarvo.example"},
             {18, "Sexta", 6, ""},
@@ -147,6 +181,10 @@ inline std::string addTestData() {
             if (e.name) attendance::testing::addTestEmployee(d, e.legajo, core::utf8ToCp1252(e.name), fail);
             attendance::testing::addTestAssignment(d, 4, e.place, e.legajo, fail);
             for (const char* t : e.punches) punch(e.legajo, e.legajo, kSheetDate, t);
+        }
+        for (const OddNameEmployee& e : oddNameEmployees()) {
+            attendance::testing::addTestEmployee(d, e.legajo, e.name, fail);
+            attendance::testing::addTestAssignment(d, 4, 19, e.legajo, fail);
         }
         punch(4001, 4001, kSheetDate - 1, "07:30");  // another day: not on the sheet
         punch(4011, 0, kSheetDate, "10:00");          // a punch whose card reads 0

@@ -465,4 +465,185 @@ TEST(ReportLayout, StringsShowTheirValueThroughThePicture) {
     }
 }
 
+
+// The bytes that are no letter of Windows-1252: the control bytes, the five bytes the code page
+// leaves undefined, and the soft hyphen, which fonts draw without width.
+std::vector<char> oddBytes() {
+    std::vector<char> bytes;
+    for (int b = 0x01; b <= 0x1F; ++b) bytes.push_back(static_cast<char>(b));
+    for (int b : {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0xAD}) bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+TEST(ReportText, EveryByteIsOneCharacterOnOneLine) {
+    for (char b : oddBytes()) {
+        const std::string shown = report::printableText(std::string("a") + b + "z");
+        EXPECT_EQ(shown, b == '\xAD' ? "a-z" : "a z") << static_cast<int>(static_cast<unsigned char>(b));
+        // Measured as drawn: one character's room in a fixed-width font.
+        EXPECT_EQ(report::textWidth({"Courier New", 10}, std::string("a") + b + "z"),
+                  report::textWidth({"Courier New", 10}, "abz"));
+    }
+    // Letters stay as they are, accented or not, and so does a NUL-free text without odd bytes.
+    EXPECT_EQ(report::printableText("\xC9\xD1\xE1 \x80\x9A\xA0\xFF"), "\xC9\xD1\xE1 \x80\x9A\xA0\xFF");
+    EXPECT_EQ(report::printableText(std::string("a\0b", 3)), "a b");
+}
+
+// A row holding any such byte stands on its own line, in order, its later columns in place,
+// and prints nothing between its line and the next: a row never moves or covers another, and
+// the band after the rows stays below them. In a fixed-width and a proportional font.
+TEST(ReportText, AnyByteKeepsItsRowOnItsLineAndItsColumnsInPlace) {
+    constexpr int kRow = 250;       // the band
+    constexpr int kField = 180;     // the controls, with a gap below them
+    constexpr int kTextLeft = 800;
+    for (const report::Font& font : {report::Font{"Courier New", 10}, report::Font{"Arial", 10}}) {
+        SCOPED_TRACE(font.name);
+        report::PageSetup setup;
+        setup.left = 500;
+        setup.top = 500;
+        report::Report r(setup, font);
+        long number = 0;
+        std::string text;
+        report::Band& row = r.detail("row", kRow);
+        row.string({0, 0, 600, kField}, "@n3", report::use(number), Align::Right);
+        row.string({kTextLeft, 0, 3000, kField}, "@s30", report::use(text));
+        r.detail("total", kRow).text({0, 0, 3000, kField}, "TOTAL");
+        const std::vector<char> bytes = oddBytes();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            number = static_cast<long>(i) + 1;
+            text = std::string("Q") + bytes[i] + "Z" + std::to_string(number);
+            ASSERT_TRUE(r.print("row"));
+        }
+        r.print("total");
+        const report::Document doc = r.close();
+        ASSERT_EQ(doc.pageCount(), 1);
+
+        const fs::path pdf = scratchFolder() / "bytes.pdf";
+        ASSERT_TRUE(report::writePdf(doc, pdf, {}, report::ErrorDisplay::Silent).ok());
+        const std::vector<PdfWord> words = pdfWords(pdf);
+        const double pt = 72.0 / report::kUnitsPerInch;
+        // The first row's words stand where a plain row's do.
+        double firstTop = -1;
+        for (const PdfWord& w : words)
+            if (w.text == "1") firstTop = w.yMin;
+        ASSERT_GE(firstTop, 0);
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(bytes[i])));
+            const double top = firstTop + static_cast<double>(i) * kRow * pt;
+            std::vector<PdfWord> line;
+            for (const PdfWord& w : words)
+                if (std::abs(w.yMin - top) < 0.3) line.push_back(w);
+            seen += line.size();
+            const bool hyphen = bytes[i] == '\xAD';
+            ASSERT_EQ(line.size(), hyphen ? 2u : 3u) << "the row's words, and nothing else, on its line";
+            EXPECT_EQ(line[0].text, n);
+            EXPECT_NEAR(line[0].xMax, (setup.left + 600) * pt, 0.3);
+            const std::string rest = hyphen ? "Q-Z" + n : "Z" + n;
+            EXPECT_EQ(line.back().text, rest);
+            // What follows the byte starts where it would after any other character.
+            EXPECT_NEAR(line.back().xMin,
+                        (setup.left + kTextLeft + (hyphen ? 0 : report::textWidth(font, "Q "))) * pt, 0.3);
+        }
+        const auto total = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "TOTAL"; });
+        ASSERT_NE(total, words.end());
+        EXPECT_NEAR(total->yMin, firstTop + static_cast<double>(bytes.size()) * kRow * pt, 0.3);
+        EXPECT_EQ(seen + 1, words.size()) << "no stray words (the byte's number drawn in a box)";
+
+        // Nothing of a row reaches into the gap below its controls.
+        const report::PageImage image = report::renderPage(doc, 1, 100);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const int top = setup.top + static_cast<int>(i) * kRow;
+            const auto [left, right] = darkColumns(image, px(top + kField) + 1, px(top + kRow) - 1);
+            EXPECT_EQ(left, -1) << "row " << i + 1 << " draws below its line";
+        }
+    }
+}
+
+// A field cuts what its font draws outside it on every side, and no ordinary letter: accented
+// capitals and descenders stay whole in a field as tall as the font's line.
+TEST(ReportText, AFieldAsTallAsItsLineCutsNoLetter) {
+    const std::string text = "\xC9\xC1\xD1\xC5\xD6 gjpqy \xC7";  // ÉÁÑÅÖ gjpqy Ç
+    auto render = [&text](int fieldHeight) {
+        report::PageSetup setup;
+        setup.left = 0;
+        setup.top = 0;
+        report::Report r(setup, {"Arial", 20});
+        r.detail("line", 2000).text({1000, 1000, 5000, fieldHeight}, text);
+        r.print("line");
+        return report::renderPage(r.close(), 1, 200);
+    };
+    // Arial's line at 20 points is some 320 units: a field of 1 is taken as the line.
+    const report::PageImage tight = render(1);
+    const report::PageImage tall = render(1500);
+    ASSERT_EQ(tight.pixels.size(), tall.pixels.size());
+    EXPECT_TRUE(tight.pixels == tall.pixels);
+    int darkRows = 0;
+    for (int y = 0; y < tight.height; ++y)
+        for (int x = 0; x < tight.width; ++x)
+            if (dark(tight.at(x, y))) {
+                ++darkRows;
+                break;
+            }
+    EXPECT_GT(darkRows, 20);
+}
+
+// A fitted picture keeps its proportions inside its rectangle, at its top and to the side
+// the control is aligned to, never larger than at 96 dots to the inch.
+TEST(ReportLayout, AFittedPictureKeepsItsProportionsInsideItsRectangle) {
+    const fs::path dir = scratchFolder();
+    auto redPng = [&dir](int w, int h) {
+        const fs::path file = dir / ("red-" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(w);
+        image.height = static_cast<png_uint_32>(h);
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0);
+        for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i] = 255;
+        EXPECT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr));
+        return file;
+    };
+    struct Case {
+        const char* what;
+        int w, h;  // pixels
+        Align align;
+        report::Rect drawn;  // report units, expected
+    };
+    // The rectangle: 2000 x 1000 units at (1000, 1000).
+    const Case cases[] = {
+        {"wide, right", 960, 96, Align::Right, {1000, 1000, 2000, 200}},  // 10 x 1 inch shrunk to 2 x 0.2
+        {"tall, right", 96, 960, Align::Right, {2900, 1000, 100, 1000}},
+        {"tall, left", 96, 960, Align::Left, {1000, 1000, 100, 1000}},
+        {"tall, centred", 96, 960, Align::Center, {1950, 1000, 100, 1000}},
+        {"small keeps its size", 48, 24, Align::Right, {2500, 1000, 500, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        report::PageSetup setup;
+        setup.left = 0;
+        setup.top = 0;
+        report::Report r(setup);
+        r.detail("logo", 3000).image({1000, 1000, 2000, 1000}, redPng(c.w, c.h).string()).aligned(c.align).fitted();
+        r.print("logo");
+        const report::PageImage image = report::renderPage(r.close(), 1, 100);
+        int left = image.width, right = -1, top = image.height, bottom = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t p = image.at(x, y);
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        EXPECT_NEAR(left, px(c.drawn.x), 1);
+        EXPECT_NEAR(right + 1, px(c.drawn.x + c.drawn.width), 1);
+        EXPECT_NEAR(top, px(c.drawn.y), 1);
+        EXPECT_NEAR(bottom + 1, px(c.drawn.y + c.drawn.height), 1);
+    }
+}
+
 }  // namespace

@@ -92,6 +92,39 @@ inline std::vector<std::string> pdfLines(const fs::path& pdf, int page = 0) {
     return lines;
 }
 
+// A word on a page as pdftotext -bbox reads it, its box in points from the top-left corner.
+struct PdfWord {
+    std::string text;  // UTF-8
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// The words of page `page` of a PDF, in pdftotext's reading order.
+inline std::vector<PdfWord> pdfWords(const fs::path& pdf, int page = 1) {
+    const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
+    CommandRun r = run("pdftotext -bbox" + range + " " + quoted(pdf) + " -");
+    EXPECT_EQ(r.status, 0) << "pdftotext failed on " << pdf;
+    std::vector<PdfWord> out;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<word ") == std::string::npos) continue;
+        auto attr = [&line](const char* name) {
+            const std::string key = std::string(" ") + name + "=\"";
+            const auto at = line.find(key);
+            return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + key.size());
+        };
+        const auto open = line.find('>');
+        const auto close = line.rfind("</word>");
+        std::string text = line.substr(open + 1, close - open - 1);
+        // pdftotext writes XML: its five entities stand for their characters.
+        for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
+                 {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+            for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + ch.size()))
+                text.replace(at, entity.size(), ch);
+        out.push_back({text, attr("xMin"), attr("yMin"), attr("xMax"), attr("yMax")});
+    }
+    return out;
+}
+
 // The value pdfinfo gives a field ("Title", "Pages", ...), blanks trimmed.
 inline std::string pdfInfoField(const fs::path& pdf, const std::string& field) {
     CommandRun r = run("pdfinfo " + quoted(pdf));
