@@ -548,14 +548,20 @@ TEST_F(ListPrintTest, NoByteInACellTheTitleAHeadingOrALabelMovesARow) {
     }
     ExportContext& c = context();
     c.options.lenguaje = "Spanish";
-    std::string title = "TIT";
-    for (std::size_t i = 0; i < bytes.size(); ++i) title += std::string(1, bytes[i]) + static_cast<char>('a' + i % 26);
+    // Each byte between two letters, from byte `from` up to `to`.
+    auto spread = [&bytes](std::string text, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) text += std::string(1, bytes[i]) + static_cast<char>('a' + i % 26);
+        return text;
+    };
+    const std::string title = spread("TIT", 0, bytes.size());
     c.title = title;
-    c.options.header1 = "CABECERA\tUNO\nDOS\rTRES\x90" "CUATRO";
-    c.options.header2 = "SEGUNDA\x01LINEA\x7F" "FIN\x8D" "X\xAD" "Y";
+    // The heading lines show 70 characters each: the bytes are shared out between them.
+    c.options.header1 = spread("CABECERA", 0, 24);
+    c.options.header2 = spread("SEGUNDA", 24, bytes.size());
     c.chosen[1].heading = "Nom\x90" "bre";
     c.chosen[2].heading = "Lu\n" "gar";
     c.chosen[2].icon = 2;  // its total's label holds the line feed too
+    c.chosen[3].heading = spread("Nota", 0, bytes.size());
     print([this](ui::WindowId w) { printAll(w, op); }, title);
     ASSERT_FALSE(sentPdf.empty());
     const auto all = reporttest::pdfWords(sentPdf);
@@ -566,15 +572,21 @@ TEST_F(ListPrintTest, NoByteInACellTheTitleAHeadingOrALabelMovesARow) {
     const double header2 = firstWord(all, "SEGUNDA").yMin;
     const double titleTop = firstWord(all, "TIT").yMin;
     const double headings = firstWord(all, "Nom").yMin;
-    EXPECT_EQ(textsOf(onLine(all, header1)), (std::vector<std::string>{"CABECERA", "UNO", "DOS", "TRES", "CUATRO"}));
-    EXPECT_EQ(textsOf(onLine(all, header2)), (std::vector<std::string>{"SEGUNDA", "LINEA", "FIN", "X-Y"}));
+    EXPECT_EQ(textsOf(onLine(all, header1)), shownWords(c.options.header1));
+    EXPECT_EQ(textsOf(onLine(all, header2)), shownWords(c.options.header2));
     const auto titleLine = onLine(all, titleTop);
     EXPECT_EQ(textsOf(titleLine), shownWords(title));
     // Every byte took one character's room: Courier New at 8.5 points, 5.1 points a character.
     ASSERT_FALSE(titleLine.empty());
     EXPECT_NEAR(titleLine.back().xMax - titleLine.front().xMin, static_cast<double>(title.size()) * 5.1, 0.3);
-    EXPECT_EQ(textsOf(onLine(all, headings)),
-              (std::vector<std::string>{"Nro", "tar", "1", "Nom", "bre", "Lu", "gar", "Nota"}));
+    std::vector<std::string> headingWords{"Nro", "tar", "1", "Nom", "bre", "Lu", "gar"};
+    for (const std::string& w : shownWords(c.chosen[3].heading)) headingWords.push_back(w);
+    const auto headingLine = onLine(all, headings);
+    EXPECT_EQ(textsOf(headingLine), headingWords);
+    ASSERT_FALSE(headingLine.empty());
+    // Courier New at 8 points, 4.8 points a character: the line keeps its count of characters.
+    EXPECT_NEAR(headingLine.back().xMax - headingLine.front().xMin,
+                static_cast<double>(9 + 2 + 7 + 1 + 6 + 1 + c.chosen[3].heading.size()) * 4.8, 0.3);
     EXPECT_TRUE(header1 < header2 && header2 < titleTop && titleTop < headings);
 
     // The rows, one a line, in order, each column in its place.
