@@ -405,11 +405,8 @@ private:
         std::int64_t total = 0;
         if (allDigits(employee)) {
             data::Table& tum = d.tmpUsosMultiples.table();
-            const std::string statement =
-                "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) "
-                "FROM personal..HORADEV WHERE SERVILEG = '" + employee + "'";
             // A failed reading leaves the previous total.
-            if (tum.setSql(statement) != 0 || tum.next() != 0) return;
+            if (tum.setSql(ledgerTotalStatement(employee)) != 0 || tum.next() != 0) return;
             total = core::textToInteger(core::clip(tum.record().text(TUM::COL01)));
         }
         totalMinutes_ = total;

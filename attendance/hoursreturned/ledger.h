@@ -36,6 +36,12 @@ struct TransferOutcome {
 TransferOutcome transferHoursReturned(std::string_view from, std::string_view to,
                                       const std::function<void(int)>& afterRow = {});
 
+// The statements of the transfer (the keys of the rows under `from`, in key order) and of the
+// ledger's total (the sum of the employee's minutes, markers counted as nothing); the numbers
+// are four digits the callers have checked.
+std::string transferKeysStatement(std::string_view from);
+std::string ledgerTotalStatement(std::string_view employee);
+
 // Registers the ledger under the name the frame starts it by.
 void registerLedgerProcedures();
 

@@ -34,6 +34,15 @@ std::string failureText(int rc) {
 
 }  // namespace
 
+std::string transferKeysStatement(std::string_view from) {
+    return "SELECT FECHA, HDESDE FROM personal..HORADEV WHERE SERVILEG = '" + std::string(from) + "' ORDER BY FECHA, HDESDE";
+}
+
+std::string ledgerTotalStatement(std::string_view employee) {
+    return "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) "
+           "FROM personal..HORADEV WHERE SERVILEG = '" + std::string(employee) + "'";
+}
+
 TransferOutcome transferHoursReturned(std::string_view from, std::string_view to,
                                       const std::function<void(int)>& afterRow) {
     TransferOutcome out;
@@ -56,9 +65,7 @@ TransferOutcome transferHoursReturned(std::string_view from, std::string_view to
         DictionaryTable& tum = dictionary().tmpUsosMultiples;
         data::OpenedTables opened;
         if (opened.open(tum.file()) != core::Level::Benign) return fail(core::errorCode());
-        const std::string statement = "SELECT FECHA, HDESDE FROM personal..HORADEV WHERE SERVILEG = '" + std::string(from) +
-                                      "' ORDER BY FECHA, HDESDE";
-        if (const int rc = tum.table().setSql(statement); rc != 0) return fail(rc);
+        if (const int rc = tum.table().setSql(transferKeysStatement(from)); rc != 0) return fail(rc);
         data::Record& row = tum.record();
         for (;;) {
             const int rc = tum.table().next();

@@ -3,21 +3,23 @@
 #include <cstdio>
 
 #include "attendance/dictionary/dictionary.h"
-#include "platform/core/picture.h"
 #include "platform/core/text.h"
 
 namespace attendance {
 
+std::string lastReadStatement(std::int16_t clock, std::int16_t place) {
+    // The numbers take the digits they need: a picture of fixed width would write a place of
+    // five digits as "####", which no server reads.
+    if (place != 0)
+        return "select max(fechar)  from personal..lgreloj, personal..lugar where nreloj = lug_sede and lug_codigo = " +
+               std::to_string(place);
+    return "select max(fechar)  from personal..lgreloj where nreloj = " + std::to_string(clock);
+}
+
 std::string RelojUltimaLectura(std::int16_t clock, std::int16_t place) {
     DictionaryTable& tum = dictionary().tmpUsosMultiples;
     tum.file().open();
-    std::string statement;
-    if (place != 0) {
-        statement = "select max(fechar)  from personal..lgreloj, personal..lugar where nreloj = lug_sede and lug_codigo = " +
-                    core::format(std::int64_t{place}, "@n_4");
-    } else {
-        statement = "select max(fechar)  from personal..lgreloj where nreloj = " + core::format(std::int64_t{clock}, "@n_2");
-    }
+    const std::string statement = lastReadStatement(clock, place);
     // A failing statement must not leave an earlier call's answer in the buffer, where it
     // would pass for this clock's last read.
     tum.record().clear();

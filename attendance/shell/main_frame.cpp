@@ -90,7 +90,17 @@ public:
             // A direct read: no message of the file manager's when the row is missing.
             data::Table& sei = d.sedeini.table();
             sei.record().setInteger(SEI::SEI_Sede, GLO::SEDE);
-            if (sei.fetch(SEI::PK_SEDEINI) != 0) refuse();
+            const int rc = sei.fetch(SEI::PK_SEDEINI);
+            if (rc == core::errc::kRecordNotFound) refuse();
+            // A read that failed (a damaged or unreachable database) says nothing about the
+            // site's rights: it is reported as the failed read it is, and the program ends. A
+            // table that did not open was reported by its file manager already.
+            if (rc != 0) {
+                if (sei.isOpen())
+                    d.sedeini.file().throwMessage(core::msg::kRetrieveError,
+                                                  d.sedeini.file().keyDescription(SEI::PK_SEDEINI));
+                ui::halt();
+            }
             const data::Record& r = sei.record();
             const auto clock = core::toShort(r.integer(SEI::SEI_Reloj));
             GLO::SEDE = clock;

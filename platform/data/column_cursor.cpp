@@ -27,6 +27,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 }  // namespace
 
+std::string ColumnCursor::quote(std::string_view name) const {
+    return dialect_ == SqlDialect::SqlServer ? quoteServerIdentifier(name) : quoteIdentifier(name);
+}
+
 bool ColumnCursor::columnNoCase(int field) const {
     // A column compares without case when a NOCASE key uses it and no key that heeds case does.
     bool noCase = false;
@@ -63,7 +67,7 @@ std::string ColumnCursor::absentCondition(int key) const {
     std::vector<std::string> parts;
     for (int f : k.components) {
         const FieldDecl& fd = decl_.layout.field(f);
-        const std::string col = quoteIdentifier(fd.column);
+        const std::string col = quote(fd.column);
         if (fd.datetime || fd.kind == FieldKind::Date || fd.kind == FieldKind::Time) {
             parts.push_back(col + " IS NULL");
         } else if (isText(fd)) {
@@ -95,7 +99,7 @@ bool ColumnCursor::buildModel(SqlDialect dialect, const std::string& tableRef, b
     keys_.clear();
 
     std::vector<std::string> names;
-    for (int f : columns_) names.push_back(quoteIdentifier(decl_.layout.field(f).column));
+    for (int f : columns_) names.push_back(quote(decl_.layout.field(f).column));
     select_ = join(names, ", ");
     if (rowIdentity_) select_ += ", rowid";
 
@@ -109,7 +113,7 @@ bool ColumnCursor::buildModel(SqlDialect dialect, const std::string& tableRef, b
                 return false;
             }
             const FieldDecl& fd = decl_.layout.field(f);
-            std::string term = quoteIdentifier(fd.column);
+            std::string term = quote(fd.column);
             if (dialect_ == SqlDialect::Sqlite) {
                 // A datetime without a date is NULL; in a key it sorts first, as ''.
                 if (fd.datetime) term = "IFNULL(" + term + ", '')";
@@ -132,7 +136,7 @@ bool ColumnCursor::buildModel(SqlDialect dialect, const std::string& tableRef, b
         const std::vector<int> fields = idKey >= 0 ? decl_.keys[idKey].components : columns_;
         for (int f : fields) {
             identityFields_.push_back(f);
-            identityTerms_.push_back(quoteIdentifier(decl_.layout.field(f).column));
+            identityTerms_.push_back(quote(decl_.layout.field(f).column));
         }
     }
 
@@ -156,23 +160,19 @@ bool ColumnCursor::buildModel(SqlDialect dialect, const std::string& tableRef, b
     return true;
 }
 
-std::vector<std::string> ColumnCursor::createStatements(const std::string& indexPrefix) const {
-    std::vector<std::string> out;
-    std::vector<std::string> cols;
-    for (int f : columns_) cols.push_back(quoteIdentifier(decl_.layout.field(f).column) + " " + columnType(f));
+std::vector<ColumnCursor::IndexSql> ColumnCursor::indexStatements() const {
+    std::vector<IndexSql> out;
     const bool sqlite = dialect_ == SqlDialect::Sqlite;
-    const std::string ifNew = sqlite ? "IF NOT EXISTS " : "";
-    out.push_back("CREATE TABLE " + ifNew + table_ + " (" + join(cols, ", ") + ")");
     const std::string plain = core::cp1252ToUtf8(plainTableName(decl_));
     auto index = [&](const std::string& label, bool unique, const std::vector<std::string>& terms,
                      const std::string& where) {
         // Index names belong to the database in SQLite and to the table in SQL Server.
-        const std::string name = quoteIdentifier(sqlite ? plain + "_" + label : label);
-        std::string sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + ifNew;
-        sql += sqlite ? indexPrefix + name + " ON " + quoteIdentifier(plain) : name + " ON " + table_;
-        sql += " (" + join(terms, ", ") + ")";
-        if (!where.empty()) sql += " WHERE " + where;
-        out.push_back(sql);
+        IndexSql ix;
+        ix.name = sqlite ? plain + "_" + label : label;
+        ix.sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + quote(ix.name) + " ON " +
+                 (sqlite ? quote(plain) : table_) + " (" + join(terms, ", ") + ")";
+        if (!where.empty()) ix.sql += " WHERE " + where;
+        out.push_back(std::move(ix));
     };
     for (std::size_t k = 0; k < decl_.keys.size(); ++k) {
         const KeyDecl& kd = decl_.keys[k];
@@ -184,26 +184,69 @@ std::vector<std::string> ColumnCursor::createStatements(const std::string& index
         index(label, kd.unique() && !optional, keys_[k].terms, {});
         if (!kd.unique() || !optional) continue;
         // A unique OPT key refuses a value only among the rows that are in the key.
-        std::string where = keys_[k].present;
-        if (!sqlite) {
-            // A filtered index takes only plain comparisons joined by AND: one component.
-            if (kd.components.size() != 1) continue;
-            const FieldDecl& fd = decl_.layout.field(kd.components[0]);
-            const std::string col = quoteIdentifier(fd.column);
-            where = col + " IS NOT NULL";
-            if (isText(fd)) {
-                where += " AND " + col + " <> ''";
-                for (const std::string& a : kd.absentValues)
-                    where += " AND " + col + " <> " + quoteLiteral(core::cp1252ToUtf8(core::clip(a)));
-            } else if (!fd.datetime) {
-                where += " AND " + col + " <> 0";
-            }
+        if (sqlite) {
+            index(label + "_present", true, keys_[k].terms, keys_[k].present);
+            continue;
         }
-        index(label + "_present", true, keys_[k].terms, where);
+        // A filtered index takes only comparisons of a column with constants joined by AND,
+        // and a row is in the key when any component is present. The rows in the key fall
+        // into one region per component: the components before it absent and it present.
+        // Equal key values lie in one region, so a unique index per region refuses exactly
+        // the duplicates among the rows in the key.
+        for (std::size_t i = 0; i < kd.components.size(); ++i) {
+            std::vector<std::string> conds;
+            for (std::size_t j = 0; j <= i; ++j) conds.push_back(serverPresence(kd, kd.components[j], j == i));
+            index(label + "_present" + (i == 0 ? std::string() : std::to_string(i + 1)), true, keys_[k].terms,
+                  join(conds, " AND "));
+        }
     }
     if (sqlite)
         for (const ExpressionIndexDecl& e : decl_.expressionIndexes)
             index(core::cp1252ToUtf8(e.label), false, {core::cp1252ToUtf8(e.expression)}, {});
+    return out;
+}
+
+std::string ColumnCursor::serverPresence(const KeyDecl& kd, int field, bool present) const {
+    // NULL counts as absent in the program's reading; a filtered index sees it in neither
+    // region, and the driver never writes NULL for a text or a number.
+    const FieldDecl& fd = decl_.layout.field(field);
+    const std::string col = quote(fd.column);
+    if (fd.datetime || fd.kind == FieldKind::Date || fd.kind == FieldKind::Time)
+        return col + (present ? " IS NOT NULL" : " IS NULL");
+    std::vector<std::string> absent;
+    if (isText(fd)) {
+        absent.push_back("''");
+        for (const std::string& a : kd.absentValues) absent.push_back(quoteLiteral(core::cp1252ToUtf8(core::clip(a))));
+    } else {
+        absent.push_back("0");
+        for (const std::string& a : kd.absentValues) {
+            const std::string_view t = core::clip(core::trimLeft(a));
+            long long v = 0;
+            auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+            if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) absent.push_back(std::to_string(v));
+        }
+    }
+    if (!present) return col + " IN (" + join(absent, ", ") + ")";
+    std::vector<std::string> parts;
+    for (const std::string& a : absent) parts.push_back(col + " <> " + a);
+    return join(parts, " AND ");
+}
+
+std::vector<std::string> ColumnCursor::createStatements(const std::string& indexPrefix) const {
+    std::vector<std::string> out;
+    std::vector<std::string> cols;
+    for (int f : columns_) cols.push_back(quote(decl_.layout.field(f).column) + " " + columnType(f));
+    const bool sqlite = dialect_ == SqlDialect::Sqlite;
+    out.push_back(std::string("CREATE TABLE ") + (sqlite ? "IF NOT EXISTS " : "") + table_ + " (" + join(cols, ", ") + ")");
+    for (IndexSql& ix : indexStatements()) {
+        if (sqlite) {
+            // "CREATE [UNIQUE] INDEX name ..." as SQLite keeps it; made only when missing, in
+            // the table's own database.
+            const std::size_t at = ix.sql.find("INDEX ") + 6;
+            ix.sql.insert(at, "IF NOT EXISTS " + indexPrefix);
+        }
+        out.push_back(std::move(ix.sql));
+    }
     return out;
 }
 
@@ -226,7 +269,7 @@ std::int64_t ColumnCursor::loadRow(RowSource& row, Record& r) {
 
 void ColumnCursor::keyParams(int key, const Record& r, std::vector<SqlValue>& out) {
     for (int f : decl_.keys[key].components) {
-        SqlValue v = columnValue(r, f);
+        SqlValue v = fieldParam(r, f);
         if (dialect_ == SqlDialect::Sqlite && decl_.layout.field(f).datetime && std::holds_alternative<std::monostate>(v))
             v = std::string();
         out.push_back(std::move(v));
@@ -235,7 +278,7 @@ void ColumnCursor::keyParams(int key, const Record& r, std::vector<SqlValue>& ou
 
 void ColumnCursor::rowParams(const Record& r, std::vector<SqlValue>& out) {
     out.reserve(out.size() + columns_.size());
-    for (int f : columns_) out.push_back(columnValue(r, f));
+    for (int f : columns_) out.push_back(fieldParam(r, f));
 }
 
 }  // namespace data

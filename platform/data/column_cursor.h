@@ -21,6 +21,15 @@ protected:
     // CREATE TABLE and CREATE INDEX statements for the table, in order. `indexPrefix` goes
     // before each index's name (a schema).
     std::vector<std::string> createStatements(const std::string& indexPrefix) const;
+    // The indexes behind the keys: each one's name and its statement as the database keeps it
+    // (SQLite: without IF NOT EXISTS and without the schema).
+    struct IndexSql {
+        std::string name;
+        std::string sql;
+    };
+    std::vector<IndexSql> indexStatements() const;
+    // An identifier as the dialect quotes it.
+    std::string quote(std::string_view name) const;
 
     std::int64_t loadRow(RowSource& row, Record& r) override;
     void keyParams(int key, const Record& r, std::vector<SqlValue>& out) override;
@@ -32,6 +41,9 @@ private:
     std::string columnType(int field) const;
     std::string absentCondition(int key) const;
     bool columnNoCase(int field) const;
+    // SQL Server: the condition of a filtered index that `field`, a component of `kd`, is
+    // present (or absent), as comparisons with constants.
+    std::string serverPresence(const KeyDecl& kd, int field, bool present) const;
 };
 
 }  // namespace data

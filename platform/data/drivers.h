@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/data/driver.h"
 
@@ -11,5 +13,11 @@ std::unique_ptr<Cursor> makeSqliteTableCursor(const TableDecl& decl);
 std::unique_ptr<Cursor> makeOdbcCursor(const TableDecl& decl);
 std::unique_ptr<Cursor> makeKeyedFileCursor(const TableDecl& decl);
 std::unique_ptr<Cursor> makeTextFileCursor(const TableDecl& decl);
+
+// Every statement the ODBC driver sends to Microsoft SQL Server for SQL table `decl` (its
+// creation, the check that it exists, keyed reads, walks, writes, duplicate checks), in the
+// server's dialect with '?' for the values; empty when the table has no SQL model. No server
+// is needed: the statements are built as the driver builds them.
+std::vector<std::string> sqlServerStatements(const TableDecl& decl);
 
 }  // namespace data

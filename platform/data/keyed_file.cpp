@@ -307,6 +307,7 @@ bool createStoreFile(const std::filesystem::path& path, std::size_t recordSize, 
         "INSERT INTO meta (name, value) VALUES ('format', '" + std::string(kFormat) + "');"
         "INSERT INTO meta (name, value) VALUES ('record_size', " + std::to_string(recordSize) + ");"
         "COMMIT;";
+    if (ok) ok = sqlitefn::registerAll(db) == SQLITE_OK;
     if (ok) ok = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) error = path.string() + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
     sqlite3_close(db);

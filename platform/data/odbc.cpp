@@ -371,19 +371,22 @@ protected:
     std::int64_t lastRowId() override;
     std::int64_t lastChanges() override { return conn_ ? conn_->lastRowCount() : 0; }
     std::int64_t changeStamp() override { return conn_ ? conn_->changes() : 0; }
-    void keyParams(int key, const Record& r, std::vector<SqlValue>& out) override;
-    void rowParams(const Record& r, std::vector<SqlValue>& out) override;
+    SqlValue fieldParam(const Record& r, int field) const override;
     int startStatement(const std::string& statement, const std::vector<std::string>& databases) override;
     std::string homeDatabase() const override { return target_.database; }
     int query(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
               std::string& error) override;
 
+public:
+    // What this table sends to SQL Server, built without a connection.
+    std::vector<std::string> serverStatements();
+
 private:
+    std::string probeStatement() const;
     int runOn(const std::string& sql, const std::vector<SqlValue>& params,
               const std::function<bool(RowSource&)>& onRow, bool cache);
     int connect();
     int probe();
-    void serverDatetimes(std::vector<SqlValue>& values, const std::vector<int>& fields, std::size_t from) const;
     bool attachDatabases(const std::vector<std::string>& databases, std::string& error);
 
     bool open_ = false;
@@ -413,10 +416,22 @@ int OdbcCursor::connect() {
     return 0;
 }
 
+std::string OdbcCursor::probeStatement() const { return "SELECT " + select_ + " FROM " + table_ + " WHERE 1 = 0"; }
+
+std::vector<std::string> OdbcCursor::serverStatements() {
+    std::string error;
+    if (!buildModel(SqlDialect::SqlServer, serverTableName(decl_), false, error)) return {};
+    resetModel();
+    std::vector<std::string> out = createStatements("");
+    out.push_back(probeStatement());
+    for (std::string& s : statementForms()) out.push_back(std::move(s));
+    return out;
+}
+
 int OdbcCursor::probe() {
     // The table must exist with the declared columns.
     Diagnostics d;
-    const int rc = conn_->run("SELECT " + select_ + " FROM " + table_ + " WHERE 1 = 0", {}, nullptr, false, d);
+    const int rc = conn_->run(probeStatement(), {}, nullptr, false, d);
     if (rc == 0) return 0;
     if (d.state == "42S02" || d.native == 208 || containsNoCase(d.text, "no such table"))
         return fail(core::errc::kFileNotFound, d.text, d.native);
@@ -430,8 +445,7 @@ int OdbcCursor::open(OpenMode) {
     if (const int rc = connect(); rc != 0) return rc;
     std::string error;
     const bool sqlite = conn_->dialect() == SqlDialect::Sqlite;
-    const std::string ref = sqlite || decl_.externalName.empty() ? quoteIdentifier(core::cp1252ToUtf8(plainTableName(decl_)))
-                                                                 : core::cp1252ToUtf8(decl_.externalName);
+    const std::string ref = sqlite ? quoteIdentifier(core::cp1252ToUtf8(plainTableName(decl_))) : serverTableName(decl_);
     if (!buildModel(conn_->dialect(), ref, sqlite, error)) {
         conn_.reset();
         return fail(core::errc::kInvalidRecord, error);
@@ -451,8 +465,7 @@ int OdbcCursor::create() {
         if (const int rc = connect(); rc != 0) return rc;
     std::string error;
     const bool sqlite = conn_->dialect() == SqlDialect::Sqlite;
-    const std::string ref = sqlite || decl_.externalName.empty() ? quoteIdentifier(core::cp1252ToUtf8(plainTableName(decl_)))
-                                                                 : core::cp1252ToUtf8(decl_.externalName);
+    const std::string ref = sqlite ? quoteIdentifier(core::cp1252ToUtf8(plainTableName(decl_))) : serverTableName(decl_);
     if (!buildModel(conn_->dialect(), ref, sqlite, error)) return fail(core::errc::kInvalidRecord, error);
     int result = 0;
     if (sqlite || probe() == core::errc::kFileNotFound) {
@@ -527,26 +540,11 @@ std::int64_t OdbcCursor::lastRowId() {
     return id;
 }
 
-void OdbcCursor::serverDatetimes(std::vector<SqlValue>& values, const std::vector<int>& fields, std::size_t from) const {
-    // SQL Server reads "yyyy-mm-dd hh:mm" by the session's date format; with the 'T' it is
-    // ISO 8601 whatever the language.
-    if (dialect_ != SqlDialect::SqlServer) return;
-    for (std::size_t i = 0; i < fields.size() && from + i < values.size(); ++i) {
-        if (!decl_.layout.field(fields[i]).datetime) continue;
-        if (auto* s = std::get_if<std::string>(&values[from + i]); s && s->size() > 10) (*s)[10] = 'T';
-    }
-}
-
-void OdbcCursor::keyParams(int key, const Record& r, std::vector<SqlValue>& out) {
-    const std::size_t from = out.size();
-    ColumnCursor::keyParams(key, r, out);
-    serverDatetimes(out, decl_.keys[key].components, from);
-}
-
-void OdbcCursor::rowParams(const Record& r, std::vector<SqlValue>& out) {
-    const std::size_t from = out.size();
-    ColumnCursor::rowParams(r, out);
-    serverDatetimes(out, columns_, from);
+SqlValue OdbcCursor::fieldParam(const Record& r, int field) const {
+    SqlValue v = ColumnCursor::fieldParam(r, field);
+    if (dialect_ == SqlDialect::SqlServer && decl_.layout.field(field).datetime)
+        if (auto* s = std::get_if<std::string>(&v)) *s = serverDateTimeText(*s);
+    return v;
 }
 
 bool OdbcCursor::attachDatabases(const std::vector<std::string>& databases, std::string& error) {
@@ -607,5 +605,10 @@ int OdbcCursor::query(std::string_view statement, const std::vector<SqlValue>& p
 }  // namespace
 
 std::unique_ptr<Cursor> makeOdbcCursor(const TableDecl& decl) { return std::make_unique<OdbcCursor>(decl); }
+
+std::vector<std::string> sqlServerStatements(const TableDecl& decl) {
+    OdbcCursor cursor(decl);
+    return cursor.serverStatements();
+}
 
 }  // namespace data

@@ -89,7 +89,7 @@ std::vector<SqlValue> SqlCursorBase::termValues(int key, const Row& row, bool wi
         for (int f : identityFields_) {
             const bool inKey = key >= 0 && std::find(decl_.keys[key].components.begin(), decl_.keys[key].components.end(),
                                                      f) != decl_.keys[key].components.end();
-            if (!inKey) out.push_back(columnValue(scratch_, f));
+            if (!inKey) out.push_back(fieldParam(scratch_, f));
         }
     }
     return out;
@@ -102,7 +102,7 @@ void SqlCursorBase::identityParams(const Row& row, std::vector<SqlValue>& out) c
     }
     Record r(&decl_.layout);
     std::memcpy(r.bytes().data(), row.bytes.data(), std::min(row.bytes.size(), r.bytes().size()));
-    for (int f : identityFields_) out.push_back(columnValue(r, f));
+    for (int f : identityFields_) out.push_back(fieldParam(r, f));
 }
 
 std::string SqlCursorBase::identityCondition() const {
@@ -210,18 +210,7 @@ int SqlCursorBase::fetch(int key, Record& r) {
     if ((decl_.keys[key].attributes & kOptional) && keyValueAbsent(decl_, key, r))
         return core::errc::kRecordNotFound;
     std::string& sql = fetchSql_[key];
-    if (sql.empty()) {
-        std::string where = keys_[key].present;
-        for (const std::string& t : keys_[key].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
-        sql = "SELECT ";
-        if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
-        sql += select_ + " FROM " + table_ + " WHERE " + where;
-        // Rows with equal values come in their identity order, which the index serves. A key
-        // whose values never repeat has at most one such row: an ORDER BY would only cost (over
-        // an index of expressions SQLite sorts the one row in a temporary table).
-        if (!keyValuesDistinct(key)) sql += " ORDER BY " + join(orderTerms(key), ", ");
-        if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
-    }
+    if (sql.empty()) sql = fetchStatement(key);
     std::vector<SqlValue> params;
     keyParams(key, keyProbe(key, r), params);
     Row row;
@@ -231,6 +220,20 @@ int SqlCursorBase::fetch(int key, Record& r) {
     current_ = std::move(row);
     hasCurrent_ = true;
     return 0;
+}
+
+std::string SqlCursorBase::fetchStatement(int key) {
+    std::string where = keys_[key].present;
+    for (const std::string& t : keys_[key].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
+    std::string sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+    sql += select_ + " FROM " + table_ + " WHERE " + where;
+    // Rows with equal values come in their identity order, which the index serves. A key
+    // whose values never repeat has at most one such row: an ORDER BY would only cost (over
+    // an index of expressions SQLite sorts the one row in a temporary table).
+    if (!keyValuesDistinct(key)) sql += " ORDER BY " + join(orderTerms(key), ", ");
+    if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
+    return sql;
 }
 
 int SqlCursorBase::set(int key, SetFrom from, const Record& r) {
@@ -346,9 +349,11 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
 int SqlCursorBase::next(Record& r) { return step(true, r); }
 int SqlCursorBase::previous(Record& r) { return step(false, r); }
 
+std::string SqlCursorBase::countStatement() const { return "SELECT COUNT(*) FROM " + table_; }
+
 std::int64_t SqlCursorBase::records() {
     std::int64_t n = -1;
-    const int rc = run("SELECT COUNT(*) FROM " + table_, {}, [&](RowSource& src) {
+    const int rc = run(countStatement(), {}, [&](RowSource& src) {
         const SqlValue v = src.column(0);
         if (const auto* i = std::get_if<std::int64_t>(&v)) n = *i;
         else if (const auto* s = std::get_if<std::string>(&v)) n = core::textToInteger(*s);
@@ -390,15 +395,18 @@ const Record& SqlCursorBase::keyProbe(int key, const Record& r) {
     return probe_;
 }
 
+std::string SqlCursorBase::readAtStatement() const {
+    std::string sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+    return sql + select_ + " FROM " + table_ + " WHERE " + identityCondition();
+}
+
 int SqlCursorBase::readAt(std::string_view position, Row& row) {
     Row at;
     if (!decodePosition(position, at)) return fail(core::errc::kRecordNotFound, "not a position of this table");
-    std::string sql = "SELECT ";
-    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
-    sql += select_ + " FROM " + table_ + " WHERE " + identityCondition();
     std::vector<SqlValue> params;
     identityParams(at, params);
-    return readOne(sql, params, row);
+    return readOne(readAtStatement(), params, row);
 }
 
 int SqlCursorBase::reget(std::string_view position, Record& r) {
@@ -434,24 +442,48 @@ int SqlCursorBase::resetTo(int key, std::string_view position, Record& r) {
 
 // ---- Writing ---------------------------------------------------------------------------------
 
+std::string SqlCursorBase::duplicateStatement(int k, bool other) const {
+    std::string where = keys_[k].present;
+    for (const std::string& t : keys_[k].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
+    if (other) where += rowIdentity_ ? " AND rowid <> ?" : " AND NOT (" + identityCondition() + ")";
+    std::string sql = "SELECT ";
+    if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
+    sql += "1 FROM " + table_ + " WHERE " + where;
+    if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
+    return sql;
+}
+
+std::vector<std::string> SqlCursorBase::statementForms() {
+    std::vector<std::string> out;
+    const int keys = static_cast<int>(keys_.size());
+    for (int k = 0; k < keys; ++k) out.push_back(fetchStatement(k));
+    for (int k = -1; k < keys; ++k)
+        for (bool forward : {true, false})
+            for (Cond cond : {Cond::None, Cond::After, Cond::AtValues, Cond::AtRow}) {
+                if (k < 0 && cond == Cond::AtValues) continue;
+                const Query& q = walkQuery(k, forward, cond, pageSize_);
+                out.push_back(q.sql);
+                if (!q.rest.empty()) out.push_back(q.rest);
+            }
+    out.push_back(countStatement());
+    out.push_back(readAtStatement());
+    for (int k = 0; k < keys; ++k)
+        if (keys_[k].unique)
+            for (bool other : {false, true}) out.push_back(duplicateStatement(k, other));
+    for (const std::string* s : {&insertSql_, &updateSql_, &deleteSql_})
+        if (!s->empty()) out.push_back(*s);
+    return out;
+}
+
 int SqlCursorBase::duplicateKey(const Record& r, const Row* self) {
     for (int k = 0; k < static_cast<int>(keys_.size()); ++k) {
         if (!keys_[k].unique) continue;
         if ((decl_.keys[k].attributes & kOptional) && keyValueAbsent(decl_, k, r)) continue;
-        std::string where = keys_[k].present;
-        for (const std::string& t : keys_[k].terms) where += (where.empty() ? "" : " AND ") + t + " = ?";
         std::vector<SqlValue> params;
         keyParams(k, r, params);
-        if (self) {
-            where += rowIdentity_ ? " AND rowid <> ?" : " AND NOT (" + identityCondition() + ")";
-            identityParams(*self, params);
-        }
-        std::string sql = "SELECT ";
-        if (dialect_ == SqlDialect::SqlServer) sql += "TOP 1 ";
-        sql += "1 FROM " + table_ + " WHERE " + where;
-        if (dialect_ == SqlDialect::Sqlite) sql += " LIMIT 1";
+        if (self) identityParams(*self, params);
         bool found = false;
-        if (run(sql, params, [&](RowSource&) {
+        if (run(duplicateStatement(k, self != nullptr), params, [&](RowSource&) {
                 found = true;
                 return false;
             }) == 0 && found)

@@ -68,6 +68,10 @@ public:
     int resetTo(int key, std::string_view position, Record& r) override;
     int setSql(std::string_view statement, Record& r) override;
 
+    // Every form of statement the walks, reads and writes of this table send, as built from
+    // the model (with '?' for the values): for checking them against the engine's syntax.
+    std::vector<std::string> statementForms();
+
 protected:
     // What run() returns for a statement refused by a unique index.
     static constexpr int kUniqueViolation = -40;
@@ -112,6 +116,10 @@ protected:
     virtual void keyParams(int key, const Record& r, std::vector<SqlValue>& out) = 0;
     // The values insertSql_ and updateSql_ store.
     virtual void rowParams(const Record& r, std::vector<SqlValue>& out) = 0;
+    // Every field value a statement binds goes through here (key values, stored values, the
+    // values that identify a row): its column's value in the form the engine reads the same
+    // whatever its session's settings.
+    virtual SqlValue fieldParam(const Record& r, int field) const { return columnValue(r, field); }
     // Whether no two rows ever have equal values of key `key`'s terms (no NULL either): a walk
     // along it then finds the rows past a position by those values alone, in one statement.
     virtual bool keyValuesDistinct(int key) const {
@@ -150,6 +158,11 @@ private:
     };
 
     const Query& walkQuery(int key, bool forward, Cond cond, int size);
+    std::string fetchStatement(int key);
+    std::string countStatement() const;
+    std::string readAtStatement() const;
+    // Whether another row than the one identified (`other`) has the key's values.
+    std::string duplicateStatement(int key, bool other) const;
     std::vector<std::string> orderTerms(int key) const;
     std::vector<SqlValue> termValues(int key, const Row& row, bool withIdentity);
     void identityParams(const Row& row, std::vector<SqlValue>& out) const;

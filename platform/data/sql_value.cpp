@@ -78,6 +78,12 @@ std::optional<std::string> dateTimeText(core::Date date, core::Time time) {
     return out;
 }
 
+std::string serverDateTimeText(std::string_view text) {
+    std::string out(text);
+    if (out.size() > 10 && out[10] == ' ') out[10] = 'T';
+    return out;
+}
+
 bool parseDateTime(std::string_view text, core::Date& date, core::Time& time) {
     date = 0;
     time = 0;
@@ -260,6 +266,32 @@ std::string quoteIdentifier(std::string_view name) {
     }
     out += '"';
     return out;
+}
+
+std::string quoteServerIdentifier(std::string_view name) {
+    std::string out = "[";
+    for (char c : name) {
+        if (c == ']') out += ']';
+        out += c;
+    }
+    out += ']';
+    return out;
+}
+
+std::string serverTableName(const TableDecl& decl) {
+    std::string_view n = decl.externalName;
+    std::string owner;
+    std::size_t cut = std::string_view::npos;
+    bool quoted = false;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        if (n[i] == '"') quoted = !quoted;
+        else if (n[i] == '.' && !quoted) cut = i;
+    }
+    if (cut != std::string_view::npos)
+        for (char c : n.substr(0, cut))
+            if (c != '"' && c != '[' && c != ']') owner += c;
+    const std::string name = quoteServerIdentifier(core::cp1252ToUtf8(plainTableName(decl)));
+    return owner.empty() ? name : quoteServerIdentifier(core::cp1252ToUtf8(owner)) + "." + name;
 }
 
 std::string quoteLiteral(std::string_view text) {

@@ -33,6 +33,10 @@ using SqlRow = std::vector<std::optional<std::string>>;
 // time without a date lies on 1900-01-01, the base date of the server's datetime, which reads
 // back as date 0. Midnight reads back as time 0.
 std::optional<std::string> dateTimeText(core::Date date, core::Time time);
+// A datetime text as SQL Server reads it whatever the session's language and date format:
+// ISO 8601, "yyyy-mm-ddThh:mm:ss.fff". "yyyy-mm-dd hh:mm:ss" would be read by the session's
+// date format (year-day-month in a Spanish session).
+std::string serverDateTimeText(std::string_view text);
 // Reads "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" (also with 'T' between the parts); false when the
 // text is no date.
 bool parseDateTime(std::string_view text, core::Date& date, core::Time& time);
@@ -124,6 +128,12 @@ std::string plainTableName(const TableDecl& decl);
 
 // SQL identifier quoting: "name" with inner quotes doubled.
 std::string quoteIdentifier(std::string_view name);
+// SQL Server's identifier quoting: [name] with inner closing brackets doubled. Brackets name an
+// object whatever the session's QUOTED_IDENTIFIER setting, which would read "name" as a text.
+std::string quoteServerIdentifier(std::string_view name);
+// The table as SQL Server statements name it: `dbo."SEDE_RELOJ_EMP"` gives
+// [dbo].[SEDE_RELOJ_EMP] (UTF-8), an empty external name the label.
+std::string serverTableName(const TableDecl& decl);
 // A SQL text literal: 'text' with inner quotes doubled.
 std::string quoteLiteral(std::string_view text);
 

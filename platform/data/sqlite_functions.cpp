@@ -247,7 +247,12 @@ std::string toHex(std::string_view bytes) {
 }
 
 int registerAll(sqlite3* db) {
-    int rc = sqlite3_create_collation(db, kNoCaseCollation, SQLITE_UTF8, nullptr, collateNoCase);
+    // An unknown name in double quotes is an error naming it, never the text of the name: a
+    // column missing from a damaged or mismatched database must not read as its own name.
+    int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_create_collation(db, kNoCaseCollation, SQLITE_UTF8, nullptr, collateNoCase);
     if (rc != SQLITE_OK) return rc;
     rc = sqlite3_create_function(db, "tarvo_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                  nullptr, keyFunction, nullptr, nullptr);

@@ -26,7 +26,9 @@ namespace data::sqlitefn {
 
 constexpr const char* kNoCaseCollation = "TARVO_NOCASE";
 
-// Registers the collation and the functions on `db`; returns an SQLite result code.
+// Registers the collation and the functions on `db`, and makes it refuse a double-quoted name
+// that names nothing instead of reading it as a text (SQLite's legacy quoting); returns an
+// SQLite result code.
 int registerAll(sqlite3* db);
 
 // Compares two UTF-8 texts as the collation does.

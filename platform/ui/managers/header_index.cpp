@@ -50,6 +50,9 @@ HeaderIndex::HeaderIndex(std::vector<bool> descending) : descending_(std::move(d
         db_ = nullptr;
         throw std::runtime_error("cannot create the header order's index");
     }
+    // Double quotes name columns only, as on every connection of the program.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation_v2(db_, kCollation, SQLITE_UTF8, nullptr, collate, nullptr);
     exec("PRAGMA journal_mode=OFF");
     exec("PRAGMA synchronous=OFF");

@@ -15,8 +15,8 @@
 //                            every byte that is no letter (see oddNameEmployees)
 //   place 1000 "Mil" of site 4: 4013 08:00 16:00
 //   place 7 "Depósito" of site 1 (the single-place mode's place), mail deposito@tarvo.example
-//   site 5 (place 17) last read 2 March 2011 18:40; site 6 (place 18) never read; site 2's
-//   clock read today at 08:15.
+//   site 5 (places 17 and 12345) last read 2 March 2011 18:40; site 6 (place 18) never read;
+//   site 2's clock read today at 08:15; clock 150 (no site) read 1 March 2011 07:05.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -153,6 +153,7 @@ inline std::string addTestData() {
             {1000, "Mil", 4, ""},
             {17, "Quinta", 5, "quinta@tarvo.example"},
             {18, "Sexta", 6, ""},
+            {12345, "Lejana", 5, ""},
         };
         for (const Place& p : places) {
             data::Record& r = d.lugar.record();
@@ -200,6 +201,7 @@ inline std::string addTestData() {
         read(2, core::today(), core::makeTime(8, 15));
         read(5, core::makeDate(3, 2, 2011), core::makeTime(18, 40));
         read(5, core::makeDate(2, 27, 2011), core::makeTime(9, 0));
+        read(150, core::makeDate(3, 1, 2011), core::makeTime(7, 5));
     });
 }
 

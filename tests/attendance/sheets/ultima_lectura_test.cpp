@@ -29,6 +29,8 @@ TEST_F(LastRead, ReadsTheLatestLogRowOfTheClock) {
         {0, 3, iso(core::today()) + " 08:15"},  // place 3 lies in site 2
         {5, 0, "2011-03-02 18:40"},
         {0, 17, "2011-03-02 18:40"},
+        {0, 12345, "2011-03-02 18:40"},  // a code of five digits
+        {150, 0, "2011-03-01 07:05"},    // a clock of three
         {6, 0, ""},
         {0, 18, ""},
         {0, 99, ""},  // no such place

@@ -3,7 +3,10 @@
 // child, and the about box.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -22,6 +25,7 @@
 #include "platform/ui/runtime.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window_manager.h"
+#include "platform/data/sqlite_functions.h"
 #include "tests/attendance/shell/shell_test_support.h"
 
 namespace attendance {
@@ -108,26 +112,60 @@ TEST_F(Frame, WorkstationWithoutAuthorisation) {
         const char* name;
         std::optional<std::string> site;
         const char* argument2;  // "{word}": the developer word
-        bool breakDatabase;
     };
     const Case cases[] = {
-        {"site 0 without the developer word", "0", nullptr, false},
-        {"site 0 with another word", "0", "{other}", false},
-        {"no Reloj.ini", std::nullopt, nullptr, false},
-        {"no row for the site", "9", nullptr, false},
-        {"settings that cannot be read", "1", nullptr, true},
+        {"site 0 without the developer word", "0", nullptr},
+        {"site 0 with another word", "0", "{other}"},
+        {"no Reloj.ini", std::nullopt, nullptr},
+        {"no row for the site", "9", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DemoInstallation inst;
         inst.setWorkstationSite(c.site);
-        if (c.breakDatabase) inst.breakDatabase();
         std::vector<std::string> args = {"0"};
         if (c.argument2) args.push_back(inst.developerWord() + "x");
         TarvoProcess p(inst.path(), args);
         EXPECT_EQ(p.waitExit(), 0);
         const std::string out = p.output();
         EXPECT_NE(out.find("tarvo: message: No tiene autorizacion de uso\n"), std::string::npos) << out;
+    }
+}
+
+// Site settings that cannot be read (a database out of reach, a column missing from the
+// table) are reported as what they are, never as a workstation without authorisation: the
+// program ends with 0 after the failure's message.
+TEST_F(Frame, SettingsThatCannotBeReadAreReportedAsSuch) {
+    struct Case {
+        const char* name;
+        std::function<void(DemoInstallation&)> damage;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"the database folder is gone", [](DemoInstallation& inst) { inst.breakDatabase(); }, "SEDEINI"},
+        {"the site's column is missing",
+         [](DemoInstallation& inst) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open((inst.path() / "db" / "personal.sqlite").c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(data::sqlitefn::registerAll(db), SQLITE_OK);  // the collation of other tables' keys
+             EXPECT_EQ(sqlite3_exec(db, "ALTER TABLE SEDEINI RENAME COLUMN SEI_Sede TO SEI_Sitio", nullptr, nullptr,
+                                    nullptr),
+                       SQLITE_OK)
+                 << sqlite3_errmsg(db);
+             sqlite3_close(db);
+         },
+         "SEI_Sede"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoInstallation inst;
+        inst.setWorkstationSite("1");
+        c.damage(inst);
+        TarvoProcess p(inst.path(), {std::to_string(inst.launchCode())});
+        EXPECT_EQ(p.waitExit(), 0);
+        const std::string out = p.output();
+        EXPECT_EQ(out.find("No tiene autorizacion de uso"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reported), std::string::npos) << out;
     }
 }
 

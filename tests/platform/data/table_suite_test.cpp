@@ -580,6 +580,42 @@ TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
     unregisterProcedure("CARDSOF");
 }
 
+// A column missing from a table (a damaged or mismatched database) is an error that names it,
+// never read as its own name: the table does not open, and a statement that names it in
+// double quotes fails instead of reading the name as a text.
+TEST_P(TableSuite, AMissingColumnIsAnErrorNamingIt) {
+    const TableDecl cards = testing::cardTable();
+    const TableDecl pass = testing::passTable();
+    {
+        Table c(cards);
+        ASSERT_EQ(openOrCreate(c), 0);
+        addCard(c, 1001, 5, 17, "primera");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "db" / "personal.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE CARD RENAME COLUMN CRD_Remark TO CRD_Nota", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Table c(cards);
+    EXPECT_NE(c.open(), 0);
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_NE(core::threadErrors().fileText.find("CRD_Remark"), std::string::npos) << core::threadErrors().fileText;
+
+    Table p(pass);
+    ASSERT_EQ(openOrCreate(p), 0);
+    for (const char* sql : {"SELECT \"CRD_Remark\" FROM personal..CARD", "SELECT CRD_Person FROM personal..CARD WHERE \"CRD_Remark\" = 'primera'"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(p.setSql(sql), core::errc::kFileSystemError);
+        EXPECT_NE(core::threadErrors().fileText.find("CRD_Remark"), std::string::npos) << core::threadErrors().fileText;
+        EXPECT_EQ(p.next(), core::errc::kRecordNotAvailable);
+    }
+    // The renamed column itself reads as ever.
+    ASSERT_EQ(p.setSql("SELECT \"CRD_Nota\" FROM personal..CARD"), 0) << core::threadErrors().fileText;
+    ASSERT_EQ(p.next(), 0);
+    EXPECT_EQ(core::clip(p.record().text(1)), "primera");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, TableSuite, ::testing::Values(Backend::Sqlite, Backend::Odbc), testing::backendName);
 
 // ---- Settings -------------------------------------------------------------------------------
