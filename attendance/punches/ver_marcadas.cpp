@@ -72,12 +72,11 @@ public:
 
         data::Record& rel = reloj_.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", view_);
-        // The date and the time are shown read through their pictures, but ordered by their
-        // stored characters: yymmdd of this century and hhmm sort as the punches' times do,
-        // so a header order is built inside the punch file without reading it here.
+        // The date is shown and ordered as the date it reads as: its stored yymmdd would put
+        // 31/12/1999 after 10/03/2026, so its header order ranks the dates themselves. The time
+        // is ordered by its stored hhmm, which sorts as the times do, inside the punch file.
         browse_->addField({"REL:FECHA", core::FieldType::Date},
-                          ui::Use([&rel] { return core::Value{std::int64_t{punchDate(rel.text(REL::FECHA))}}; }, {}),
-                          rel, REL::FECHA);
+                          ui::Use([&rel] { return core::Value{std::int64_t{punchDate(rel.text(REL::FECHA))}}; }, {}));
         browse_->addField({"REL:HORA", core::FieldType::Time},
                           ui::Use([&rel] { return core::Value{std::int64_t{punchTime(rel.text(REL::HORA))}}; }, {}),
                           rel, REL::HORA);

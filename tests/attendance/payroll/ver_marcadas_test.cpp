@@ -113,5 +113,30 @@ TEST_F(PunchViewer, DatesAndTimesHeaderOrdersAndTheFileUntouched) {
     EXPECT_EQ(fileBytes(), before);
 }
 
+// "Fecha" orders by the date shown, its two-digit year read in the same window as the display:
+// a punch of 1999 comes before one of 2026, whatever their stored yymmdd.
+TEST_F(PunchViewer, FechaOrdersByTheDateShownAcrossTheCentury) {
+    addPunch("260310080010011");
+    addPunch("99123123591" "0022");
+    addPunch("00010100002" "0033");
+    addPunch("26031007303" "0044");
+    const ui::WindowId w = openViewer();
+    op->clickHeader(w, "?LIST", 1);
+    EXPECT_EQ(lines(w), (std::vector<std::string>{"31/12/1999 23:59 1 0022", "01/01/2000 00:00 2 0033",
+                                                  "10/03/2026 08:00 1 0011", "10/03/2026 07:30 3 0044"}))
+        << "equal dates keep the file's order";
+    op->clickHeader(w, "?LIST", 1);
+    EXPECT_EQ(lines(w), (std::vector<std::string>{"10/03/2026 08:00 1 0011", "10/03/2026 07:30 3 0044",
+                                                  "01/01/2000 00:00 2 0033", "31/12/1999 23:59 1 0022"}));
+    // With the time as the second order.
+    op->clickHeader(w, "?LIST", 1);  // taken off
+    op->clickHeader(w, "?LIST", 1);
+    op->clickHeader(w, "?LIST", 2, ui::key::Ctrl);
+    EXPECT_EQ(lines(w), (std::vector<std::string>{"31/12/1999 23:59 1 0022", "01/01/2000 00:00 2 0033",
+                                                  "10/03/2026 07:30 3 0044", "10/03/2026 08:00 1 0011"}));
+    op->close(w);
+    op->waitAllEnded();
+}
+
 }  // namespace
 }  // namespace attendance::testing
