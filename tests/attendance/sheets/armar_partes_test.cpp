@@ -101,7 +101,7 @@ TEST_F(SheetDialog, TheSupervisorSiteListsEveryPlace) {
     ui::start(RelojArmarPartes);
     const ui::WindowId w = op.waitForWindow(kCaption);
     const std::vector<std::string> listed = places(op.control(w, "?LUG:LUG_DESCRIPCION"));
-    EXPECT_EQ(listed.size(), 18u);
+    EXPECT_EQ(listed.size(), 19u);
     EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
     op.close(w);
     op.waitAllEnded();
