@@ -20,6 +20,7 @@
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
+#include "platform/core/program_end.h"
 #include "platform/mail/mapi_session.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/report/targets.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
         });
         while (!ui::waitAllEnded(std::chrono::hours(24))) {
         }
+        // What the program started and must not outlive it (an office) ends now, while what it
+        // needs still stands; the process's exit would find it torn down.
+        core::runProgramEnd();
         ui::setFrontEnd(nullptr);
         return 0;
     }
@@ -64,5 +68,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path icons = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
     if (ec || !std::filesystem::is_directory(icons, ec)) icons.clear();
-    return qtui::run(argc, argv, program, icons, "tarvo.png");
+    const int code = qtui::run(argc, argv, program, icons, "tarvo.png");
+    core::runProgramEnd();
+    return code;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/automation/files.h"
 #include "platform/automation/office.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
 #include "platform/ui/message_box.h"
@@ -61,6 +62,16 @@ std::string fileUrl(const fs::path& path) {
         }
     }
     return out;
+}
+
+// What the operator reads when a store fails: the file as the program names it (a name chosen
+// in the save dialog as the program's code page shows it), then the cause.
+std::string storeFailure(std::string_view programName, const std::string& cause) {
+    std::string name(core::clip(programName));
+    if (!name.empty() && name.front() == '/') name = core::utf8ToCp1252(name);
+    std::string text = "No se pudo guardar " + name + ".";
+    if (!cause.empty()) text += "\n\n" + cause;
+    return text;
 }
 
 // The program's name of a file on this machine.
@@ -305,23 +316,23 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     fs::path target;
     std::string error;
     if (!hostPathOf(path, target, error)) {
-        if (CC) CC->ShowError("storeAsURL", error);
+        if (CC) CC->ShowError("storeAsURL", storeFailure(path, error));
         return -1;
     }
     std::error_code ec;
     if (!overwrite && fs::exists(target, ec)) return -1;
 
     // The office writes a new file beside the target, which then replaces the target whole:
-    // an office that fails or dies half-way leaves the old file as it was.
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        if (CC) CC->ShowError("storeAsURL", "No se puede escribir en la carpeta " + target.parent_path().string() + ": " +
-                                                 std::generic_category().message(errno));
+    // an office that fails or dies half-way leaves the old file as it was. The new file gets
+    // the mode every output gets (the old file's, or the usual one), and the office's lock
+    // file of it goes with it when the store fails.
+    core::AtomicFile stored(target, core::Durability::Durable, core::TemporaryName::Named);
+    if (!stored.ok()) {
+        if (CC) CC->ShowError("storeAsURL", storeFailure(path, stored.error()));
         return -1;
     }
-    ::close(fd);
-    const fs::path temporary(pattern);
+    const fs::path temporary = stored.temporary();
+    const fs::path officeLock = temporary.parent_path() / (".~lock." + temporary.filename().native() + "#");
 
     AddNamedArgument("Overwrite", std::int64_t(1), VT_BOOL, false, true);
     AddNamedArgument("FilterName", std::string("calc8"), VT_BSTR, false, false);
@@ -329,15 +340,17 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     properties.vt = VT_ARRAY | VT_VARIANT;
     properties.lVal = BuildPropertyArray();
     ClearNamedArguments(false);
+    if (CC) CC->failureText = storeFailure(path, "");
     int status = call(IDOCUMENT, "storeAsURL", {arg(fileUrl(temporary), VT_BSTR), properties});
-    if (status == 0) {
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            if (CC) CC->ShowError("storeAsURL", "No se pudo reemplazar " + target.string() + ": " + ec.message());
-            status = -1;
-        }
+    if (CC) CC->failureText.clear();
+    if (status == 0 && !stored.commit()) {
+        if (CC) CC->ShowError("storeAsURL", storeFailure(path, stored.error()));
+        status = -1;
     }
-    if (status != 0) fs::remove(temporary, ec);
+    if (status != 0) {
+        stored.discard();
+        fs::remove(officeLock, ec);
+    }
     return status;
 }
 

@@ -84,6 +84,7 @@ ExporterLook calcLook() {
                     "Files Ods|*.ods|Ods|*.Ods|All Files|*.*",
                     "Archivos de Ods|*.Ods|Archivos Ods|*.Ods|Todos los Archivos|*.*"};
     look.extensionOnGivenName = false;
+    look.storedName = [](std::string_view name) { return CalcAutomation::ForceExtension(name, "ods"); };
     return look;
 }
 
@@ -105,7 +106,7 @@ void Queue_Calc(ExportContext& context) {
     if (!folder.empty() && !given.empty())
         nombreFile = folder + (folder.back() == '\\' ? "" : "\\") + given;
     else
-        nombreFile = std::string(core::clip(o.archivo));
+        nombreFile = std::string(core::clip(frame.serverName()));
     ui::WaitCursor wait;
     DebugTrace("Calc: archivo " + nombreFile + " crear " + std::to_string(o.createExcel) + " inicio " +
                std::to_string(o.excelInicio) + " preview " + std::to_string(o.preview));
@@ -223,7 +224,7 @@ void Queue_Calc(ExportContext& context) {
     if (stored && o.preview != 0) {
         std::filesystem::path host;
         std::string error;
-        if (automation::resolveFile(storedName, host, error)) ui::shellOpen(core::utf8ToCp1252(host.string()));
+        if (automation::resolveFile(storedName, host, error)) ui::shellOpenFile(host);
     }
 }
 

@@ -109,7 +109,7 @@ void Queue_Excel(ExportContext& context) {
     // any later export's, are traced.
     setTraceOn(false);
     if (!named) return;
-    const std::string file(core::clip(o.archivo));
+    const std::string file(core::clip(frame.serverName()));
     ui::WaitCursor wait;
 
     ExcelAutomation xl;

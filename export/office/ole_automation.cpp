@@ -695,7 +695,7 @@ std::uint8_t OleAutomation::GetProperty(std::int32_t dispatch, std::string_view 
 int OleAutomation::CheckResult(std::int32_t code, std::string_view context) {
     LASTHR = code;
     if (code >= 0) return 0;
-    if (DEBUG) ShowError(context, ErrorText(code));
+    if (DEBUG) ShowError(context, failureText.empty() ? ErrorText(code) : failureText + "\n\n" + ErrorText(code));
     return -2;
 }
 

@@ -153,6 +153,9 @@ public:
     std::unique_ptr<OleVariants> VARCL;
     std::int32_t LASTHR = 0;
     std::unique_ptr<OleSafeArrays> SARCL;
+    // What the operator is told failed, in the program's language and naming the file as the
+    // program knows it, ahead of the technical text of a failed call; empty: that text alone.
+    std::string failureText;
 
     void Construct();
     void Destruct();

@@ -58,7 +58,7 @@ void Queue_Word(ExportContext& context) {
     ExportFrame frame(context, wordLook());
     if (!frame.chooseFile()) return;
     CarriedOptions& o = context.options;
-    const std::string file(core::clip(o.archivo));
+    const std::string file(core::clip(frame.serverName()));
     const bool givenName = !core::clip(o.fileName).empty() && !core::clip(o.pathOutput).empty();
     frame.openProgress();
     automation::createContainer(*frame.progressWindow(), kContainer);

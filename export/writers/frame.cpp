@@ -100,15 +100,22 @@ bool ExportFrame::chooseFile() {
     const std::string folder(core::clip(o.pathOutput));
     const std::string name(core::clip(o.fileName));
     if (folder.empty() || name.empty()) {
+        // The file the chosen name stands for, as the file system names it: the question
+        // whether to replace it is asked about the file really written.
+        const ui::ChosenFile toFile = [this](const std::filesystem::path& chosen) {
+            std::string name = withExtension(chosen.native(), look_.extension, extensionTest());
+            if (look_.storedName) name = look_.storedName(name);
+            return std::filesystem::path(name);
+        };
         std::optional<std::filesystem::path> chosen =
-            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)));
+            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)), {}, toFile);
         if (!chosen || chosen->empty()) {
             DebugTrace("Exportacion " + look_.name + ": cancelada");
             return false;
         }
-        const std::string shown = withExtension(core::utf8ToCp1252(chosen->string()), look_.extension, extensionTest());
-        o.archivo = shown;
-        hostPath_ = std::filesystem::path(core::cp1252ToUtf8(shown));
+        hostPath_ = std::filesystem::absolute(*chosen);
+        serverName_ = hostPath_.native();
+        o.archivo = core::utf8ToCp1252(serverName_);
     } else {
         std::string full = folder + "\\" + name;
         if (look_.extensionOnGivenName) full = withExtension(full, look_.extension, extensionTest());
@@ -122,6 +129,7 @@ bool ExportFrame::chooseFile() {
             return false;
         }
         hostPath_ = resolved.path;
+        serverName_ = full;
     }
     DebugTrace("Archivo " + o.archivo);
     prepareColumns();
@@ -244,7 +252,7 @@ bool ExportFrame::finish() {
     }
     waitCursor_.reset();
     if (written && context_.options.preview != 0) {
-        const bool opened = ui::shellOpen(core::utf8ToCp1252(hostPath_.string()));
+        const bool opened = ui::shellOpenFile(hostPath_);
         DebugTrace(std::string("ShellExecute ") + (opened ? "ok " : "fallo ") + context_.options.archivo);
     }
     context_.options.archivo.clear();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ struct ExporterLook {
     LanguageTexts filters;
     // Whether the name the request gives (folder and file) gets the extension too.
     bool extensionOnGivenName = false;
+    // What the exporter's store does to a name after the extension rule (Calc adds ".ods"),
+    // so that the save dialog asks about the file really written; none: nothing.
+    std::function<std::string(std::string_view)> storedName;
 };
 
 // The caption of the save dialog in a language.
@@ -103,9 +107,14 @@ public:
     // when the operator cancelled (nothing is said) or the name cannot be used (the error
     // manager says why); nothing is written then.
     bool chooseFile();
-    // The full name as the program shows it (GLO:Archivo) and the file on this machine.
+    // The full name as the program shows it (GLO:Archivo) and the file on this machine. A name
+    // chosen in the save dialog is the file system's own: the file is written under it as
+    // chosen, and GLO:Archivo shows it as well as the program's code page can.
     const std::string& fileName() const { return context_.options.archivo; }
     const std::filesystem::path& hostPath() const { return hostPath_; }
+    // The name the office servers are given: the Windows name of the request, or the name chosen
+    // in the dialog with its bytes as the file system has them (a name that begins with "/").
+    const std::string& serverName() const { return serverName_; }
 
     // The progress window, its language texts, the wait cursor and the bar at 1.
     void openProgress();
@@ -154,6 +163,7 @@ private:
     ExporterLook look_;
     Language language_;
     std::filesystem::path hostPath_;
+    std::string serverName_;
     std::vector<PreparedColumn> columns_;
     std::unique_ptr<ui::Window> window_;
     std::unique_ptr<ui::WaitCursor> waitCursor_;

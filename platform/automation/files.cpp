@@ -13,9 +13,11 @@ namespace automation {
 namespace fs = std::filesystem;
 
 bool resolveFile(std::string_view windowsName, fs::path& out, std::string& error) {
-    // A name the operator chose in the save dialog is already this machine's own.
+    // A name the operator chose in the save dialog is already this machine's own, its bytes as
+    // the file system has them: converting it would turn what the program's code page lacks
+    // into "?", a file elsewhere.
     if (!windowsName.empty() && windowsName.front() == '/') {
-        out = core::cp1252ToUtf8(windowsName);
+        out = fs::path(std::string(windowsName));
         return true;
     }
     core::ResolvedPath r = core::resolvePath(windowsName);
@@ -32,7 +34,7 @@ bool saveReplacing(const fs::path& target,
                    std::string& error) {
     // The writer fills the temporary file by its name; the atomic file then flushes it to disk
     // and renames it over the target.
-    core::AtomicFile file(target);
+    core::AtomicFile file(target, core::Durability::Durable, core::TemporaryName::Named);
     if (!file.ok()) {
         error = file.error();
         return false;

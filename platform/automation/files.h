@@ -9,6 +9,8 @@
 namespace automation {
 
 // Resolves a Windows file name through the drive map; false with `error` set when it cannot.
+// A name that begins with "/" is this machine's own (chosen in the save dialog), its bytes as
+// the file system has them, and is taken as it stands.
 bool resolveFile(std::string_view windowsName, std::filesystem::path& out, std::string& error);
 
 // Writes `target` through `write`, which fills the file it is given: a temporary name in the

@@ -18,9 +18,11 @@
 // which the program then neither starts nor ends. Otherwise the first use starts the office
 // headless, on a profile folder of the process's own and a pipe named after the process, and
 // the program ends it at exit (the desktop's terminate, a wait, then its own process by id).
-// One connection serves every thread of the process.
+// One connection serves every thread of the process. The program ends its office on every way
+// out: core::runProgramEnd (the end of main, a halt) and, failing that, the process's exit.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -47,5 +49,10 @@ int officeProcessId();
 
 // The pipe name the program's own office accepts on (tests and the benchmark reach it).
 std::string officePipeName();
+
+// The private folder of the office this program started (its profile and its temporary
+// files): made new (mode 0700, a name nobody can foresee) in the temporary folder ($TMPDIR)
+// when the office starts, removed when it ends; empty when none.
+std::filesystem::path officeProfileFolder();
 
 }  // namespace automation

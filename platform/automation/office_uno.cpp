@@ -3,6 +3,7 @@
 #include "platform/automation/office.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +49,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
+#include "platform/core/program_end.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/core/sigpipe.h"
 #include "platform/core/text.h"
@@ -268,18 +271,20 @@ bool childRunning(pid_t pid, int& status) {
 }
 
 void endProcessLocked(Connection& c) {
-    if (c.pid <= 0) return;
-    // The desktop's terminate has had its chance: wait a little, then end our own office (its
-    // whole process group, the launcher and the office it started), never another one.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    bool running = childRunning(c.pid, status);
-    while (running && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        running = childRunning(c.pid, status);
+    if (c.pid > 0) {
+        // The desktop's terminate has had its chance: wait a little, then end our own office
+        // (its whole process group, the launcher and the office it started), never another one.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        bool running = childRunning(c.pid, status);
+        while (running && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running = childRunning(c.pid, status);
+        }
+        ::kill(-c.pid, SIGKILL);
+        if (running) ::waitpid(c.pid, &status, 0);
     }
-    ::kill(-c.pid, SIGKILL);
-    if (running) ::waitpid(c.pid, &status, 0);
+    // Also the folder of an office that ended as it started.
     std::error_code ec;
     if (!c.profile.empty()) fs::remove_all(c.profile, ec);
     c.pid = 0;
@@ -320,15 +325,39 @@ void endOfficeLocked(Connection& c) {
 
 void endAtExit() { endOffice(); }
 
+// A file URL of a host path, every byte outside the unreserved ones percent-encoded.
+std::string fileUrlOf(const fs::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char ch : path.native()) {
+        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') url.push_back(static_cast<char>(ch));
+        else {
+            url.push_back('%');
+            url.push_back(hex[ch >> 4]);
+            url.push_back(hex[ch & 15]);
+        }
+    }
+    return url;
+}
+
 Status startOfficeLocked(Connection& c, const std::string& program, std::string& address) {
     ++c.starts;
     const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(c.starts);
     c.pipe = "tarvo_office_" + tag;
     std::error_code ec;
-    c.profile = fs::temp_directory_path(ec) / ("tarvo-office-" + tag);
-    fs::remove_all(c.profile, ec);
-    fs::create_directories(c.profile, ec);
-    if (ec) return officeFailure(kServerFailed, "No se pudo crear la carpeta de perfil de la oficina " + c.profile.string() + ": " + ec.message());
+    // The profile (macro settings included) and the office's copies of the exported data lie in
+    // a folder only this user may enter, made new under a name nobody can foresee: a folder or
+    // link someone else planted in the shared temporary folder is never used.
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "tarvo-office-XXXXXX").native();
+    if (!::mkdtemp(pattern.data())) {
+        const int error = errno;
+        c.profile.clear();
+        return officeFailure(kServerFailed, "No se pudo crear la carpeta de perfil de la oficina en " + base.native() +
+                                                ": " + std::strerror(error));
+    }
+    c.profile = pattern;
 
     fs::path exe;
     std::string error;
@@ -346,7 +375,7 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
                                      "--nodefault",
                                      "--nolockcheck",
                                      "--nologo",
-                                     "-env:UserInstallation=file://" + c.profile.string(),
+                                     "-env:UserInstallation=" + fileUrlOf(c.profile / "profile"),
                                      "--accept=pipe,name=" + c.pipe + ";urp;StarOffice.ComponentContext"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -354,7 +383,12 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
     // The office's own temporary files go inside its profile folder, which goes with it: an
     // office killed half-way through a store leaves nothing behind in the machine's /tmp.
     const fs::path officeTemp = c.profile / "tmp";
-    fs::create_directories(officeTemp, ec);
+    if (::mkdir(officeTemp.c_str(), 0700) != 0) {
+        const int error = errno;
+        fs::remove_all(c.profile, ec);
+        c.profile.clear();
+        return officeFailure(kServerFailed, "No se pudo crear la carpeta temporal de la oficina: " + std::string(std::strerror(error)));
+    }
     std::string tmpdir = "TMPDIR=" + officeTemp.string();
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
@@ -382,11 +416,15 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         fs::remove_all(c.profile, ec);
+        c.profile.clear();
         return officeFailure(kServerFailed, "No se pudo iniciar la oficina (" + program + "): " + std::strerror(rc));
     }
     c.pid = pid;
     if (!c.exitHook) {
+        // Ended on the program's way out, while everything the bridge needs still stands (the
+        // end of main, a halt); the process's exit only catches a program that has no such end.
         c.exitHook = true;
+        core::atProgramEnd(endOffice);
         std::atexit(endAtExit);
     }
     address = "pipe,name=" + c.pipe + ";urp;StarOffice.ComponentContext";
@@ -747,6 +785,12 @@ int officeProcessId() {
     Connection& c = connection();
     std::lock_guard lock(c.mutex);
     return static_cast<int>(c.pid);
+}
+
+std::filesystem::path officeProfileFolder() {
+    Connection& c = connection();
+    std::lock_guard lock(c.mutex);
+    return c.profile;
 }
 
 std::string officePipeName() {

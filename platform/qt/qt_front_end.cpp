@@ -368,7 +368,7 @@ std::string QtFrontEnd::clipboardText() {
 }
 
 bool QtFrontEnd::shellOpen(const std::string& target) {
-    return ui::spawnDetached({"xdg-open", core::cp1252ToUtf8(target)});
+    return ui::spawnDetached({"xdg-open", target});
 }
 
 void QtFrontEnd::setWaitCursor(bool on) {

@@ -45,7 +45,8 @@ std::optional<core::Date> calendar(std::string_view caption, core::Date start) {
 }
 
 std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
-                                              std::vector<FileFilter> filters, std::string_view defaultExtension) {
+                                              std::vector<FileFilter> filters, std::string_view defaultExtension,
+                                              const ChosenFile& toFile) {
     std::filesystem::path start = initial;
     for (;;) {
         auto r = newRequest(DialogKind::SaveFile, caption);
@@ -56,6 +57,7 @@ std::optional<std::filesystem::path> saveFile(std::string_view caption, const st
         std::optional<std::filesystem::path> chosen = r->result().path;
         if (!chosen || chosen->empty()) return std::nullopt;
         if (!defaultExtension.empty() && !chosen->has_extension()) chosen->replace_extension(defaultExtension);
+        if (toFile) chosen = toFile(*chosen);
         std::error_code ec;
         if (!std::filesystem::exists(*chosen, ec)) return chosen;
         const std::string name = core::utf8ToCp1252(chosen->filename().string());
@@ -175,8 +177,13 @@ bool spawnDetached(const std::vector<std::string>& argv) {
 
 bool shellOpen(std::string_view target) {
     if (target.empty()) return false;
-    if (FrontEnd* fe = frontEnd()) return fe->shellOpen(std::string(target));
-    return spawnDetached({"xdg-open", core::cp1252ToUtf8(target)});
+    return shellOpenFile(std::filesystem::path(core::cp1252ToUtf8(target)));
+}
+
+bool shellOpenFile(const std::filesystem::path& file) {
+    if (file.empty()) return false;
+    if (FrontEnd* fe = frontEnd()) return fe->shellOpen(file.native());
+    return spawnDetached({"xdg-open", file.native()});
 }
 
 void setHelpDocument(std::string_view document) {

@@ -21,11 +21,17 @@ namespace ui {
 // the chosen date, or nothing when the operator cancelled.
 std::optional<core::Date> calendar(std::string_view caption, core::Date start);
 
-// The save-file dialog. Adds `defaultExtension` (without the dot) to a name without one; when
-// the chosen file exists, asks whether to replace it and shows the dialog again on No.
+// The file a name chosen in the save dialog stands for, when the caller adds to the name
+// (an extension): the overwrite question is asked about that file.
+using ChosenFile = std::function<std::filesystem::path(const std::filesystem::path& chosen)>;
+
+// The save-file dialog. Adds `defaultExtension` (without the dot) to a name without one, then
+// makes the chosen name the file `toFile` names; when that file exists, asks whether to
+// replace it and shows the dialog again on No. The path is the file system's own, as the
+// operator chose it (never converted to the program's code page).
 std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
                                               std::vector<FileFilter> filters = {},
-                                              std::string_view defaultExtension = {});
+                                              std::string_view defaultExtension = {}, const ChosenFile& toFile = {});
 std::optional<std::filesystem::path> openFile(std::string_view caption, const std::filesystem::path& initial,
                                               std::vector<FileFilter> filters = {});
 
@@ -55,8 +61,11 @@ void setCurrentPrinter(std::string_view destination);
 void setClipboardText(std::string_view text);
 std::string clipboardText();
 
-// Opens a document or address with the desktop's program for it (xdg-open).
+// Opens a document or address with the desktop's program for it (xdg-open); `target` is
+// program text.
 bool shellOpen(std::string_view target);
+// The same for a file of this machine, named as the file system names it.
+bool shellOpenFile(const std::filesystem::path& file);
 // Starts a program without waiting for it; false when it cannot be started.
 bool spawnDetached(const std::vector<std::string>& argv);
 

@@ -91,7 +91,9 @@ public:
 
     virtual void setClipboardText(const std::string& text) = 0;
     virtual std::string clipboardText() = 0;
-    // Opens a document or address with the desktop's associated program.
+    // Opens a document or address with the desktop's associated program. `target` is as the
+    // operating system takes it (a file's name as the file system has it, UTF-8), not program
+    // text.
     virtual bool shellOpen(const std::string& target) = 0;
     virtual void setWaitCursor(bool on) = 0;
     // Standard actions that act on the screen (cut, copy, paste, cascade, tile, arrange).

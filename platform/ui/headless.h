@@ -32,7 +32,7 @@ public:
     // others with nothing (used when a test closes the program down).
     void answerEverything();
 
-    // What the program asked the desktop for.
+    // What the program asked the desktop to open, as the operating system takes it (UTF-8).
     std::vector<std::string> openedDocuments() const;
     bool waitCursorShown() const;
     std::vector<std::pair<WindowId, StdAction>> standardActions() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/program_end.h"
 #include "platform/ui/detail/state.h"
 
 namespace ui {
@@ -98,8 +99,10 @@ void installErrorDisplay(core::ErrorManager& errors) {
 
 void halt(std::string_view text, int exitCode) {
     if (!text.empty()) message(text, "Halt", Icon::Stop);
-    // Whatever the settings manager and the tables write is on disk already; only the C
-    // streams need flushing. Other threads are not waited for.
+    // What must not outlive the program (an office it started) ends first. Whatever the
+    // settings manager and the tables write is on disk already; only the C streams need
+    // flushing. Other threads are not waited for.
+    core::runProgramEnd();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

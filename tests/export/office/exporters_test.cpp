@@ -6,6 +6,8 @@
 
 #include "export/office/office.h"
 #include "export/window/trace.h"
+#include "export/writers/writers.h"
+#include "platform/core/codepage.h"
 #include "platform/automation/container.h"
 #include "platform/core/datetime.h"
 #include "tests/export/export_support.h"
@@ -366,6 +368,92 @@ TEST_F(OfficeExport, PreviewOpensTheSavedFileWithTheDesktopsProgram) {
     const auto opened = session.frontEnd().openedDocuments();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("ver.xls"), std::string::npos);
+}
+
+// A name chosen in the save dialog is the file system's own: every output lands in the folder
+// and under the name chosen, whatever characters they hold, the question whether to replace
+// is asked about the file really written (the chosen name with its extension), a file whose
+// name the program's code page would have made of it ("??.txt") is never touched, and the
+// opener gets the file written.
+TEST_F(OfficeExport, ANameOutsideTheCodePageLandsAsChosen) {
+    struct Case {
+        std::function<void(ExportContext&)> exporter;
+        ExporterLook look;
+        std::string folder;    // UTF-8, as the file system has it
+        std::string chosen;
+        bool preview;          // whether the desktop is asked to open the file
+    };
+    const std::vector<Case> cases = {
+        {Queue_Csv, csvLook(), "\u0421\u043f\u0438\u0441\u043e\u043a", "\u4e2d\u56fd", true},
+        {Queue_Html, htmlLook(), "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", "\u0142\u00f3d\u017a", true},
+        {Queue_XML, xmlLook(), "\u0141\u00f3d\u017a", "\u4e2d\u56fd", true},
+        {Queue_Excel, excelLook(), "\u4e2d\u56fd", "\u0441\u043f\u0438\u0441\u043e\u043a", true},
+        {Queue_Word, wordLook(), "\u017b\u00f3\u0142\u0107", "\u03bb\u03af\u03c3\u03c4\u03b1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look.name);
+        const fs::path where = folder.path() / c.folder;
+        fs::create_directories(where);
+        const fs::path written = where / withExtension(c.chosen, c.look.extension);
+        // What the program's code page makes of the names: a file of its own, never touched.
+        const fs::path lookalike = folder.path() / core::utf8ToCp1252(c.folder) /
+                                   withExtension(core::utf8ToCp1252(c.chosen), c.look.extension);
+        fs::create_directories(lookalike.parent_path());
+        std::ofstream(lookalike) << "ajeno";
+        std::ofstream(written) << "viejo";
+
+        ExportContext context = givenName("");
+        context.options.pathOutput = "";
+        context.options.preview = c.preview ? 1 : 0;
+        const std::size_t openedBefore = session.frontEnd().openedDocuments().size();
+        ui::start([&] { c.exporter(context); });
+        auto dialog = op.waitForDialog();
+        ASSERT_EQ(dialog->kind, ui::DialogKind::SaveFile);
+        op.answerFile(dialog, where / c.chosen);  // without the extension
+        // The file really written exists: the question comes, and No brings the dialog back.
+        auto question = op.waitForDialog();
+        ASSERT_EQ(question->kind, ui::DialogKind::Message) << "no question before replacing " << written;
+        op.answer(question, "&No");
+        dialog = op.waitForDialog();
+        ASSERT_EQ(dialog->kind, ui::DialogKind::SaveFile);
+        op.answerFile(dialog, where / c.chosen);
+        question = op.waitForDialog();
+        ASSERT_EQ(question->kind, ui::DialogKind::Message);
+        op.answer(question, "&Yes");
+        op.waitAllEnded();
+
+        EXPECT_EQ(readFile(lookalike), "ajeno");
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_NE(readFile(written), "viejo");
+        std::vector<std::string> inFolder;
+        for (const auto& e : fs::directory_iterator(where)) inFolder.push_back(e.path().filename().string());
+        EXPECT_EQ(inFolder, std::vector<std::string>{written.filename().string()});
+        auto opened = session.frontEnd().openedDocuments();
+        opened.erase(opened.begin(), opened.begin() + static_cast<std::ptrdiff_t>(openedBefore));
+        if (c.preview) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(fs::path(opened[0]), written);
+            EXPECT_TRUE(fs::exists(fs::path(opened[0])));
+        }
+        // Read back by readers of the format.
+        if (c.look.name == "Excel") {
+            const auto facts = testsupport::readXlsx(written);
+            EXPECT_EQ(facts.count("error"), 0u) << facts.at("error");
+            bool title = false;
+            for (const auto& [key, value] : facts) title = title || value.rfind("s Personal por lugar", 0) == 0;
+            EXPECT_TRUE(title);
+        } else if (c.look.name == "Word") {
+            EXPECT_EQ(readFile(written).rfind("{\\rtf", 0), 0u);
+        } else if (c.look.name == "Csv") {
+            const std::string rows = testsupport::runCommand(
+                "/usr/bin/python3 -c 'import csv,sys; print(next(csv.reader(open(sys.argv[1], encoding=\"cp1252\", newline=\"\"), delimiter=\";\"))[0])' " +
+                testsupport::quoted(written));
+            EXPECT_EQ(rows, "00012\n");
+        } else {
+            EXPECT_NE(readFile(written).find("tres"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(shownMessages().empty());
 }
 
 TEST_F(OfficeExport, ThreeExportsOnThreeThreads) {

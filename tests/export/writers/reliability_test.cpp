@@ -10,6 +10,7 @@
 
 #include "export/window/export001.h"
 #include "export/writers/writers.h"
+#include "platform/core/atomic_file.h"
 #include "tests/export/export_support.h"
 
 namespace exporttest {
@@ -74,10 +75,25 @@ TEST(ExportReliability, AKillInTheMiddleOfWritingKeepsTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the export ended before it was killed";
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(readFile(folder.path() / "lista.txt"), kOldFile);
-    bool partial = false;
-    for (const auto& e : fs::directory_iterator(folder.path()))
-        if (e.path().extension() == ".tmp" && e.file_size() > 0) partial = true;
-    EXPECT_TRUE(partial) << "the kill came in the middle of writing";
+    // The kill came past the first megabyte of the new file (the size limit raised it), and
+    // the killed writer left nothing beside the old file.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+    // (A scratch probe: it removes no leftovers.)
+    const bool unnamed = core::AtomicFile(folder.path() / "probe", core::Durability::Scratch).temporary().empty();
+    if (unnamed) {
+        EXPECT_EQ(names, std::vector<std::string>{"lista.txt"});
+    }
+    // Where the folder's file system has no unnamed files, the next export removes what the
+    // killed one left.
+    const pid_t again = exportInChild(folder.path(), 10, [] {}, [](const auto&) { return true; });
+    ASSERT_GT(again, 0);
+    ::waitpid(again, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    names.clear();
+    for (const auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"lista.txt"});
+    EXPECT_EQ(lines(readFile(folder.path() / "lista.txt")).size(), 10u);
 }
 
 TEST(ExportReliability, AFullDiskKeepsTheOldFileAndSaysSo) {
