@@ -1,6 +1,7 @@
 #include "export/office/calc_automation.h"
 
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdlib.h>
 #include <strings.h>
@@ -72,6 +73,33 @@ std::string storeFailure(std::string_view programName, const std::string& cause)
     std::string text = "No se pudo guardar " + name + ".";
     if (!cause.empty()) text += "\n\n" + cause;
     return text;
+}
+
+// Replaces `target` with the bytes of `from`, whole (core::AtomicFile).
+bool copyReplacing(const fs::path& from, const fs::path& target, std::string& failure) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        failure = std::generic_category().message(errno);
+        return false;
+    }
+    core::AtomicFile out(target);
+    char buffer[1 << 16];
+    bool good = out.ok();
+    while (good) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure = std::generic_category().message(errno);
+            good = false;
+            break;
+        }
+        if (n == 0) break;
+        good = out.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    ::close(in);
+    if (good) good = out.commit();
+    if (!good && failure.empty()) failure = out.error();
+    return good;
 }
 
 // The program's name of a file on this machine.
@@ -322,17 +350,17 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     std::error_code ec;
     if (!overwrite && fs::exists(target, ec)) return -1;
 
-    // The office writes a new file beside the target, which then replaces the target whole:
-    // an office that fails or dies half-way leaves the old file as it was. The new file gets
-    // the mode every output gets (the old file's, or the usual one), and the office's lock
-    // file of it goes with it when the store fails.
-    core::AtomicFile stored(target, core::Durability::Durable, core::TemporaryName::Named);
-    if (!stored.ok()) {
-        if (CC) CC->ShowError("storeAsURL", storeFailure(path, stored.error()));
+    // The office writes the document into a private folder of this store (its lock file goes
+    // there too, and with it), and the bytes then replace the target whole, as every output
+    // does: the old file's mode or the usual one, and an office or a disk that fails half-way
+    // leaves the old file as it was and nothing beside it.
+    std::string pattern = (fs::temp_directory_path(ec) / "tarvo-calc-XXXXXX").native();
+    if (!::mkdtemp(pattern.data())) {
+        if (CC) CC->ShowError("storeAsURL", storeFailure(path, std::generic_category().message(errno)));
         return -1;
     }
-    const fs::path temporary = stored.temporary();
-    const fs::path officeLock = temporary.parent_path() / (".~lock." + temporary.filename().native() + "#");
+    const fs::path privateFolder(pattern);
+    const fs::path officeFile = privateFolder / "documento.ods";
 
     AddNamedArgument("Overwrite", std::int64_t(1), VT_BOOL, false, true);
     AddNamedArgument("FilterName", std::string("calc8"), VT_BSTR, false, false);
@@ -341,16 +369,16 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     properties.lVal = BuildPropertyArray();
     ClearNamedArguments(false);
     if (CC) CC->failureText = storeFailure(path, "");
-    int status = call(IDOCUMENT, "storeAsURL", {arg(fileUrl(temporary), VT_BSTR), properties});
+    int status = call(IDOCUMENT, "storeAsURL", {arg(fileUrl(officeFile), VT_BSTR), properties});
     if (CC) CC->failureText.clear();
-    if (status == 0 && !stored.commit()) {
-        if (CC) CC->ShowError("storeAsURL", storeFailure(path, stored.error()));
-        status = -1;
+    if (status == 0) {
+        std::string failure;
+        if (!copyReplacing(officeFile, target, failure)) {
+            if (CC) CC->ShowError("storeAsURL", storeFailure(path, failure));
+            status = -1;
+        }
     }
-    if (status != 0) {
-        stored.discard();
-        fs::remove(officeLock, ec);
-    }
+    fs::remove_all(privateFolder, ec);
     return status;
 }
 

@@ -1,5 +1,8 @@
 // The Calc automation class and Queue_Calc against the real office (the fixture's, or one the
 // program starts), the sheets read back by the office itself.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -489,6 +492,58 @@ TEST_F(CalcExport, AFailedStoreKeepsTheOldFileAndSaysSoOnce) {
     EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
 }
 
+// A stored sheet gets the mode every output gets: the old file's when it replaces one, the
+// usual one (what a new file of this process gets) otherwise. A store that fails on a full
+// disk, stood in for by a file-size limit, keeps the old file and leaves nothing behind: no
+// temporary file, no office lock file beside it, no private folder of the office's copy.
+TEST_F(CalcExport, TheUsualModesAndNothingLeftByAFailedStore) {
+    const fs::path out = folder.path() / "out";
+    const fs::path scratch = folder.path() / "tmp";
+    fs::create_directories(scratch);
+    const char* previousTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = previousTmp ? previousTmp : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+
+    std::ofstream(out / "usual.probe") << "x";
+    const fs::perms usual = fs::status(out / "usual.probe").permissions();
+    fs::remove(out / "usual.probe");
+    std::ofstream(out / "replaced.ods") << "viejo";
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(out / "replaced.ods", kept);
+    for (const auto& [name, mode] : std::vector<std::pair<std::string, fs::perms>>{{"new.ods", usual}, {"replaced.ods", kept}}) {
+        ExportContext context = given(name);
+        onProgramThread([&] { Queue_Calc(context); });
+        EXPECT_EQ(fs::status(out / name).permissions(), mode) << name;
+        EXPECT_EQ("s 2024", odsCell(ods(out / name), "A2")) << name;
+    }
+
+    const std::string old = readFile(out / "replaced.ods");
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small{4096, before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ExportContext context = given("replaced.ods");
+    ui::start([&] { Queue_Calc(context); });
+    auto box = op.waitForDialog();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ("storeAsURL", box->caption);
+    EXPECT_EQ(box->text.rfind("No se pudo guardar c:\\out\\replaced.ods.", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("File too large"), std::string::npos) << box->text;
+    op.answer(box, 1);
+    op.waitAllEnded();
+    EXPECT_EQ(old, readFile(out / "replaced.ods"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"new.ods", "replaced.ods"}));
+    EXPECT_TRUE(fs::is_empty(scratch));
+
+    if (previousTmp) ::setenv("TMPDIR", keptTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+}
+
 TEST_F(CalcExport, TwoExportsOnTwoThreads) {
     core::Queue more = calcQueue();
     for (int i = 0; i < 300; ++i) addRow(more, i, "c" + std::to_string(i), core::makeDate(1, 1 + i % 28, 2020), "n");
@@ -597,7 +652,9 @@ TEST_F(CalcExport, TheOfficeKilledWhileAnExportWrites) {
                     if (!d->answered()) op.answer(d, 1);
         }
         ASSERT_TRUE(killed);
-        EXPECT_EQ(kill.member == "storeAsURL", temporaryThere.load());
+        // The office writes into a private folder of the store: nothing of it ever shows beside
+        // the file, not even while it stores.
+        EXPECT_FALSE(temporaryThere.load());
         // One box for the whole export, the old sheet whole, nothing left beside it.
         const auto boxes = session.frontEnd().dialogs();
         EXPECT_EQ(boxesBefore + 1, boxes.size());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/core/atomic_file.h"
 #include "platform/automation/container.h"
 #include "platform/automation/typed_input.h"
 #include "platform/core/datetime.h"
@@ -250,15 +251,23 @@ TEST_F(ExcelServer, AKillWhileSavingKeepsTheOldWorkbookWhole) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    // The kill left the save's temporary file beside the workbook.
-    bool seen = false;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-        if (e.path().filename().string().rfind(".l.xls.", 0) == 0) seen = true;
-    EXPECT_TRUE(seen);
+    // The kill left the save's temporary file beside the workbook (the library writes it by
+    // its name, so it has one).
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+            if (core::isTemporaryFileName(e.path().filename().string())) ++n;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1);
     const auto f = testsupport::readXlsx(folder.path() / "l.xls");
     ASSERT_EQ(f.count("error"), 0u) << f.at("error");
     EXPECT_EQ(cellValue(f, "Sheet1!A1"), "s viejo");
     EXPECT_EQ(cellValue(f, "Sheet1!B1"), "(none)");
+    // The next save removes what the killed one left.
+    ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")").ok());
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(cellValue(testsupport::readXlsx(folder.path() / "l.xls"), "Sheet1!B150000"), "s fila 150000");
 }
 
 TEST(TypedInput, SerialDaysFollowTheNineteenHundredSystem) {
