@@ -343,7 +343,12 @@ void Queue_Excel(ExportContext& context) {
             for (std::size_t s = 0; s < sheets.size(); ++s) {
                 const bool here = s + 1 == sheets.size();
                 if (s) sum += ",";
-                if (!here) sum += "'" + sheets[s].name + "'!";
+                if (!here) {
+                    // A sheet's name in quotes, each quote in it written twice.
+                    sum += '\'';
+                    for (char ch : sheets[s].name) sum.append(ch == '\'' ? 2 : 1, ch);
+                    sum += "'!";
+                }
                 sum += letters + std::to_string(sheets[s].first) + ":" + letters + std::to_string(here ? totalsRow - 1 : sheets[s].last);
             }
             xl.PasteText(sum + ")");

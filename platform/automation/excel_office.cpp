@@ -1,5 +1,6 @@
 #include "platform/automation/excel_office.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -124,7 +125,8 @@ std::string officeFormula(std::string_view formula) {
     for (std::size_t i = 0; i < formula.size(); ++i) {
         const char c = formula[i];
         if (c == '\'') {
-            if (!quoted) sheetStart = out.size();
+            // The first quote of a name; a quote written twice inside it closes and opens again.
+            if (!quoted && sheetStart == std::string::npos) sheetStart = out.size();
             quoted = !quoted;
             out += c;
         } else if (!quoted && c == '!' && sheetStart != std::string::npos) {
@@ -133,6 +135,7 @@ std::string officeFormula(std::string_view formula) {
             sheetStart = std::string::npos;
         } else if (!quoted && c == ',') {
             out += ';';
+            sheetStart = std::string::npos;
         } else {
             out += c;
         }
@@ -215,26 +218,101 @@ Status applyStyle(OfficeDocument& doc, NumberFormats& formats, const ObjectPtr& 
     return {};
 }
 
-Status writeSheet(OfficeDocument& doc, NumberFormats& formats, const Workbook& wb, const Sheet& sheet, const ObjectPtr& target) {
+ObjectPtr rangeOf(const ObjectPtr& sheet, std::size_t c1, std::size_t r1, std::size_t c2, std::size_t r2, Status& s) {
+    Value range;
+    s = call(sheet, "getCellRangeByPosition",
+             {static_cast<std::int64_t>(c1), static_cast<std::int64_t>(r1), static_cast<std::int64_t>(c2),
+              static_cast<std::int64_t>(r2)},
+             &range);
+    return objectOf(range);
+}
+
+// A rectangle of written cells (0-based, inclusive) whose values go in one call.
+struct Block {
+    std::size_t r1, r2, c1, c2;
+};
+
+// The values of the cells written, in as few calls as the rectangles they make allow: a list
+// writes the same columns row after row, so its rows go a thousand at a time. Cells never
+// written are left out of every rectangle and keep what the workbook has there.
+Status writeValues(const Sheet& sheet, const ObjectPtr& target) {
+    constexpr std::size_t kRowsPerBlock = 1000;
+    auto plainValue = [](const Cell& c) { return c.written && c.kind != Cell::Formula; };
+    std::vector<Block> open, done;
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         const auto& row = sheet.rows[r];
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const Cell& cell = row[c];
-            if (!cell.written && cell.style == 0) continue;
+        std::vector<Block> next;
+        for (std::size_t c = 0; c < row.size();) {
+            if (!plainValue(row[c])) {
+                ++c;
+                continue;
+            }
+            std::size_t e = c;
+            while (e + 1 < row.size() && plainValue(row[e + 1])) ++e;
+            auto it = std::find_if(open.begin(), open.end(), [&](const Block& b) { return b.c1 == c && b.c2 == e; });
+            if (it != open.end() && it->r2 + 1 == r && it->r2 - it->r1 + 1 < kRowsPerBlock) {
+                it->r2 = r;
+                next.push_back(*it);
+                open.erase(it);
+            } else {
+                next.push_back({r, r, c, e});
+            }
+            c = e + 1;
+        }
+        done.insert(done.end(), open.begin(), open.end());  // not continued in this row
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    for (const Block& b : done) {
+        auto rows = std::make_shared<ValueList>();
+        for (std::size_t r = b.r1; r <= b.r2; ++r) {
+            auto cells = std::make_shared<ValueList>();
+            for (std::size_t c = b.c1; c <= b.c2; ++c) {
+                const Cell& cell = sheet.rows[r][c];
+                if (cell.kind == Cell::Text) cells->items.emplace_back(cell.text);
+                else if (cell.kind == Cell::Empty) cells->items.emplace_back(std::string());
+                else cells->items.emplace_back(cell.number);
+            }
+            rows->items.emplace_back(ValueListPtr(cells));
+        }
+        Status s;
+        const ObjectPtr range = rangeOf(target, b.c1, b.r1, b.c2, b.r2, s);
+        if (!s.ok()) return s;
+        TRY(call(range, "setDataArray", {ValueListPtr(rows)}));
+    }
+    // Formulas one by one: a list has a total per column.
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r)
+        for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
+            const Cell& cell = sheet.rows[r][c];
+            if (!cell.written || cell.kind != Cell::Formula) continue;
             Value v;
             TRY(call(target, "getCellByPosition", {static_cast<std::int64_t>(c), static_cast<std::int64_t>(r)}, &v));
-            const ObjectPtr office = objectOf(v);
-            if (cell.style != 0) TRY(applyStyle(doc, formats, office, wb.styles[static_cast<std::size_t>(cell.style)]));
-            if (!cell.written) continue;
-            switch (cell.kind) {
-                case Cell::Empty: TRY(call(office, "setFormula", {std::string()})); break;
-                case Cell::Number:
-                case Cell::Bool: TRY(call(office, "setValue", {cell.number})); break;
-                case Cell::Text: TRY(call(office, "setString", {cell.text})); break;
-                case Cell::Formula: TRY(call(office, "setFormula", {officeFormula(cell.text)})); break;
+            TRY(call(objectOf(v), "setFormula", {officeFormula(cell.text)}));
+        }
+    return {};
+}
+
+Status writeSheet(OfficeDocument& doc, NumberFormats& formats, const Workbook& wb, const Sheet& sheet, const ObjectPtr& target) {
+    // Formats first, each on the runs of cells down a column that share it, so that the values
+    // after them are read by their cells' formats.
+    std::size_t widest = 0;
+    for (const auto& row : sheet.rows) widest = std::max(widest, row.size());
+    auto styleAt = [&](std::size_t r, std::size_t c) { return c < sheet.rows[r].size() ? sheet.rows[r][c].style : 0; };
+    for (std::size_t c = 0; c < widest; ++c) {
+        for (std::size_t r = 0; r < sheet.rows.size();) {
+            const int style = styleAt(r, c);
+            std::size_t e = r;
+            while (e + 1 < sheet.rows.size() && styleAt(e + 1, c) == style) ++e;
+            if (style != 0) {
+                Status s;
+                const ObjectPtr range = rangeOf(target, c, r, c, e, s);
+                if (!s.ok()) return s;
+                TRY(applyStyle(doc, formats, range, wb.styles[static_cast<std::size_t>(style)]));
             }
+            r = e + 1;
         }
     }
+    TRY(writeValues(sheet, target));
     for (const Area& m : sheet.merges) {
         Value range;
         TRY(call(target, "getCellRangeByPosition",

@@ -214,12 +214,18 @@ double sumOf(const Workbook& wb, int sheetIndex, std::string_view formula) {
         args = comma == std::string_view::npos ? std::string_view{} : args.substr(comma + 1);
         int target = sheetIndex;
         if (const std::size_t bang = a.find('!'); bang != std::string_view::npos) {
-            std::string_view name = a.substr(0, bang);
-            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
+            std::string_view quotedName = a.substr(0, bang);
+            std::string name(quotedName);
+            if (quotedName.size() >= 2 && quotedName.front() == '\'' && quotedName.back() == '\'') {
+                name.clear();  // between the quotes, a quote written twice is one
+                for (std::size_t i = 1; i + 1 < quotedName.size(); ++i) {
+                    name += quotedName[i];
+                    if (quotedName[i] == '\'' && quotedName[i + 1] == '\'') ++i;
+                }
+            }
             target = -1;
             for (std::size_t i = 0; i < wb.sheets.size(); ++i)
-                if (strncasecmp(wb.sheets[i].name.c_str(), name.data(), name.size()) == 0 && wb.sheets[i].name.size() == name.size())
-                    target = static_cast<int>(i);
+                if (strcasecmp(wb.sheets[i].name.c_str(), name.c_str()) == 0) target = static_cast<int>(i);
             if (target < 0) return NAN;
             a = a.substr(bang + 1);
         }

@@ -124,6 +124,33 @@ TEST_F(ExcelClass, TheFirstFailureIsKept) {
     EXPECT_EQ(nowhere.firstFailure()->status.code, automation::kNoObject);
 }
 
+TEST_F(ExcelClass, ARefusalInASidePartIsLeftOutOnceAndIsNoFailure) {
+    xl.SelectRange("A1");
+    {
+        listexport::ExcelAutomation::SidePart side(xl, "el formato del t\xEDtulo");
+        xl.SetFontColorIndex(60);   // past the palette
+        xl.SetFontColorIndex(61);   // the same part: said once
+        xl.SetInteriorColorIndex(3);
+        {
+            listexport::ExcelAutomation::SidePart inner(xl, "el logo");
+            xl.Call("ActiveSheet.Pictures.Insert(\"c:\\no\\hay.png\")");
+        }
+        xl.SetFontColorIndex(99);  // back in the outer part
+    }
+    EXPECT_FALSE(xl.firstFailure());
+    ASSERT_EQ(xl.leftOut().size(), 2u);
+    EXPECT_EQ(xl.leftOut()[0].what, "el formato del t\xEDtulo");
+    EXPECT_NE(xl.leftOut()[0].why.find("60"), std::string::npos) << xl.leftOut()[0].why;
+    EXPECT_EQ(xl.leftOut()[1].what, "el logo");
+    // Outside a side part a refusal is the export's failure again.
+    xl.SetFontColorIndex(70);
+    ASSERT_TRUE(xl.firstFailure());
+    EXPECT_EQ(xl.firstFailure()->member, "Selection.Font.ColorIndex");
+    EXPECT_EQ(listexport::leftOutMessage("c:\\lista.xlsx", xl.leftOut()).rfind(
+                  "El archivo c:\\lista.xlsx se guard\xF3, pero sin el formato del t\xEDtulo ni el logo:\n- el formato del t\xEDtulo: ", 0),
+              0u);
+}
+
 class WordClass : public ::testing::Test {
 protected:
     WordClass() {

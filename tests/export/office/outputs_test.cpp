@@ -279,9 +279,11 @@ TEST_F(ExcelIntoWorkbook, TheListGoesIntoTheActiveSheetAndEverythingElseStays) {
     const std::string made = run("/usr/bin/python3 " + maker.string() + " " + book.string() + " 2>&1", &status);
     ASSERT_EQ(status, 0) << made;
 
+    // The names, and texts a spreadsheet would take for a formula or a number.
+    std::vector<TextRow> rows = kNames;
+    rows.push_back({7, "=A1", "0012"});
     core::Queue data = textQueue();
-    addRows(data, kNames);
-    core::Queue descriptors = textDescriptors();
+    addRows(data, rows);
     core::Queue totalled = descriptorQueue();
     addDescriptor(totalled, 1, "Legajo", 10, "@n05", 1);
     addDescriptor(totalled, 2, "Nombre", 40, "@s40");
@@ -316,14 +318,53 @@ TEST_F(ExcelIntoWorkbook, TheListGoesIntoTheActiveSheetAndEverythingElseStays) {
     EXPECT_NE(testsupport::cellStyle(f, "Datos!A7").find("fill=FFFFFF00"), std::string::npos) << testsupport::cellStyle(f, "Datos!A7");
     EXPECT_EQ(cellValue(f, "Datos!A9"), "s Legajo");
     EXPECT_NE(testsupport::cellStyle(f, "Datos!A9").find("b=1 i=1"), std::string::npos);
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string row = std::to_string(10 + i);
-        EXPECT_EQ(cellValue(f, "Datos!A" + row), "n " + std::to_string(kNames[i].legajo)) << row;
-        EXPECT_EQ(cellValue(f, "Datos!B" + row), "s " + utf8(kNames[i].name)) << row;
-        EXPECT_EQ(cellValue(f, "Datos!C" + row), "s " + utf8(kNames[i].street)) << row;
+        EXPECT_EQ(cellValue(f, "Datos!A" + row), "n " + std::to_string(rows[i].legajo)) << row;
+        EXPECT_EQ(cellValue(f, "Datos!B" + row), "s " + utf8(rows[i].name)) << row;
+        EXPECT_EQ(cellValue(f, "Datos!C" + row), "s " + utf8(rows[i].street)) << row;
     }
-    EXPECT_EQ(cellValue(f, "Datos!A14"), "f =SUM(A10:A13)");
+    EXPECT_EQ(cellValue(f, "Datos!A15"), "f =SUM(A10:A14)");
     EXPECT_TRUE(hiddenLeftovers().empty());
+}
+
+TEST_F(ExcelIntoWorkbook, AListPastASheetGoesOnInTheNextAndItsTotalNamesTheFirst) {
+    // The list starts in a sheet whose name holds a quote, and goes on in the workbook's next.
+    const fs::path book = folder.path() / "largo.xlsx";
+    const fs::path maker = folder.path() / "make.py";
+    std::ofstream(maker) << "import sys, openpyxl\n"
+                            "wb = openpyxl.Workbook(); wb.active.title = \"O'Brien\"\n"
+                            "h = wb.create_sheet('Hoja 2'); h['C1'] = 'propia'\n"
+                            "wb.save(sys.argv[1])\n";
+    int status = -1;
+    const std::string made = run("/usr/bin/python3 " + maker.string() + " " + book.string() + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    core::Queue q({{"N", FieldType::Long}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Horas", 6, "@n_6", 1);
+    for (int i = 1; i <= 60001; ++i) {
+        q.clearBuffer();
+        q.set(1, std::int64_t{i % 7});
+        q.add();
+    }
+    ExportContext context = contextFor(q, d, "1,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "largo.xlsx";
+    context.options.createExcel = 0;
+    context.options.autoformato = 16;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    const fs::path script = folder.path() / "read.py";
+    std::ofstream(script) << "import sys, openpyxl\n"
+                             "f = openpyxl.load_workbook(sys.argv[1]); v = openpyxl.load_workbook(sys.argv[1], data_only=True)\n"
+                             "a = f[\"O'Brien\"]; b = f['Hoja 2']\n"
+                             "print(f.sheetnames, a['A7'].value, a['A60000'].value, a['A60001'].value, b['C1'].value,\n"
+                             "      b['A4'].value, b['A10'].value, b['A11'].value, v['Hoja 2']['A11'].value)\n";
+    long total = 0;
+    for (int i = 1; i <= 60001; ++i) total += i % 7;
+    EXPECT_EQ(run("/usr/bin/python3 " + script.string() + " " + book.string() + " 2>&1"),
+              "[\"O'Brien\", 'Hoja 2'] 1 " + std::to_string(59994 % 7) + " None propia " + std::to_string(59995 % 7) + " " +
+                  std::to_string(60001 % 7) + " =SUM('O''Brien'!A7:A60000,A4:A10) " + std::to_string(total) + "\n");
 }
 
 TEST_F(ExcelIntoWorkbook, AWorkbookThatIsNotThereIsSaidAndNothingIsWritten) {
