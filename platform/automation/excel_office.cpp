@@ -292,6 +292,30 @@ Status writeValues(const Sheet& sheet, const ObjectPtr& target) {
     return {};
 }
 
+// A picture at the top left corner of its cell, at its own size (its pixels at its resolution).
+Status insertPicture(OfficeDocument& doc, const ObjectPtr& sheet, const Picture& picture) {
+    Value provider, url, graphic, shape, page, cell, position, size;
+    TRY(call(doc.manager(), "createInstance", {std::string("com.sun.star.graphic.GraphicProvider")}, &provider));
+    TRY(property(doc.manager(), "URL", fileUrl(picture.source), url));
+    auto args = std::make_shared<ValueList>();
+    args->items.push_back(url);
+    TRY(call(objectOf(provider), "queryGraphic", {ValueListPtr(args)}, &graphic));
+    if (!objectOf(graphic)) return failure(kMemberFailed, "la oficina no ley\xF3 la imagen " + picture.source.string());
+    TRY(call(doc.document(), "createInstance", {std::string("com.sun.star.drawing.GraphicObjectShape")}, &shape));
+    TRY(call(sheet, "getDrawPage", {}, &page));
+    TRY(call(objectOf(page), "add", {shape}));
+    TRY(put(objectOf(shape), "Graphic", graphic));
+    TRY(call(sheet, "getCellByPosition", {std::int64_t{picture.col - 1}, std::int64_t{picture.row - 1}}, &cell));
+    TRY(get(objectOf(cell), "Position", position));
+    TRY(call(objectOf(shape), "setPosition", {position}));
+    TRY(call(doc.manager(), "Bridge_GetStruct", {std::string("com.sun.star.awt.Size")}, &size));
+    // 1/100 mm: 2540 to the inch.
+    TRY(put(objectOf(size), "Width", static_cast<std::int64_t>(std::lround(picture.file.width * 2540.0 / picture.file.dpiX))));
+    TRY(put(objectOf(size), "Height", static_cast<std::int64_t>(std::lround(picture.file.height * 2540.0 / picture.file.dpiY))));
+    TRY(call(objectOf(shape), "setSize", {size}));
+    return {};
+}
+
 Status writeSheet(OfficeDocument& doc, NumberFormats& formats, const Workbook& wb, const Sheet& sheet, const ObjectPtr& target) {
     // Formats first, each on the runs of cells down a column that share it, so that the values
     // after them are read by their cells' formats.
@@ -330,7 +354,7 @@ Status writeSheet(OfficeDocument& doc, NumberFormats& formats, const Workbook& w
             TRY(put(objectOf(column), "Width", static_cast<std::int64_t>(std::lround(width * 190 + 100))));
         }
     }
-    if (!sheet.pictures.empty()) return failure(kMemberFailed, "un libro que se abre no recibe im\xE1genes");
+    for (const Picture& picture : sheet.pictures) TRY(insertPicture(doc, target, picture));
     return {};
 }
 

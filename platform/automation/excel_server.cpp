@@ -460,13 +460,13 @@ public:
         return findMember(table, name);
     }
     Status invoke(const Member&, Invoke, std::span<const Value> args, Value& v) override {
-        if (!wb_->openedFrom.empty()) return failure(kMemberFailed, "un libro que se abre no recibe im\xE1genes");
         std::filesystem::path file;
         std::string error;
         excel::Picture p;
         if (!resolveFile(textOf(args[0]), file, error) || !readPictureFile(file, p.file, error))
             return failure(kMemberFailed, error);
         Sheet& sheet = wb_->sheets[static_cast<std::size_t>(sheet_)];
+        p.source = file;
         p.row = sheet.selection.row1;
         p.col = sheet.selection.col1;
         sheet.pictures.push_back(std::move(p));

@@ -8,7 +8,6 @@
 //     file's own content when it is saved, through the office suite: excel_office.h), Count
 //   Workbook: SaveAs(file, ...), Sheets([n]);  Sheets: Count, Add (appends), Item(n)
 //   Worksheet: Select, Activate, Paste, Pictures, Range(a[,b]), Name;  Pictures: Insert(file)
-//     (not into an opened workbook)
 //   Window: Close([save]), WindowState
 //   Range: Select, Font, Interior, NumberFormat, HorizontalAlignment, Merge, Columns, AutoFit,
 //     AutoFormat(n, ...), FormulaR1C1, Formula, Value

@@ -56,6 +56,7 @@ struct Cell {
 struct Picture {
     int row = 1, col = 1;
     PictureFile file;
+    std::filesystem::path source;  // the file it was read from
 };
 
 struct Sheet {

@@ -292,6 +292,8 @@ TEST_F(ExcelIntoWorkbook, TheListGoesIntoTheActiveSheetAndEverythingElseStays) {
     context.options.createExcel = 0;
     context.options.excelInicio = 5;
     context.options.tTextBack = 6;
+    ASSERT_TRUE(testsupport::makePng(folder.path() / "logo.png", 40, 20, 96));
+    context.options.pathImagen = "c:\\logo.png";
     onProgramThread([&] { Queue_Excel(context); });
     EXPECT_TRUE(shownMessages().empty());
     EXPECT_TRUE(session.frontEnd().dialogs().empty());
@@ -325,6 +327,7 @@ TEST_F(ExcelIntoWorkbook, TheListGoesIntoTheActiveSheetAndEverythingElseStays) {
         EXPECT_EQ(cellValue(f, "Datos!C" + row), "s " + utf8(rows[i].street)) << row;
     }
     EXPECT_EQ(cellValue(f, "Datos!A15"), "f =SUM(A10:A14)");
+    EXPECT_EQ(f.at("pictures"), "Datos A1");
     EXPECT_TRUE(hiddenLeftovers().empty());
 }
 
