@@ -1,6 +1,7 @@
 #include "platform/automation/excel_office.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -384,7 +385,7 @@ Status readWorkbookShape(const fs::path& file, std::vector<std::string>& sheets,
     return {};
 }
 
-Status writeIntoWorkbook(const Workbook& wb, const fs::path& source, const fs::path& target) {
+Status writeIntoWorkbook(const Workbook& wb, const fs::path& source, const fs::path& target, const fs::path& named) {
     OfficeDocument doc;
     TRY(doc.load(source));
     ObjectPtr sheets;
@@ -407,7 +408,10 @@ Status writeIntoWorkbook(const Workbook& wb, const fs::path& source, const fs::p
         call(sheets, "getByIndex", {static_cast<std::int64_t>(wb.active)}, &sheet).ok())
         call(objectOf(controller), "setActiveSheet", {sheet});
     Value filter, overwrite;
-    TRY(property(doc.manager(), "FilterName", std::string("Calc MS Excel 2007 XML"), filter));
+    std::string extension = named.extension().string();
+    for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const char* format = extension == ".xls" ? "MS Excel 97" : extension == ".ods" ? "calc8" : "Calc MS Excel 2007 XML";
+    TRY(property(doc.manager(), "FilterName", std::string(format), filter));
     TRY(property(doc.manager(), "Overwrite", true, overwrite));
     auto args = std::make_shared<ValueList>();
     args->items = {filter, overwrite};

@@ -16,8 +16,11 @@ namespace automation::excel {
 Status readWorkbookShape(const std::filesystem::path& file, std::vector<std::string>& sheets, int& active);
 
 // Opens `source` in the office, writes into it what `wb` holds (the cells written, with the
-// formats set on them, merged ranges, fitted column widths, sheets added after the
-// workbook's own) and stores the result as xlsx in `target`. The source file is not changed.
-Status writeIntoWorkbook(const Workbook& wb, const std::filesystem::path& source, const std::filesystem::path& target);
+// formats set on them, merged ranges, fitted column widths, pictures, sheets added after the
+// workbook's own) and stores the result in `target`, in the format the workbook's name `named`
+// says: ".xls" the older binary workbook, ".ods" an OpenDocument spreadsheet, any other name
+// xlsx. The source file is not changed.
+Status writeIntoWorkbook(const Workbook& wb, const std::filesystem::path& source, const std::filesystem::path& target,
+                         const std::filesystem::path& named);
 
 }  // namespace automation::excel

@@ -642,7 +642,7 @@ public:
         auto write = [&](const std::filesystem::path& tmp, std::string& e) {
             if (wb.openedFrom.empty()) return excel::writeXlsx(wb, tmp, e);
             // A workbook opened by name: what it holds goes into its own content.
-            const Status s = excel::writeIntoWorkbook(wb, wb.openedFrom, tmp);
+            const Status s = excel::writeIntoWorkbook(wb, wb.openedFrom, tmp, file);
             if (!s.ok()) e = s.text;
             return s.ok();
         };

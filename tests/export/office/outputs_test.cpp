@@ -370,6 +370,29 @@ TEST_F(ExcelIntoWorkbook, AListPastASheetGoesOnInTheNextAndItsTotalNamesTheFirst
                   std::to_string(60001 % 7) + " =SUM('O''Brien'!A7:A60000,A4:A10) " + std::to_string(total) + "\n");
 }
 
+TEST_F(ExcelIntoWorkbook, AWorkbookKeepsTheFormatItsNameSays) {
+    // Named ".xls": saved as the older binary workbook, whatever the file held before.
+    const fs::path book = folder.path() / "viejo.xls";
+    const fs::path maker = folder.path() / "make.py";
+    std::ofstream(maker) << "import sys, openpyxl\nwb = openpyxl.Workbook(); wb.active['B2'] = 'propia'; wb.save(sys.argv[1])\n";
+    int status = -1;
+    run("/usr/bin/python3 " + maker.string() + " " + book.string(), &status);
+    ASSERT_EQ(status, 0);
+    core::Queue data = textQueue();
+    addRows(data, kNames);
+    core::Queue descriptors = textDescriptors();
+    ExportContext context = given(data, descriptors, "viejo.xls", "Personal");
+    context.options.createExcel = 0;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_EQ(readFile(book).substr(0, 4), "\xD0\xCF\x11\xE0");  // the binary workbook's compound file
+    const auto sheet = testsupport::readOds(book);
+    ASSERT_EQ(sheet.count("error"), 0u) << sheet.at("error");
+    EXPECT_EQ(odsCell(sheet, "B2"), "s propia");
+    EXPECT_EQ(odsCell(sheet, "A4"), "s Personal");
+    EXPECT_EQ(odsCell(sheet, "B7"), "s " + utf8(kNames[0].name));
+}
+
 TEST_F(ExcelIntoWorkbook, AWorkbookThatIsNotThereIsSaidAndNothingIsWritten) {
     core::Queue data = textQueue();
     addRows(data, kNames);
