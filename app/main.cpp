@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console_front_end.h"
+#include "app/run.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "attendance/masterdata/masterdata.h"
@@ -20,7 +20,6 @@
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/program.h"
 #include "platform/core/codepage.h"
-#include "platform/core/program_end.h"
 #include "platform/mail/mapi_session.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/report/targets.h"
@@ -48,27 +47,12 @@ int main(int argc, char** argv) {
     auto program = [arguments] { attendance::ProgramMain(arguments); };
 
     const char* frontEnd = std::getenv("TARVO_FRONT_END");
-    if (frontEnd && std::string_view(frontEnd) == "headless") {
-        app::ConsoleFrontEnd console;
-        ui::setFrontEnd(&console);
-        ui::start([program] {
-            program();
-            // Whatever the main code left open closes down with it.
-            ui::closeDown();
-        });
-        while (!ui::waitAllEnded(std::chrono::hours(24))) {
-        }
-        // What the program started and must not outlive it (an office) ends now, while what it
-        // needs still stands; the process's exit would find it torn down.
-        core::runProgramEnd();
-        ui::setFrontEnd(nullptr);
-        return 0;
-    }
+    if (frontEnd && std::string_view(frontEnd) == "headless") return app::runWithoutScreen(program);
     // The pictures of the program's windows lie next to the executable.
     std::error_code ec;
     std::filesystem::path icons = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
     if (ec || !std::filesystem::is_directory(icons, ec)) icons.clear();
     const int code = qtui::run(argc, argv, program, icons, "tarvo.png");
-    core::runProgramEnd();
+    app::endProgram();
     return code;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/automation/container.h"
@@ -185,6 +186,49 @@ TEST(OfficeProcess, StartedOnItsOwnProfileRestartedWhenLostAndEndedByItsId) {
     EXPECT_EQ(0, officeProcessId());
     EXPECT_NE(0, ::kill(-second, 0));  // the whole group is gone
     core::appIni().close();
+}
+
+// The office's folder (its profile, macro settings included, and its copies of the data) is
+// made new with a name nobody can foresee and only this user may enter: folders and links
+// another user planted in the shared temporary folder under the names it could expect are
+// never used nor followed, and stay as they were.
+namespace fs = std::filesystem;
+
+TEST(OfficeProcess, ItsFolderIsPrivateAndNoPlantedLinkIsFollowed) {
+    testsupport::TempFolder folder("office");
+    testsupport::TempFolder elsewhere("office-planted");
+    const fs::path scratch = folder.path() / "tmp";
+    fs::create_directories(scratch);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    for (int n = 1; n <= 5; ++n)
+        fs::create_directory_symlink(elsewhere.path(), scratch / ("tarvo-office-" + std::to_string(::getpid()) + "_" + std::to_string(n)));
+    fs::create_directories(scratch / "tarvo-office-XXXXXX");
+
+    testsupport::useOfficeSettings(folder.path(), "", "soffice");
+    ObjectPtr manager;
+    Status s = officeServiceManager(manager);
+    ASSERT_TRUE(s.ok()) << s.text;
+    EXPECT_TRUE(newSpreadsheet(manager));
+    const fs::path own = officeProfileFolder();
+    EXPECT_EQ(own.parent_path(), scratch);
+    EXPECT_EQ(own.filename().string().rfind("tarvo-office-", 0), 0u) << own;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(own))) << own;
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    EXPECT_TRUE(fs::is_empty(scratch / "tarvo-office-XXXXXX"));
+
+    endOffice();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(officeProfileFolder().empty());
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    std::size_t planted = 0;
+    for (const auto& e : fs::directory_iterator(scratch)) planted += e.is_symlink() ? 1 : 0;
+    EXPECT_EQ(planted, 5u);
+    core::appIni().close();
+    if (previous) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
