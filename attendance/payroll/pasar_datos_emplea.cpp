@@ -44,28 +44,64 @@ public:
         return ProcessManager::takeRecord();
     }
 
+    // A page of the payroll file that cannot be read stops the walk: the box says so, and how
+    // many employees were copied before it, so that the clerk knows the copy is not whole.
+    void takeReadFailure() override {
+        core::threadErrors().file.assign(dict_.emplea.file().name());
+        const core::ShownMessage m = core::appErrors().compose(core::msg::kRetrieveError);
+        // The file's count is given when it could be read (a damaged file may not give it).
+        const std::int64_t total = recordCount();
+        ui::message(m.text + "\nSe copiaron " + std::to_string(copied_) +
+                        (total >= copied_ && total > 0 ? " de " + std::to_string(total) : std::string()) +
+                        " empleados; los siguientes no se copiaron.",
+                    m.title, ui::Icon::Stop);
+    }
+
     Level kill() override {
         const Level level = ProcessManager::kill();
         opened_.closeAll();
-        if (refused_ > 0) {
-            std::string numbers;
-            for (const std::string& n : firstRefused_) numbers += (numbers.empty() ? "" : ", ") + n;
-            ui::message("No se grabaron " + std::to_string(refused_) + " empleados; legajos: " + numbers +
-                            (refused_ > static_cast<int>(firstRefused_.size()) ? ", ..." : ""),
-                        " ERROR GRABANDO DATOS", ui::Icon::Stop);
+        if (refused_.count > 0 || incomplete_.count > 0) {
+            std::string text;
+            if (refused_.count > 0) text = "No se grabaron " + refused_.describe("empleados");
+            if (incomplete_.count > 0)
+                text += std::string(text.empty() ? "" : "\n") + "No se copiaron " +
+                        incomplete_.describe("registros incompletos del archivo de empleados");
+            ui::message(text, " ERROR GRABANDO DATOS", ui::Icon::Stop);
         }
         procedureName_.reset();
         return level;
     }
 
 private:
-    static constexpr std::size_t kRefusedListed = 10;
+    // Employees left out, counted, the first few listed by number in the closing box.
+    struct LeftOut {
+        static constexpr std::size_t kListed = 10;
+        int count = 0;
+        std::vector<std::string> first;
+        void add(std::string number) {
+            ++count;
+            if (first.size() < kListed) first.push_back(std::string(core::clip(number)));
+        }
+        std::string describe(const std::string& what) const {
+            std::string numbers;
+            for (const std::string& n : first) numbers += (numbers.empty() ? "" : ", ") + n;
+            return std::to_string(count) + " " + what + "; legajos: " + numbers +
+                   (count > static_cast<int>(first.size()) ? ", ..." : "");
+        }
+    };
 
     // Reads the employee's row (found: update) and writes the payroll's values into it; a row
     // that is not there is inserted from a cleared buffer, so nothing of the previous employee
     // is carried into it.
     void copyEmployee() {
         const data::Record& p = dict_.emplea.record();
+        // A record the payroll file holds shorter than its layout (a damaged file) would be
+        // copied as an employee with a blank name and blank fields, over a good row: it is
+        // left out and counted.
+        if (dict_.emplea.table().bytes() < p.bytes().size()) {
+            incomplete_.add(p.text(EPD::COD1_SUE));
+            return;
+        }
         data::FileManager& emp = dict_.empleados.file();
         data::Record& e = emp.record();
         const auto legajo = payroll::numberFromText(p.text(EPD::LEGAJO_SUE));
@@ -75,6 +111,7 @@ private:
         if (emp.tryFetch(EMP::PK_EMPLEADOS) == Level::Benign) {
             assign(p, e);
             if (emp.tryUpdate() != Level::Benign) refuse(p);
+            else ++copied_;
             return;
         }
         emp.primeRecord();
@@ -86,18 +123,17 @@ private:
             if (core::errorCode() == core::errc::kDuplicateKey && emp.tryFetch(EMP::PK_EMPLEADOS) == Level::Benign) {
                 assign(p, e);
                 if (emp.tryUpdate() != Level::Benign) refuse(p);
+                else ++copied_;
             } else {
                 refuse(p);
             }
             return;
         }
+        ++copied_;
         ui::message("Nuevo Registro: " + e.text(EMP::EMP_Nombre));
     }
 
-    void refuse(const data::Record& p) {
-        ++refused_;
-        if (firstRefused_.size() < kRefusedListed) firstRefused_.push_back(p.text(EPD::COD1_SUE));
-    }
+    void refuse(const data::Record& p) { refused_.add(p.text(EPD::COD1_SUE)); }
 
     static void setDate(data::Record& e, int dateHalf, const data::Record& p, int field) {
         e.setInteger(dateHalf, payroll::dateFromPayroll(p.text(field), core::yearOf(core::today())));
@@ -156,8 +192,9 @@ private:
     KeyboardNavigator navigator_;
     data::OpenedTables opened_;
     std::optional<core::ProcedureName> procedureName_;
-    int refused_ = 0;
-    std::vector<std::string> firstRefused_;
+    LeftOut refused_;
+    LeftOut incomplete_;
+    std::int64_t copied_ = 0;
 };
 
 }  // namespace

@@ -62,6 +62,11 @@ public:
     virtual int remove() = 0;
     virtual std::int64_t records() = 0;
 
+    // How many bytes the store holds for the row last read: the layout's size, or fewer for a
+    // record that a damaged or foreign file holds shorter (the rest of the buffer is cleared);
+    // 0 when no row has been read.
+    virtual std::size_t bytes() const { return decl_.layout.size(); }
+
     // The row last read or added; empty when there is none.
     virtual std::string position() const = 0;
     virtual int reget(std::string_view position, Record& r) = 0;

@@ -398,13 +398,17 @@ std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortCo
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {
     // The stored bytes go straight into the record: a walk of the file reads every one.
+    // A record the store holds shorter than the layout (a damaged file) fills the buffer as far
+    // as it goes; its length tells the reader (bytes()).
     std::string_view data;
     if (row.blobColumn(0, data)) {
         std::copy_n(data.data(), std::min(data.size(), r.bytes().size()), r.bytes().data());
+        loadedBytes_ = data.size();
     } else {
         const SqlValue value = row.column(0);
-        if (const auto* b = std::get_if<Blob>(&value))
-            std::copy_n(b->bytes.data(), std::min(b->bytes.size(), r.bytes().size()), r.bytes().data());
+        const auto* b = std::get_if<Blob>(&value);
+        if (b) std::copy_n(b->bytes.data(), std::min(b->bytes.size(), r.bytes().size()), r.bytes().data());
+        loadedBytes_ = b ? b->bytes.size() : 0;
     }
     std::string_view text;
     std::int64_t id = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/codepage.h"
 #include "platform/core/numbers.h"
@@ -194,6 +195,7 @@ int SqlCursorBase::readOne(const std::string& sql, const std::vector<SqlValue>& 
     const int rc = run(sql, params, [&](RowSource& src) {
         std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
         row.rowid = loadRow(src, scratch_);
+        row.stored = std::exchange(loadedBytes_, kWhole);
         row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
         found = true;
         return false;
@@ -325,6 +327,7 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
             spareBytes_.pop_back();
         }
         row.rowid = loadRow(src, scratch_);
+        row.stored = std::exchange(loadedBytes_, kWhole);
         row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
         page_.push_back(std::move(row));
         return true;
@@ -344,6 +347,11 @@ int SqlCursorBase::readPage(bool forward, Record& r) {
     lastPageFull_ = static_cast<int>(page_.size()) >= size;
     if (page_.empty()) return core::errc::kRecordNotAvailable;
     return step(forward, r);
+}
+
+std::size_t SqlCursorBase::bytes() const {
+    if (!hasCurrent_) return 0;
+    return std::min(current_.stored, blank_.size());
 }
 
 int SqlCursorBase::next(Record& r) { return step(true, r); }
@@ -422,6 +430,7 @@ int SqlCursorBase::adoptRecord(std::string_view position, std::string_view bytes
     Row row;
     if (!decodePosition(position, row)) return fail(core::errc::kRecordNotFound, "not a position of this table");
     std::copy_n(bytes.data(), std::min(bytes.size(), row.bytes.size()), row.bytes.data());
+    row.stored = bytes.size();
     deliver(row.bytes, r);
     current_ = std::move(row);
     hasCurrent_ = true;
@@ -511,6 +520,7 @@ int SqlCursorBase::add(Record& r) {
     if (rc != 0) return rc;
     current_.bytes.assign(row->bytes().begin(), row->bytes().end());
     current_.rowid = rowIdentity_ ? lastRowId() : 0;
+    current_.stored = kWhole;
     hasCurrent_ = true;
     return 0;
 }
@@ -539,6 +549,7 @@ int SqlCursorBase::put(Record& r) {
     if (rc != 0) return rc;
     if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
     current_.bytes.assign(row->bytes().begin(), row->bytes().end());
+    current_.stored = kWhole;
     return 0;
 }
 

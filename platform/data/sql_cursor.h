@@ -67,6 +67,7 @@ public:
     int reget(std::string_view position, Record& r) override;
     int resetTo(int key, std::string_view position, Record& r) override;
     int setSql(std::string_view statement, Record& r) override;
+    std::size_t bytes() const override;
 
     // Every form of statement the walks, reads and writes of this table send, as built from
     // the model (with '?' for the values): for checking them against the engine's syntax.
@@ -110,8 +111,11 @@ protected:
     // kUniqueViolation, or another code with the engine's text in status_.
     virtual int run(const std::string& sql, const std::vector<SqlValue>& params,
                     const std::function<bool(RowSource&)>& onRow) = 0;
-    // Fills a record from a row read with select_; returns the row's rowid (0 without).
+    // Fills a record from a row read with select_; returns the row's rowid (0 without). A driver
+    // whose store may hold a record shorter than its layout leaves the stored length in
+    // loadedBytes_.
     virtual std::int64_t loadRow(RowSource& row, Record& r) = 0;
+    std::size_t loadedBytes_ = static_cast<std::size_t>(-1);
     // The values of key `key`'s components in `r`, appended to `out`, as the terms compare.
     virtual void keyParams(int key, const Record& r, std::vector<SqlValue>& out) = 0;
     // The values insertSql_ and updateSql_ store.
@@ -146,7 +150,9 @@ private:
     struct Row {
         std::vector<char> bytes;
         std::int64_t rowid = 0;
+        std::size_t stored = kWhole;  // the bytes the store holds for it (kWhole: a whole record)
     };
+    static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
     enum class Cond { None, After, AtValues, AtRow };
     struct Query {
         std::string sql;

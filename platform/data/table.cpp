@@ -213,6 +213,8 @@ std::int64_t Table::records() {
 
 std::string Table::position() const { return isOpen() ? cursor_->position() : std::string(); }
 
+std::size_t Table::bytes() const { return isOpen() ? cursor_->bytes() : 0; }
+
 int Table::reget(std::string_view position) {
     if (!isOpen()) return finish(core::errc::kFileNotOpen);
     cursor_->clearStatus();

@@ -134,6 +134,10 @@ public:
     // The number of rows; 0 with the error set when it cannot be counted.
     std::int64_t records();
 
+    // BYTES(file): how many bytes the store holds for the row last read, the record's size
+    // unless the stored record is shorter (a damaged or foreign file); 0 before any read.
+    std::size_t bytes() const;
+
     // The position of the row last read, to fetch it again (REGET) or to resume a walk there.
     std::string position() const;
     // Moves with every call that reaches the driver (reads, walks, writes, SQL): a reader that

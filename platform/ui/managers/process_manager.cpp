@@ -72,6 +72,10 @@ int ProcessManager::takeNoRecords() {
     return response::Cancelled;
 }
 
+void ProcessManager::takeReadFailure() {
+    if (view_) core::appErrors().throwFile(core::msg::kRetrieveError, view_->primary().name());
+}
+
 int ProcessManager::nextRecord() {
     if (view_) return view_->next();
     if (queuePosition_ >= queue_->records()) return core::errc::kRecordNotAvailable;
@@ -118,7 +122,7 @@ void ProcessManager::runBatch() {
             return;
         }
         if (rc != 0) {
-            if (view_) core::appErrors().throwFile(core::msg::kRetrieveError, view_->primary().name());
+            takeReadFailure();
             finish(response::Cancelled);
             return;
         }

@@ -115,6 +115,9 @@ public:
     // "No Records" box, and cancelled (so that nothing is printed). A procedure that still has
     // work to do without records returns completed.
     virtual int takeNoRecords();
+    // A record could not be read (the thread's error status says why); the walk then ends as
+    // cancelled. Base: the error manager's retrieve-error message about the view's file.
+    virtual void takeReadFailure();
 
     // Runs the batches on the window's timer and on the manager's own continuation event.
     core::Level takeWindowEvent() override;

@@ -2,11 +2,13 @@
 // written back into it, each run on a program thread with every box answered by the operator.
 #include <sqlite3.h>
 
+#include <fstream>
 #include <thread>
 
 #include "attendance/payroll/payroll.h"
 #include "platform/core/codepage.h"
 #include "platform/data/sql_value.h"
+#include "platform/data/sqlite_connection.h"
 #include "platform/data/sqlite_functions.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
@@ -122,6 +124,56 @@ protected:
         sqlite3_free(msg);
         sqlite3_close(db);
         ASSERT_EQ(rc, SQLITE_OK) << text;
+    }
+
+    // Runs `sql` on the payroll's employee file beside the program (its key functions
+    // registered), after the process lets go of the connections it keeps.
+    void onPayrollFile(const std::string& sql) {
+        data::SqliteConnection::closeIdle();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "g" / "pers" / "emplea.dat").c_str(), &db), SQLITE_OK);
+        data::sqlitefn::registerAll(db);
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+    }
+
+    // Overwrites a page of the employee records in the middle of the payroll file with
+    // garbage, as a damaged disk would, and moves the file's change counter so that no
+    // connection trusts a page it kept.
+    void garblePayrollPage() {
+        data::SqliteConnection::closeIdle();
+        const fs::path file = dir_ / "g" / "pers" / "emplea.dat";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        std::vector<std::int64_t> pages;
+        std::int64_t pageSize = 0;
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'records' AND pagetype = 'leaf' ORDER BY pageno",
+                                     -1, &s, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(s) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr), SQLITE_OK);
+        if (sqlite3_step(s) == SQLITE_ROW) pageSize = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        ASSERT_GT(pages.size(), 4u);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+        f.seekp((pages[pages.size() / 2] - 1) * pageSize);
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        unsigned char counter[4];
+        f.seekg(24);
+        f.read(reinterpret_cast<char*>(counter), 4);
+        counter[3] = static_cast<unsigned char>(counter[3] + 1);
+        f.seekp(24);
+        f.write(reinterpret_cast<const char*>(counter), 4);
+        ASSERT_TRUE(f.good());
     }
 
     // Makes the SQL store refuse every write of employee `legajo` of EMPLEADOS.
@@ -316,6 +368,74 @@ TEST_F(PayrollBridge, RefusedWritesAreCountedAndReportedAtTheEnd) {
     EXPECT_EQ(boxes[2].caption, " ERROR GRABANDO DATOS");
     EXPECT_EQ(boxes[2].text, "No se grabaron 2 empleados; legajos: 1100, 1300");
     EXPECT_EQ(count(empleadosDecl()), 3);
+}
+
+// A record the payroll file holds shorter than its layout is not copied as an employee with
+// a blank name: it is left out, counted in the closing box, and the row already copied for
+// that employee keeps its values.
+TEST_F(PayrollBridge, IncompleteRecordsAreLeftOutAndCounted) {
+    const std::vector<std::pair<const char*, const char*>> staff = {
+        {"1100", "ALVAREZ, ANA"}, {"1200", "BENITEZ, BRUNO"}, {"1300", "CASTRO, CARLA"}};
+    for (const auto& [code, name] : staff) {
+        Payroll p;
+        p.code = code;
+        p.name = name;
+        addPayroll(p);
+    }
+    ASSERT_EQ(run(Pasar_Datos_Emplea).size(), 3u) << "three employees announced";
+
+    // 1100 cut to its four digits, 1300 in the middle of its name; 1200 whole, renamed.
+    onPayrollFile("UPDATE records SET data = substr(data, 1, 4) WHERE substr(data, 1, 4) = CAST('1100' AS BLOB);"
+                  "UPDATE records SET data = substr(data, 1, 20) WHERE substr(data, 1, 4) = CAST('1300' AS BLOB)");
+    data::Table t(payrollBytesDecl());
+    ASSERT_EQ(t.open(), 0);
+    t.record().clear();
+    t.record().setText(EPD::RCOD1_SUE, "1200");
+    ASSERT_EQ(t.fetch(EPD::KEY1_SUE), 0);
+    t.record().setText(EPD::NOMBRE_SUE, "BENITEZ, BRUNA");
+    ASSERT_EQ(t.put(), 0);
+    t.close();
+
+    const std::vector<Box> boxes = run(Pasar_Datos_Emplea);
+    ASSERT_EQ(boxes.size(), 1u) << "only the closing box";
+    EXPECT_EQ(boxes[0].caption, " ERROR GRABANDO DATOS");
+    EXPECT_EQ(boxes[0].text, "No se copiaron 2 registros incompletos del archivo de empleados; legajos: 1100, 1300");
+    data::Table emp(empleadosDecl());
+    data::Record row(&empleadosDecl().layout);
+    for (const auto& [legajo, name] : std::vector<std::pair<int, const char*>>{
+             {100, "ALVAREZ, ANA"}, {200, "BENITEZ, BRUNA"}, {300, "CASTRO, CARLA"}}) {
+        ASSERT_TRUE(employee(1, legajo, row, emp)) << legajo;
+        EXPECT_EQ(core::clip(row.text(EMP::EMP_Nombre)), name) << legajo;
+        EXPECT_EQ(core::clip(row.text(EMP::EMP_Cuil)), "20123456783") << legajo;
+        emp.close();
+    }
+    EXPECT_EQ(count(empleadosDecl()), 3);
+}
+
+// A page of the payroll file that cannot be read stops the walk; its box says how many
+// employees were copied before it.
+TEST_F(PayrollBridge, AnUnreadablePageStopsTheCopyAndTellsHowManyWereCopied) {
+    constexpr int kEmployees = 120;
+    for (int i = 1; i <= kEmployees; ++i) {
+        Payroll p;
+        p.code = "2" + digits(i, 3);
+        p.name = "EMPLEADO " + digits(i, 3);
+        addPayroll(p);
+    }
+    garblePayrollPage();
+    const std::vector<Box> boxes = run(Pasar_Datos_Emplea);
+    ASSERT_FALSE(boxes.empty());
+    const int copied = count(empleadosDecl());
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, kEmployees);
+    ASSERT_EQ(static_cast<int>(boxes.size()), copied + 1) << "each new employee announced, then the failure";
+    const Box& last = boxes.back();
+    EXPECT_EQ(last.caption, "Record Retrieval Error");
+    EXPECT_NE(last.text.find("malformed"), std::string::npos) << "the driver's reason: " << last.text;
+    // The damaged file cannot count its records either: the total is left out, never given as 0.
+    EXPECT_NE(last.text.find("\nSe copiaron " + std::to_string(copied) + " empleados; los siguientes no se copiaron."),
+              std::string::npos)
+        << last.text;
 }
 
 TEST_F(PayrollBridge, TwoCopiesAtOnceLeaveEveryEmployeeOnce) {
