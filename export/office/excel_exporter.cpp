@@ -395,12 +395,12 @@ void Queue_Excel(ExportContext& context) {
     if (const auto& failed = xl.firstFailure()) {
         DebugTrace("Excel: " + failed->status.text + " (" + failed->member + ")");
         frame.abandon();
-        ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
-                    " MENSAJE AL OPERADOR", ui::Icon::Warning);
+        ui::message(officeFailureText(frame.shownName(), failed->member, failed->status.text), " MENSAJE AL OPERADOR",
+                    ui::Icon::Warning);
     } else {
         // Saved: what was left out is said, and the workbook is shown as asked all the same.
         if (!xl.leftOut().empty())
-            ui::message(leftOutMessage(file, xl.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
+            ui::message(leftOutMessage(frame.shownName(), xl.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
         frame.finish();
     }
     xl.Destruct();

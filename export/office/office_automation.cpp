@@ -42,6 +42,14 @@ std::string leftOutMessage(std::string_view file, const std::vector<OfficeAutoma
     return text;
 }
 
+std::string officeFailureText(std::string_view file, std::string_view member, std::string_view technical) {
+    std::string text = member.find("SaveAs(") != std::string_view::npos
+                           ? "No se pudo guardar el archivo " + std::string(file) + "."
+                           : "La exportaci\xF3n no se complet\xF3: el archivo " + std::string(file) + " no se escribi\xF3.";
+    text += "\n\nDetalle: " + std::string(technical) + " (" + std::string(member) + ")";
+    return text;
+}
+
 std::shared_ptr<automation::Container> OfficeAutomation::container(std::string_view member) {
     auto c = automation::findContainer(DONDE, WOLE);
     if (!c) keep(missing(), member);

@@ -82,6 +82,11 @@ private:
 // was written, and each part left out with its reason.
 std::string leftOutMessage(std::string_view file, const std::vector<OfficeAutomation::LeftOut>& parts);
 
+// What the clerk is told when a document could not be written: in the program's language,
+// naming the file as the clerk knows it (`file`), then the technical text and the request
+// that failed, for support.
+std::string officeFailureText(std::string_view file, std::string_view member, std::string_view technical);
+
 // Text without its trailing blanks.
 std::string_view clipped(std::string_view text);
 

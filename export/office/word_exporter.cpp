@@ -155,12 +155,12 @@ void Queue_Word(ExportContext& context) {
     if (const auto& failed = wd.firstFailure()) {
         DebugTrace("Word: " + failed->status.text + " (" + failed->member + ")");
         frame.abandon();
-        ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
-                    " MENSAJE AL OPERADOR", ui::Icon::Warning);
+        ui::message(officeFailureText(frame.shownName(), failed->member, failed->status.text), " MENSAJE AL OPERADOR",
+                    ui::Icon::Warning);
     } else {
         // Saved: what was left out is said, and the document is shown as asked all the same.
         if (!wd.leftOut().empty())
-            ui::message(leftOutMessage(file, wd.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
+            ui::message(leftOutMessage(frame.shownName(), wd.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
         frame.finish();
     }
     wd.Destruct();

@@ -477,13 +477,14 @@ private:
             wd.AddPicture(picture.string());
             std::filesystem::remove(picture, ec);  // the document holds its own copy
         }
-        if (everyPage) wd.SaveAs(previewWordFile(folder, context_.options.titulo));
+        const std::string document = previewWordFile(folder, context_.options.titulo);
+        if (everyPage) wd.SaveAs(document);
         if (const auto& failed = wd.firstFailure()) {
             DebugTrace("Word: " + failed->status.text + " (" + failed->member + ")");
             // Word shows nothing here: without this the operator would look for a document
             // that was never written.
-            ui::message("La exportaci\xF3n no se complet\xF3: " + failed->status.text + " (" + failed->member + ")",
-                        " MENSAJE AL OPERADOR", ui::Icon::Warning);
+            ui::message(officeFailureText(document, failed->member, failed->status.text), " MENSAJE AL OPERADOR",
+                        ui::Icon::Warning);
         }
         wd.Destruct();
     }

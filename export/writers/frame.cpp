@@ -1,6 +1,7 @@
 #include "export/writers/frame.h"
 
 #include <cerrno>
+#include <mutex>
 
 #include "export/window/trace.h"
 #include "platform/core/codepage.h"
@@ -84,6 +85,20 @@ int barPosition(std::size_t done, std::size_t total) {
     return static_cast<int>(done * 100 / total);
 }
 
+std::string notWrittenText(std::string_view shown, std::string_view cause) {
+    std::string text = "No se pudo escribir el archivo " + std::string(core::clip(shown)) + ".";
+    if (!cause.empty()) text += "\n\nDetalle: " + std::string(cause);
+    return text;
+}
+
+void reportNotWritten(std::string_view shown, std::string_view cause) {
+    static std::once_flag defined;
+    std::call_once(defined, [] {
+        core::appErrors().define(kOutputNotWritten, core::Level::Program, " MENSAJE AL OPERADOR", "%Message");
+    });
+    core::appErrors().throwMessage(kOutputNotWritten, notWrittenText(shown, cause));
+}
+
 std::string_view trimBlanks(std::string_view text) { return core::clip(core::trimLeft(text)); }
 
 ExportFrame::ExportFrame(ExportContext& context, ExporterLook look)
@@ -117,20 +132,23 @@ bool ExportFrame::chooseFile() {
         serverName_ = hostPath_.native();
         o.archivo = core::utf8ToCp1252(serverName_);
     } else {
-        std::string full = folder + "\\" + name;
+        // One "\" between them: a folder given as "c:\" names the file "c:\lista", the name
+        // the clerk knows, never "c:\\lista".
+        std::string full = folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
         if (look_.extensionOnGivenName) full = withExtension(full, look_.extension, extensionTest());
         o.archivo = full;
         const core::ResolvedPath resolved = core::resolvePath(full);
         if (!resolved.ok()) {
             DebugTrace("Exportacion " + look_.name + ": " + full + " " + resolved.error);
             core::setError(core::errc::kPathNotFound, resolved.error);
-            core::appErrors().throwFile(core::msg::kCreateError, full);
+            reportNotWritten(full, resolved.error);
             o.archivo.clear();
             return false;
         }
         hostPath_ = resolved.path;
         serverName_ = full;
     }
+    shownName_ = o.archivo;
     DebugTrace("Archivo " + o.archivo);
     prepareColumns();
     return true;
@@ -240,7 +258,7 @@ void ExportFrame::write(std::string_view bytes) {
 void ExportFrame::reportFailure(const std::string& cause, int error) {
     DebugTrace("Exportacion " + look_.name + ": " + context_.options.archivo + " " + cause);
     core::setError(codeOf(error), cause);
-    core::appErrors().throwFile(core::msg::kCreateError, context_.options.archivo);
+    reportNotWritten(shownName_, cause);
 }
 
 bool ExportFrame::finish() {

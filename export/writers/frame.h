@@ -115,6 +115,9 @@ public:
     // The name the office servers are given: the Windows name of the request, or the name chosen
     // in the dialog with its bytes as the file system has them (a name that begins with "/").
     const std::string& serverName() const { return serverName_; }
+    // The file as the operator knows it, kept after GLO:Archivo is cleared: the request's
+    // Windows name, or the name chosen in the dialog as the program's code page shows it.
+    const std::string& shownName() const { return shownName_; }
 
     // The progress window, its language texts, the wait cursor and the bar at 1.
     void openProgress();
@@ -164,6 +167,7 @@ private:
     Language language_;
     std::filesystem::path hostPath_;
     std::string serverName_;
+    std::string shownName_;
     std::vector<PreparedColumn> columns_;
     std::unique_ptr<ui::Window> window_;
     std::unique_ptr<ui::WaitCursor> waitCursor_;
@@ -171,6 +175,15 @@ private:
     std::size_t rowsDone_ = 0;
     int bar_ = 0;
 };
+
+// The message number of an output that could not be written, in the error manager's table.
+inline constexpr int kOutputNotWritten = 9001;
+// Tells the operator, in the program's language, that the file `shown` (named as the program
+// shows it: the request's Windows name, or the name chosen in the dialog) could not be
+// written, with the technical cause after it for support.
+void reportNotWritten(std::string_view shown, std::string_view cause);
+// The same as a text, for a box of the exporter's own.
+std::string notWrittenText(std::string_view shown, std::string_view cause);
 
 // Trims blanks at both ends (only the blank, 0x20).
 std::string_view trimBlanks(std::string_view text);

@@ -241,7 +241,7 @@ void Queue_XML(ExportContext& context) {
     if (!encoder.valid()) {
         DebugTrace("Queue_XML: codificacion desconocida " + encoding);
         core::setError(core::errc::kNotSupported, "unknown encoding " + encoding);
-        core::appErrors().throwFile(core::msg::kCreateError, context.options.archivo);
+        reportNotWritten(frame.shownName(), "codificaci\xF3n desconocida: " + encoding);
         frame.abandon();
         return;
     }

@@ -268,15 +268,16 @@ TEST_F(OfficeExport, ExcelReplacesAnOldFileAndAFailedSaveSaysSoOnce) {
     onProgramThread([&] { Queue_Excel(context); });
     EXPECT_EQ(cellValue(xlsx("out/lista.xls"), "Sheet1!A4"), "s Personal por lugar");
 
-    // A folder under the target's name cannot be replaced: one box names the failed request.
+    // A folder under the target's name cannot be replaced: one box says in Spanish which file
+    // could not be saved, named as the clerk gave it, then the technical text and the request.
     fs::create_directories(folder.path() / "dir.xls" / "dentro");
     ExportContext failing = givenName("dir.xls");
     failing.options.preview = 1;
     ui::start([&] { Queue_Excel(failing); });
     auto box = op.waitForDialog();
     EXPECT_EQ(box->caption, " MENSAJE AL OPERADOR");
-    EXPECT_EQ(box->text.rfind("La exportaci\xF3n no se complet\xF3: ", 0), 0u) << box->text;
-    EXPECT_NE(box->text.find("(ActiveWorkbook.SaveAs(\"c:\\\\dir.xls\"))"), std::string::npos) << box->text;
+    EXPECT_EQ(box->text.rfind("No se pudo guardar el archivo c:\\dir.xls.\n\nDetalle: ", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("(ActiveWorkbook.SaveAs(\"c:\\dir.xls\"))"), std::string::npos) << box->text;
     op.answer(box, 1);
     op.waitAllEnded();
     EXPECT_TRUE(fs::is_directory(folder.path() / "dir.xls" / "dentro"));
@@ -315,7 +316,7 @@ TEST_F(OfficeExport, ExcelIntoAWorkbookWithoutAnOfficeSaysSoAndKeepsTheFile) {
     context.options.createExcel = 0;
     ui::start([&] { Queue_Excel(context); });
     auto box = op.waitForDialog();
-    EXPECT_NE(box->text.find("Workbooks.Open(\"c:\\\\abierto.xls\")"), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find("Workbooks.Open(\"c:\\abierto.xls\")"), std::string::npos) << box->text;
     op.answer(box, 1);
     op.waitAllEnded();
     EXPECT_EQ(readFile(folder.path() / "abierto.xls"), "de otro programa");
@@ -503,7 +504,7 @@ TEST_F(OfficeExport, WordMakesOneTableUnderTheShadedTitle) {
     ASSERT_GE(stream.size(), 7u);
     EXPECT_EQ(stream[stream.size() - 7], "Application.Selection.MoveUp(5,7,1)");
     EXPECT_EQ(stream[stream.size() - 3], "Application.Selection.MoveDown(5,1)");
-    EXPECT_EQ(stream[stream.size() - 2], "Application.ActiveDocument.SaveAs(\"c:\\\\lista.doc\", 0, 0, \"\", 1, \"\", 0, 1)");
+    EXPECT_EQ(stream[stream.size() - 2], "Application.ActiveDocument.SaveAs(\"c:\\lista.doc\", 0, 0, \"\", 1, \"\", 0, 1)");
     EXPECT_EQ(stream.back(), "Quit");  // a caller-given name without preview
     const auto lines = testsupport::readWithLibreOffice(folder.path() / "lista.doc", folder.path());
     std::string all;

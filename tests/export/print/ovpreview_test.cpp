@@ -344,7 +344,11 @@ TEST_F(OvpreviewTest, AWordOutputThatCannotBeMadeSaysWhyAndLeavesNothing) {
         if (c.wordBox) {
             const auto box = op.waitForDialog();
             told = box->text;
-            EXPECT_EQ(told.rfind("La exportaci\xF3n no se complet\xF3: ", 0), 0u) << told;
+            // What failed, in Spanish and naming the document, before the technical text.
+            EXPECT_TRUE(told.rfind("No se pudo guardar el archivo ", 0) == 0 ||
+                        told.rfind("La exportaci\xF3n no se complet\xF3: el archivo ", 0) == 0)
+                << told;
+            EXPECT_NE(told.find("\n\nDetalle: "), std::string::npos) << told;
             op.answer(box, 1);
         }
         op.waitIdle();

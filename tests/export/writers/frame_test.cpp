@@ -118,7 +118,10 @@ TEST_F(Frame, AnUnmappedDriveIsAMessageAndNothingIsWritten) {
     onProgramThread([&] { Queue_Csv(context); });
     const auto shown = shownMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("q:\\salida\\lista.txt"), std::string::npos) << shown[0].text;
+    // In Spanish, naming the file as the request gives it, then the cause for support.
+    EXPECT_EQ(shown[0].text.rfind("No se pudo escribir el archivo q:\\salida\\lista.txt.\n\nDetalle: ", 0), 0u)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].title, " MENSAJE AL OPERADOR");
     EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
     EXPECT_EQ(context.options.archivo, "");
 }
@@ -151,7 +154,8 @@ TEST_F(Frame, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     onProgramThread([&] { Queue_Csv(context); });
     const auto shown = shownMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("lista.txt"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].text.rfind("No se pudo escribir el archivo c:\\lista.txt.\n\nDetalle: ", 0), 0u)
+        << shown[0].text;
     EXPECT_NE(shown[0].text.find("Is a directory"), std::string::npos) << shown[0].text;
     EXPECT_TRUE(fs::is_directory(folder.path() / "lista.txt" / "dentro"));
     EXPECT_TRUE(session.frontEnd().openedDocuments().empty());
