@@ -1,7 +1,6 @@
 #include "export/office/calc_automation.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <stdlib.h>
 #include <strings.h>
@@ -11,7 +10,7 @@
 
 #include "platform/automation/files.h"
 #include "platform/automation/office.h"
-#include "platform/core/atomic_file.h"
+#include "platform/core/temp_folder.h"
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
 #include "platform/ui/message_box.h"
@@ -73,33 +72,6 @@ std::string storeFailure(std::string_view programName, const std::string& cause)
     std::string text = "No se pudo guardar " + name + ".";
     if (!cause.empty()) text += "\n\n" + cause;
     return text;
-}
-
-// Replaces `target` with the bytes of `from`, whole (core::AtomicFile).
-bool copyReplacing(const fs::path& from, const fs::path& target, std::string& failure) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        failure = std::generic_category().message(errno);
-        return false;
-    }
-    core::AtomicFile out(target);
-    char buffer[1 << 16];
-    bool good = out.ok();
-    while (good) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failure = std::generic_category().message(errno);
-            good = false;
-            break;
-        }
-        if (n == 0) break;
-        good = out.write(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    ::close(in);
-    if (good) good = out.commit();
-    if (!good && failure.empty()) failure = out.error();
-    return good;
 }
 
 // The program's name of a file on this machine.
@@ -354,13 +326,12 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     // there too, and with it), and the bytes then replace the target whole, as every output
     // does: the old file's mode or the usual one, and an office or a disk that fails half-way
     // leaves the old file as it was and nothing beside it.
-    std::string pattern = (fs::temp_directory_path(ec) / "tarvo-calc-XXXXXX").native();
-    if (!::mkdtemp(pattern.data())) {
-        if (CC) CC->ShowError("storeAsURL", storeFailure(path, std::generic_category().message(errno)));
+    core::PrivateFolder privateFolder("calc");
+    if (!privateFolder.ok()) {
+        if (CC) CC->ShowError("storeAsURL", storeFailure(path, std::generic_category().message(privateFolder.errorNumber())));
         return -1;
     }
-    const fs::path privateFolder(pattern);
-    const fs::path officeFile = privateFolder / "documento.ods";
+    const fs::path officeFile = privateFolder.path() / "documento.ods";
 
     AddNamedArgument("Overwrite", std::int64_t(1), VT_BOOL, false, true);
     AddNamedArgument("FilterName", std::string("calc8"), VT_BSTR, false, false);
@@ -373,12 +344,11 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     if (CC) CC->failureText.clear();
     if (status == 0) {
         std::string failure;
-        if (!copyReplacing(officeFile, target, failure)) {
+        if (!automation::copyReplacing(officeFile, target, failure)) {
             if (CC) CC->ShowError("storeAsURL", storeFailure(path, failure));
             status = -1;
         }
     }
-    fs::remove_all(privateFolder, ec);
     return status;
 }
 

@@ -1,5 +1,9 @@
 #include "platform/automation/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,6 +12,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
+#include "platform/core/temp_folder.h"
 
 namespace automation {
 namespace fs = std::filesystem;
@@ -29,25 +34,47 @@ bool resolveFile(std::string_view windowsName, fs::path& out, std::string& error
     return true;
 }
 
+bool copyReplacing(const fs::path& from, const fs::path& target, std::string& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    core::AtomicFile out(target);
+    char buffer[1 << 16];
+    bool good = out.ok();
+    while (good) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            good = false;
+            break;
+        }
+        if (n == 0) break;
+        good = out.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    ::close(in);
+    if (good) good = out.commit();
+    if (!good && error.empty()) error = out.error();
+    return good;
+}
+
 bool saveReplacing(const fs::path& target,
                    const std::function<bool(const fs::path& temporary, std::string& error)>& write,
                    std::string& error) {
-    // The writer fills the temporary file by its name; the atomic file then flushes it to disk
-    // and renames it over the target.
-    core::AtomicFile file(target, core::Durability::Durable, core::TemporaryName::Named);
-    if (!file.ok()) {
-        error = file.error();
+    // The writer fills a file by its name in a private folder, where it (or the office it asks)
+    // may make, replace and lock files as it likes; the bytes then replace the target whole
+    // through a temporary file that nobody else sees. A writer killed half-way leaves its
+    // folder to the next start of the program, and nothing beside the target.
+    core::PrivateFolder scratch("save");
+    if (!scratch.ok()) {
+        error = std::strerror(scratch.errorNumber());
         return false;
     }
-    if (!write(file.temporary(), error)) {
-        file.discard();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.error();
-        return false;
-    }
-    return true;
+    const fs::path temporary = scratch.path() / ("documento" + target.extension().string());
+    if (!write(temporary, error)) return false;
+    return copyReplacing(temporary, target, error);
 }
 
 namespace {

@@ -13,12 +13,16 @@ namespace automation {
 // the file system has them, and is taken as it stands.
 bool resolveFile(std::string_view windowsName, std::filesystem::path& out, std::string& error);
 
-// Writes `target` through `write`, which fills the file it is given: a temporary name in the
-// target's folder, flushed to disk and renamed over the target. The old file stays whole
-// until the new one is; on any failure it is untouched and the temporary file is removed.
+// Writes `target` through `write`, which fills the file it is given (a file in a private
+// folder of this save); its bytes then replace the target whole, as every output does (the old
+// file's mode, or the usual one). The old file stays whole until the new one is; on any failure
+// it is untouched and nothing is left beside it.
 bool saveReplacing(const std::filesystem::path& target,
                    const std::function<bool(const std::filesystem::path& temporary, std::string& error)>& write,
                    std::string& error);
+
+// Replaces `target` with the bytes of the file `from`, whole; false with `error` set.
+bool copyReplacing(const std::filesystem::path& from, const std::filesystem::path& target, std::string& error);
 
 // A PNG or JPEG picture, told by its content, with its size in pixels and its resolution
 // (96 dots per inch when the file gives none).

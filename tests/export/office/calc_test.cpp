@@ -429,6 +429,33 @@ TEST_F(CalcExport, SixtyColumnsAllArrive) {
     EXPECT_EQ("n 600.0", odsCell(f, "BH7"));
 }
 
+// A folder and a name outside the program's code page: the office stores the sheet there, as
+// chosen, the question about replacing names the file really written (".ods" added), and the
+// opener gets it.
+TEST_F(CalcExport, ANameOutsideTheCodePageLandsAsChosen) {
+    const fs::path where = folder.path() / "\u0421\u043f\u0438\u0441\u043e\u043a \u4e2d\u56fd";
+    fs::create_directories(where);
+    const fs::path written = where / "\u0142\u00f3d\u017a.Ods";
+    std::ofstream(written) << "viejo";
+    ExportContext context = given("");
+    context.options.pathOutput = "";
+    context.options.preview = 1;
+    ui::start([&] { Queue_Calc(context); });
+    auto dialog = op.waitForDialog();
+    op.answerFile(dialog, where / "\u0142\u00f3d\u017a");
+    auto question = op.waitForDialog();
+    ASSERT_EQ(ui::DialogKind::Message, question->kind);
+    op.answer(question, "&Yes");
+    op.waitAllEnded();
+    EXPECT_EQ("s 2024", odsCell(ods(written), "A2"));
+    std::vector<std::string> inFolder;
+    for (const auto& e : fs::directory_iterator(where)) inFolder.push_back(e.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{written.filename().string()}, inFolder);
+    const auto opened = session.frontEnd().openedDocuments();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(written, fs::path(opened[0]));
+}
+
 TEST_F(CalcExport, ANameFromTheDialogAndAPreview) {
     ExportContext context = given("");
     context.options.pathOutput = "";

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/core/atomic_file.h"
+#include "platform/core/temp_folder.h"
 #include "platform/automation/container.h"
 #include "platform/automation/typed_input.h"
 #include "platform/core/datetime.h"
@@ -233,6 +234,11 @@ TEST_F(ExcelServer, AFailedSaveKeepsTheOldFileAndIsReported) {
 }
 
 TEST_F(ExcelServer, AKillWhileSavingKeepsTheOldWorkbookWhole) {
+    // The save's own folder lies in a temporary folder of the test's.
+    testsupport::TempFolder scratch("excel-save");
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("TMPDIR", scratch.path().c_str(), 1);
     put("A1", "viejo");
     ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")").ok());
     for (int r = 1; r <= 150000; ++r) put("B" + std::to_string(r), "fila " + std::to_string(r));
@@ -251,23 +257,24 @@ TEST_F(ExcelServer, AKillWhileSavingKeepsTheOldWorkbookWhole) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before it was killed";
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    // The kill left the save's temporary file beside the workbook (the library writes it by
-    // its name, so it has one).
-    auto temporaries = [&] {
-        int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-            if (core::isTemporaryFileName(e.path().filename().string())) ++n;
-        return n;
-    };
-    EXPECT_EQ(temporaries(), 1);
+    // Nothing of the killed save lies beside the workbook; its own folder, with what it had
+    // written, goes at the next start of the program.
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"l.xls"});
+    EXPECT_FALSE(std::filesystem::is_empty(scratch.path()));
+    EXPECT_EQ(core::removeStaleFolders(scratch.path()), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
     const auto f = testsupport::readXlsx(folder.path() / "l.xls");
     ASSERT_EQ(f.count("error"), 0u) << f.at("error");
     EXPECT_EQ(cellValue(f, "Sheet1!A1"), "s viejo");
     EXPECT_EQ(cellValue(f, "Sheet1!B1"), "(none)");
-    // The next save removes what the killed one left.
+    // The next save writes the whole workbook.
     ASSERT_TRUE(c.call("ActiveWorkbook.SaveAs(\"x:\\l.xls\")").ok());
-    EXPECT_EQ(temporaries(), 0);
     EXPECT_EQ(cellValue(testsupport::readXlsx(folder.path() / "l.xls"), "Sheet1!B150000"), "s fila 150000");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+    if (previous) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
 }
 
 TEST(TypedInput, SerialDaysFollowTheNineteenHundredSystem) {
