@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path icons = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "icons";
     if (ec || !std::filesystem::is_directory(icons, ec)) icons.clear();
-    const int code = qtui::run(argc, argv, program, icons, "tarvo.png");
+    // The program speaks Spanish, and so do the toolkit's own buttons and dialogs.
+    const int code = qtui::run(argc, argv, program, icons, "tarvo.png", "es");
     app::endProgram();
     return code;
 }

@@ -224,7 +224,7 @@ void Queue_Calc(ExportContext& context) {
     if (stored && o.preview != 0) {
         std::filesystem::path host;
         std::string error;
-        if (automation::resolveFile(storedName, host, error)) ui::shellOpenFile(host);
+        if (automation::resolveFile(storedName, host, error)) openExported(host, storedName, languageOf(o.lenguaje));
     }
 }
 

@@ -70,6 +70,39 @@ std::string saveCaption(Language language) {
     }
 }
 
+std::string toolkitLanguage(Language language) {
+    switch (language) {
+    case Language::Holland: return "nl";
+    case Language::English: return "en";
+    case Language::German: return "de";
+    case Language::Portuguese: return "pt";
+    default: return "es";
+    }
+}
+
+namespace {
+
+// "The exported file could not be opened", then the file's name.
+void tellNotOpened(const std::string& shown, Language language) {
+    static const LanguageTexts texts{"No se pudo abrir el archivo exportado:",
+                                     "Het ge\xEBxporteerde bestand kon niet worden geopend:",
+                                     "Die exportierte Datei konnte nicht ge\xF6" "ffnet werden:",
+                                     "The exported file could not be opened:",
+                                     "N\xE3o foi poss\xEDvel abrir o arquivo exportado:"};
+    static const LanguageTexts captions{"Visualiza Archivo Exportacion", "Open bestand", "Datei \xF6" "ffnen",
+                                        "Open File", "Abrir arquivo"};
+    DebugTrace("ShellExecute fallo " + shown);
+    ui::message(texts.in(language) + "\r\n" + shown, captions.in(language), ui::Icon::Warning);
+}
+
+}  // namespace
+
+void openExported(const std::filesystem::path& host, const std::string& shown, Language language) {
+    const bool started = ui::shellOpenFile(host, [shown, language] { tellNotOpened(shown, language); });
+    if (started) DebugTrace("ShellExecute ok " + shown);
+    else tellNotOpened(shown, language);
+}
+
 std::string withExtension(std::string_view name, std::string_view extension) {
     return withExtension(name, extension, extension);
 }
@@ -123,7 +156,8 @@ bool ExportFrame::chooseFile() {
             return std::filesystem::path(name);
         };
         std::optional<std::filesystem::path> chosen =
-            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)), {}, toFile);
+            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)), {}, toFile,
+                         toolkitLanguage(language_));
         if (!chosen || chosen->empty()) {
             DebugTrace("Exportacion " + look_.name + ": cancelada");
             return false;
@@ -270,8 +304,7 @@ bool ExportFrame::finish() {
     }
     waitCursor_.reset();
     if (written && context_.options.preview != 0) {
-        const bool opened = ui::shellOpenFile(hostPath_);
-        DebugTrace(std::string("ShellExecute ") + (opened ? "ok " : "fallo ") + context_.options.archivo);
+        openExported(hostPath_, context_.options.archivo, language_);
     }
     context_.options.archivo.clear();
     closeProgress();

@@ -29,6 +29,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/picture.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/types.h"
 #include "platform/ui/window.h"
 
@@ -77,6 +78,13 @@ struct ExporterLook {
 
 // The caption of the save dialog in a language.
 std::string saveCaption(Language language);
+// The toolkit's name of a language ("es", "nl", "de", "en", "pt"), for its own dialogs.
+std::string toolkitLanguage(Language language);
+
+// Shows a written export (`host`, the file on this machine; `shown`, its name as the program
+// writes it) with the desktop's program for it. When nothing can open it the operator is told
+// so, in `language`, with the file's name; the trace says either way.
+void openExported(const std::filesystem::path& host, const std::string& shown, Language language);
 // The extension is appended unless the upper-cased name holds the upper-cased extension
 // anywhere (not only at its end).
 std::string withExtension(std::string_view name, std::string_view extension);

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -187,6 +190,16 @@ void showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     std::vector<QPushButton*> buttons;
     for (auto& label : r->buttons) buttons.push_back(box->addButton(toQt(label), QMessageBox::AcceptRole));
+    // The window manager writes the caption in its own bold face, beside its buttons, and
+    // would cut it on a box only as wide as its text: the box is as wide as the caption needs.
+    QFont title = box->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.25);
+    const QFontMetrics titleMetrics(title);
+    const int captionRoom = titleMetrics.horizontalAdvance(box->windowTitle()) + 6 * titleMetrics.height() + 24;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     QPushButton* def = buttons.at(std::max(0, r->defaultButton - 1));
     box->setDefaultButton(def);
     box->setEscapeButton(def);
@@ -227,6 +240,8 @@ void showCalendar(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) 
 }
 
 void showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+    // The dialog speaks the request's language while it is open, where the toolkit has it.
+    std::shared_ptr<void> speaking = speakFor(r->language);
     auto* dialog = new QFileDialog(parent, toQt(r->caption));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("fileDialog"));
@@ -241,10 +256,11 @@ void showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
     if (!r->defaultExtension.empty()) dialog->setDefaultSuffix(toQt(r->defaultExtension));
     if (!r->initial.empty()) dialog->selectFile(QString::fromStdString(r->initial.string()));
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, r](int result) {
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, r, speaking](int result) mutable {
         ui::DialogRequest::Answer a;
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
             a.path = std::filesystem::path(dialog->selectedFiles().first().toStdString());
+        speaking.reset();
         r->answer(a);
     });
     dialog->open();
@@ -367,8 +383,8 @@ std::string QtFrontEnd::clipboardText() {
     return fromQt(t);
 }
 
-bool QtFrontEnd::shellOpen(const std::string& target) {
-    return ui::spawnDetached({"xdg-open", target});
+bool QtFrontEnd::shellOpen(const std::string& target, std::function<void()> failed) {
+    return ui::openWithDesktop(target, std::move(failed));
 }
 
 void QtFrontEnd::setWaitCursor(bool on) {
@@ -431,9 +447,10 @@ QWidget* QtFrontEnd::controlWidget(ui::WindowId id, int control) const {
 }
 
 int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder,
-        const std::string& programIcon) {
+        const std::string& programIcon, const std::string& language) {
     QApplication app(argc, argv);
     setIconFolder(iconFolder);
+    useLanguage(language);
     if (const QIcon i = icon(programIcon); !i.isNull()) QApplication::setWindowIcon(i);
     QtFrontEnd frontEnd;
     return frontEnd.exec(std::move(mainProcedure));

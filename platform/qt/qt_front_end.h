@@ -36,7 +36,7 @@ public:
     void showDialog(std::shared_ptr<ui::DialogRequest> request) override;
     void setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
-    bool shellOpen(const std::string& target) override;
+    bool shellOpen(const std::string& target, std::function<void()> failed) override;
     void setWaitCursor(bool on) override;
     void standardAction(ui::WindowId window, ui::StdAction action) override;
 
@@ -58,8 +58,9 @@ private:
 
 // Creates the QApplication and the front end and runs the program; returns the exit code. The
 // windows' pictures are files of `iconFolder` (empty: the working folder); `programIcon`, a
-// picture there, is what the program's windows show as theirs until the frame names its own.
+// picture there, is what the program's windows show as theirs until the frame names its own;
+// the toolkit's own texts speak `language` (see useLanguage).
 int run(int& argc, char** argv, std::function<void()> mainProcedure, const std::filesystem::path& iconFolder = {},
-        const std::string& programIcon = {});
+        const std::string& programIcon = {}, const std::string& language = {});
 
 }  // namespace qtui

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStyle>
 
 #include <cstdlib>
+#include <memory>
 
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
@@ -112,6 +116,44 @@ QFont mapFont(const ui::Font& font, const QFont& fallback) {
     f.setBold(font.bold);
     f.setItalic(font.italic);
     return f;
+}
+
+namespace {
+
+// The toolkit's translations of `language`, from the folder the toolkit keeps them in; null
+// when it has none.
+std::unique_ptr<QTranslator> translationsOf(const std::string& language) {
+    if (language.empty()) return nullptr;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QLocale(QString::fromStdString(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return t;
+}
+
+// The GUI thread's only.
+std::string programLanguage;
+std::unique_ptr<QTranslator> programTranslations;
+
+}  // namespace
+
+void useLanguage(const std::string& language) {
+    if (programTranslations) QCoreApplication::removeTranslator(programTranslations.get());
+    programLanguage = language;
+    programTranslations = translationsOf(language);
+    if (programTranslations) QCoreApplication::installTranslator(programTranslations.get());
+}
+
+std::shared_ptr<void> speakFor(const std::string& language) {
+    if (language.empty() || language == programLanguage) return nullptr;
+    // A text the dialog's language lacks falls back to the toolkit's own, not to the program's.
+    if (programTranslations) QCoreApplication::removeTranslator(programTranslations.get());
+    std::shared_ptr<QTranslator> own = translationsOf(language);
+    if (own) QCoreApplication::installTranslator(own.get());
+    return std::shared_ptr<void>(nullptr, [own](void*) {
+        if (own) QCoreApplication::removeTranslator(own.get());
+        if (programTranslations) QCoreApplication::installTranslator(programTranslations.get());
+    });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ QKeySequence keySequence(int code);
 // The fonts the windows name ("MS Sans Serif", Arial, Courier New...) as the metric-compatible
 // free faces (Liberation Sans, Mono, Serif); other names are asked for as they are.
 QFont mapFont(const ui::Font& font, const QFont& fallback);
+
+// The toolkit's own texts (its standard buttons, its file dialogs) in `language` ("es", "nl",
+// "de", "en", "pt"; empty or one the toolkit has no translation for: as the toolkit has them),
+// for every window of the program. On the GUI thread.
+void useLanguage(const std::string& language);
+// For one dialog: the toolkit speaks `language` until the returned holder goes; nothing changes
+// for an empty language or the program's own. On the GUI thread.
+std::shared_ptr<void> speakFor(const std::string& language);
 
 // The folder of the program's pictures, handed over once when the front end starts; empty for
 // the working folder.

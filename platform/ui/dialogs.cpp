@@ -46,13 +46,14 @@ std::optional<core::Date> calendar(std::string_view caption, core::Date start) {
 
 std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
                                               std::vector<FileFilter> filters, std::string_view defaultExtension,
-                                              const ChosenFile& toFile) {
+                                              const ChosenFile& toFile, std::string_view language) {
     std::filesystem::path start = initial;
     for (;;) {
         auto r = newRequest(DialogKind::SaveFile, caption);
         r->initial = start;
         r->filters = filters;
         r->defaultExtension = std::string(defaultExtension);
+        r->language = std::string(language);
         detail::runDialog(r);
         std::optional<std::filesystem::path> chosen = r->result().path;
         if (!chosen || chosen->empty()) return std::nullopt;
@@ -159,7 +160,7 @@ std::string clipboardText() {
     return localClipboard;
 }
 
-bool spawnDetached(const std::vector<std::string>& argv) {
+bool spawnDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended) {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -167,23 +168,36 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
     // Somebody must reap the child; nobody waits for its result.
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (ended) ended(status);
     }).detach();
     return true;
 }
 
-bool shellOpen(std::string_view target) {
+bool shellOpen(std::string_view target, std::function<void()> failed) {
     if (target.empty()) return false;
-    return shellOpenFile(std::filesystem::path(core::cp1252ToUtf8(target)));
+    return shellOpenFile(std::filesystem::path(core::cp1252ToUtf8(target)), std::move(failed));
 }
 
-bool shellOpenFile(const std::filesystem::path& file) {
+bool shellOpenFile(const std::filesystem::path& file, std::function<void()> failed) {
     if (file.empty()) return false;
-    if (FrontEnd* fe = frontEnd()) return fe->shellOpen(file.native());
-    return spawnDetached({"xdg-open", file.native()});
+    if (FrontEnd* fe = frontEnd()) return fe->shellOpen(file.native(), std::move(failed));
+    return openWithDesktop(file.native(), std::move(failed));
+}
+
+bool openWithDesktop(const std::string& target, std::function<void()> failed) {
+    // xdg-open ends at once with a status other than 0 when the desktop has no program for the
+    // file or the program refused it; when the program opens it, xdg-open may stay as long as
+    // the program does, and its end says nothing more.
+    std::function<void(int)> ended;
+    if (failed)
+        ended = [failed = std::move(failed)](int status) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed();
+        };
+    return spawnDetached({"xdg-open", target}, std::move(ended));
 }
 
 void setHelpDocument(std::string_view document) {

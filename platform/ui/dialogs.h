@@ -28,10 +28,12 @@ using ChosenFile = std::function<std::filesystem::path(const std::filesystem::pa
 // The save-file dialog. Adds `defaultExtension` (without the dot) to a name without one, then
 // makes the chosen name the file `toFile` names; when that file exists, asks whether to
 // replace it and shows the dialog again on No. The path is the file system's own, as the
-// operator chose it (never converted to the program's code page).
+// operator chose it (never converted to the program's code page). `language` names the
+// toolkit's language for the dialog ("nl", "de"); empty: the program's.
 std::optional<std::filesystem::path> saveFile(std::string_view caption, const std::filesystem::path& initial,
                                               std::vector<FileFilter> filters = {},
-                                              std::string_view defaultExtension = {}, const ChosenFile& toFile = {});
+                                              std::string_view defaultExtension = {}, const ChosenFile& toFile = {},
+                                              std::string_view language = {});
 std::optional<std::filesystem::path> openFile(std::string_view caption, const std::filesystem::path& initial,
                                               std::vector<FileFilter> filters = {});
 
@@ -62,12 +64,17 @@ void setClipboardText(std::string_view text);
 std::string clipboardText();
 
 // Opens a document or address with the desktop's program for it (xdg-open); `target` is
-// program text.
-bool shellOpen(std::string_view target);
+// program text. False when that cannot be started; `failed`, when given, runs on a thread of
+// its own if the desktop finds no program for it or the program cannot open it.
+bool shellOpen(std::string_view target, std::function<void()> failed = {});
 // The same for a file of this machine, named as the file system names it.
-bool shellOpenFile(const std::filesystem::path& file);
-// Starts a program without waiting for it; false when it cannot be started.
-bool spawnDetached(const std::vector<std::string>& argv);
+bool shellOpenFile(const std::filesystem::path& file, std::function<void()> failed = {});
+// What shellOpen does without a front end, and the front ends for it: xdg-open with `target`
+// as the operating system takes it.
+bool openWithDesktop(const std::string& target, std::function<void()> failed);
+// Starts a program without waiting for it; false when it cannot be started. `ended`, when
+// given, receives its exit status (as waitpid gives it) on a thread of its own.
+bool spawnDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended = {});
 
 // The document the help menu's standard actions open; empty for none.
 void setHelpDocument(std::string_view document);

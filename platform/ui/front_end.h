@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ public:
     std::filesystem::path initial;
     std::vector<FileFilter> filters;
     std::string defaultExtension;
+    std::string language;  // the toolkit's language for the dialog ("nl"); empty: the program's
 
     // Choice from a list.
     std::vector<std::string> items;
@@ -93,8 +95,9 @@ public:
     virtual std::string clipboardText() = 0;
     // Opens a document or address with the desktop's associated program. `target` is as the
     // operating system takes it (a file's name as the file system has it, UTF-8), not program
-    // text.
-    virtual bool shellOpen(const std::string& target) = 0;
+    // text. False when nothing could be started; `failed`, when given, runs (on a thread of its
+    // own) if the desktop then finds no program for it or its program cannot open it.
+    virtual bool shellOpen(const std::string& target, std::function<void()> failed) = 0;
     virtual void setWaitCursor(bool on) = 0;
     // Standard actions that act on the screen (cut, copy, paste, cascade, tile, arrange).
     virtual void standardAction(WindowId window, StdAction action) = 0;

@@ -67,10 +67,20 @@ std::string HeadlessFrontEnd::clipboardText() {
     return clipboard_;
 }
 
-bool HeadlessFrontEnd::shellOpen(const std::string& target) {
-    std::lock_guard g(mutex_);
-    opened_.push_back(target);
+bool HeadlessFrontEnd::shellOpen(const std::string& target, std::function<void()> failed) {
+    bool opens = true;
+    {
+        std::lock_guard g(mutex_);
+        opened_.push_back(target);
+        opens = shellOpens_;
+    }
+    if (!opens && failed) failed();
     return true;
+}
+
+void HeadlessFrontEnd::setShellOpens(bool opens) {
+    std::lock_guard g(mutex_);
+    shellOpens_ = opens;
 }
 
 void HeadlessFrontEnd::setWaitCursor(bool on) {

@@ -20,7 +20,10 @@ public:
     void showDialog(std::shared_ptr<DialogRequest> request) override;
     void setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
-    bool shellOpen(const std::string& target) override;
+    bool shellOpen(const std::string& target, std::function<void()> failed) override;
+    // From now on the desktop opens (`opens` true) or fails to open what shellOpen is given;
+    // a failure runs its `failed` at once, on the asking thread.
+    void setShellOpens(bool opens);
     void setWaitCursor(bool on) override;
     void standardAction(WindowId window, StdAction action) override;
 
@@ -39,6 +42,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    bool shellOpens_ = true;
     std::condition_variable changed_;
     std::vector<std::shared_ptr<DialogRequest>> dialogs_;
     bool answerAll_ = false;

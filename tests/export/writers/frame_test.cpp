@@ -1,5 +1,10 @@
 // The steps every exporter shares: names, the save dialog, the bar, failures.
 #include "export/writers/writers.h"
+
+#include <chrono>
+#include <future>
+
+#include "platform/ui/dialogs.h"
 #include "tests/export/export_support.h"
 
 namespace exporttest {
@@ -245,6 +250,43 @@ TEST_F(Frame, PreviewOpensTheWrittenFile) {
     const auto opened = session.frontEnd().openedDocuments();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(fs::path(opened[0]), folder.path() / "vista.html");
+}
+
+// Where the desktop has no program that opens the written file, the operator is told so, in
+// the export's language, with the file's name; the file stays written.
+TEST_F(Frame, PreviewThatCannotOpenTheFileSaysSoAndNamesIt) {
+    session.frontEnd().setShellOpens(false);
+    struct Case {
+        const char* lenguaje;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {{"", "sinvisor.html", "No se pudo abrir el archivo exportado:"},
+                          {"English", "noviewer.html", "The exported file could not be opened:"},
+                          {"German", "ohne.html", "Die exportierte Datei konnte nicht ge\xF6" "ffnet werden:"}};
+    for (const Case& c : cases) {
+        ExportContext context = contextFor(data, descriptors, "1,2,3,4,");
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = c.file;
+        context.options.preview = 1;
+        context.options.lenguaje = c.lenguaje;
+        ui::start([&] { Queue_Html(context); });
+        auto box = op.waitForDialog();
+        // The name as the program made it: the folder, a backslash, the file.
+        EXPECT_EQ(box->text, std::string(c.text) + "\r\n" + context.options.pathOutput + "\\" + c.file);
+        op.answer(box, 1);
+        op.waitAllEnded();
+        EXPECT_TRUE(fs::exists(folder.path() / c.file)) << c.file;
+    }
+    session.frontEnd().setShellOpens(true);
+}
+
+// The desktop's own opener: a file it cannot open (there is none) runs the failure, once.
+TEST(DesktopOpen, AFileTheDesktopCannotOpenRunsTheFailure) {
+    std::promise<void> failed;
+    auto told = failed.get_future();
+    ASSERT_TRUE(ui::openWithDesktop("/nonexistent/tarvo-no-such-export.html", [&failed] { failed.set_value(); }));
+    EXPECT_EQ(told.wait_for(std::chrono::minutes(1)), std::future_status::ready);
 }
 
 TEST_F(Frame, AnEmptyListWritesTheFixedPartsOnly) {
