@@ -135,7 +135,11 @@ std::string answerBox(qtui::QtFrontEnd& fe, const std::string& file) {
                 if (!file.empty()) {
                     const QImage shot = box->grab().toImage();
                     EXPECT_TRUE(testsupport::saveScreenshot(shot, file));
-                    testsupport::expectDrawn(shot, file, 4);
+                    // A box as wide as its caption holds the line unwrapped, lower than a
+                    // window: its text and its button are what must show.
+                    EXPECT_GT(shot.width(), 200) << file;
+                    EXPECT_GT(shot.height(), 40) << file;
+                    EXPECT_NE(box->text().indexOf(QStringLiteral("NOVEDAD")), -1) << file;
                 }
                 box->buttons().first()->click();
                 return;
