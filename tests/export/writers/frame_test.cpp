@@ -272,8 +272,8 @@ TEST_F(Frame, PreviewThatCannotOpenTheFileSaysSoAndNamesIt) {
         context.options.lenguaje = c.lenguaje;
         ui::start([&] { Queue_Html(context); });
         auto box = op.waitForDialog();
-        // The name as the program made it: the folder, a backslash, the file.
-        EXPECT_EQ(box->text, std::string(c.text) + "\r\n" + context.options.pathOutput + "\\" + c.file);
+        // The name as the clerk knows it: the folder "c:\" and the file.
+        EXPECT_EQ(box->text, std::string(c.text) + "\r\nc:\\" + c.file);
         op.answer(box, 1);
         op.waitAllEnded();
         EXPECT_TRUE(fs::exists(folder.path() / c.file)) << c.file;
