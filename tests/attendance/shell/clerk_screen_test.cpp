@@ -26,6 +26,7 @@
 #include "attendance/sheets/armar_partes.h"
 #include "attendance/shell/main_frame.h"
 #include "attendance/shell/program.h"
+#include "platform/core/datetime.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_support.h"
 #include "platform/ui/operator.h"
@@ -250,6 +251,13 @@ TEST(ClerkScreen, TheExportWindowStepsAsideForItsPreviewer) {
         op.press(frame, "?RUBICACION");
         const ui::WindowId list = windowWith("?QIVEXPORTAR");
         op.waitIdle();
+        // Maximised and restored, the site's number entry stays above the list.
+        for (bool maximised : {true, false}) {
+            gui([&] { maximised ? subWindow(fe, list)->showMaximized() : subWindow(fe, list)->showNormal(); });
+            waitLaidOut(fe, op, list);
+            EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the assignments' list, maximised " << maximised;
+            if (maximised) shootScreen(fe, "clerk_assignments_maximised.png");
+        }
         op.press(list, "?QIVEXPORTAR");
         const ui::WindowId exportWindow = windowWith("?IMPRIME");
         op.waitIdle();
@@ -291,6 +299,72 @@ TEST(ClerkScreen, TheExportWindowStepsAsideForItsPreviewer) {
         op.waitIdle();
         op.press(list, "?CLOSE");
         op.waitIdle();
+    };
+    const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
+    EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },
+                                      operate),
+              0);
+}
+
+// The hours report's options dialog runs its report: while the pages show, the dialog waits out
+// of sight.
+TEST(ClerkScreen, TheReportOptionsDialogStepsAsideForItsPreviewer) {
+    testsupport::QtScreen qt("clerk_screen_test", testsupport::kClerkScreen);
+    qt.app().setQuitOnLastWindowClosed(false);
+    shelltest::DemoInstallation inst;
+    shelltest::WorkingFolder here(inst.path());
+    registerProcedures();
+    qtui::setIconFolder(TARVO_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+
+    const auto operate = [&](ui::WindowId frame) {
+        op.press(frame, "?RELOJINFORMESHORASDEVOLUCI\xD3N");
+        const ui::WindowId options = windowWith("?LOC:GENERAL");
+        op.waitIdle();
+        // The demo's employee with returned hours, over the last years up to today.
+        const std::size_t employees = op.control(options, "?EPD:NOMBRE_SUE").rows.size();
+        for (std::size_t i = 1; i <= employees && op.text(options, "?EPD:RCOD1_SUE") != "1023"; ++i)
+            op.pick(options, "?EPD:NOMBRE_SUE", static_cast<int>(i));
+        ASSERT_EQ(op.text(options, "?EPD:RCOD1_SUE"), "1023");
+        const core::CivilDate today = core::civilFromDate(core::today());
+        char shortToday[16], longToday[16];
+        std::snprintf(shortToday, sizeof shortToday, "%02d/%02d/%02d", today.day, today.month, today.year % 100);
+        std::snprintf(longToday, sizeof longToday, "%02d/%02d/%04d", today.day, today.month, today.year);
+        op.type(options, "?LOC:FDESDE", "01/01/20");
+        op.type(options, "?LOC:FHASTA", shortToday);
+        op.type(options, "?GLO:FECHA", longToday);
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, options)), "") << "the options dialog";
+        op.press(options, "?OK");
+        const ui::WindowId preview = op.waitForWindow("Vista Previa");
+        op.waitIdle();
+        testsupport::onWindow(fe, preview, [&](QWidget& previewer) {
+            const QRect shown(previewer.mapToGlobal(QPoint(0, 0)), previewer.size());
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w == fe.frame() || w->windowType() == Qt::ToolTip) continue;
+                EXPECT_FALSE(w->frameGeometry().intersects(shown))
+                    << "\"" << w->windowTitle().toStdString() << "\" covers the previewer";
+            }
+            QWidget* dialog = fe.windowWidget(options);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_FALSE(dialog->isVisible()) << "the options dialog waits behind its previewer";
+        });
+        shootScreen(fe, "clerk_hours_report_preview.png");
+        op.press(preview, "?PREVIEW:EXIT");
+        op.waitForWindowClosed("Vista Previa");
+        op.waitIdle();
+        // The dialog ends with its report; were it to stay, it would be back in sight.
+        if (op.isOpen(options)) {
+            gui([] {});
+            gui([&] {
+                QWidget* dialog = fe.windowWidget(options);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(dialog->isVisible()) << "the options dialog is back once the pages have gone";
+            });
+            op.press(options, "?CANCEL");
+            op.waitIdle();
+        }
     };
     const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
     EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },
