@@ -463,7 +463,7 @@ public:
         std::filesystem::path file;
         std::string error;
         excel::Picture p;
-        if (!resolveFile(textOf(args[0]), file, error) || !readPictureFile(file, p.file, error))
+        if (!readPictureAt(textOf(args[0]), p.file, error, &file))
             return failure(kMemberFailed, error);
         Sheet& sheet = wb_->sheets[static_cast<std::size_t>(sheet_)];
         p.source = file;

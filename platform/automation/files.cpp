@@ -34,6 +34,20 @@ bool resolveFile(std::string_view windowsName, fs::path& out, std::string& error
     return true;
 }
 
+std::string shownFileName(std::string_view name) {
+    if (!name.empty() && name.front() == '/') return core::utf8ToCp1252(name);
+    return std::string(name);
+}
+
+bool readPictureAt(std::string_view name, PictureFile& out, std::string& error, fs::path* resolved) {
+    fs::path file;
+    if (!resolveFile(name, file, error)) return false;
+    if (resolved) *resolved = file;
+    if (readPictureFile(file, out, error)) return true;
+    error = "la imagen " + shownFileName(name) + " " + error;
+    return false;
+}
+
 bool copyReplacing(const fs::path& from, const fs::path& target, std::string& error) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -142,7 +156,7 @@ bool jpegInfo(const std::string& b, PictureFile& out) {
 bool readPictureFile(const fs::path& file, PictureFile& out, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        error = "no se puede leer la imagen " + file.string();
+        error = "no se puede leer";
         return false;
     }
     out = PictureFile{};
@@ -156,10 +170,10 @@ bool readPictureFile(const fs::path& file, PictureFile& out, std::string& error)
         out.kind = PictureFile::Jpeg;
         ok = jpegInfo(b, out);
     } else {
-        error = "la imagen " + file.string() + " no es PNG ni JPEG";
+        error = "no es PNG ni JPEG";
         return false;
     }
-    if (!ok) error = "la imagen " + file.string() + " est\xE1 da\xF1" "ada";
+    if (!ok) error = "est\xE1 da\xF1" "ada";
     return ok;
 }
 

@@ -34,6 +34,15 @@ struct PictureFile {
     double dpiX = 96;
     double dpiY = 96;
 };
+// False with the reason in `error` ("no es PNG ni JPEG"), without the file's name.
 bool readPictureFile(const std::filesystem::path& file, PictureFile& out, std::string& error);
+// The same for a file the program names (resolveFile); the reason names it as the program
+// does ("la imagen c:\logo.png no es PNG ni JPEG"); the file it read goes to `resolved`.
+bool readPictureAt(std::string_view name, PictureFile& out, std::string& error,
+                   std::filesystem::path* resolved = nullptr);
+
+// A file's name as the operator is shown it: the program's own name, or a name of this
+// machine (one that begins with "/") as well as the program's code page can show it.
+std::string shownFileName(std::string_view name);
 
 }  // namespace automation

@@ -297,10 +297,9 @@ public:
         return findMember(table, name);
     }
     Status invoke(const Member&, Invoke, std::span<const Value> args, Value& v) override {
-        std::filesystem::path file;
         std::string error;
         PictureFile picture;
-        if (!resolveFile(textOf(args[0]), file, error) || !readPictureFile(file, picture, error))
+        if (!readPictureAt(textOf(args[0]), picture, error))
             return failure(kMemberFailed, error);
         d_->doc.pictures.push_back(std::move(picture));
         d_->collapseTo(d_->active);

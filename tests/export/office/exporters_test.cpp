@@ -298,6 +298,10 @@ TEST_F(OfficeExport, ExcelLeavesOutARefusedLogoAndColourSaysSoAndStillShowsTheWo
     EXPECT_NE(box->text.find("lista.xlsx se guard\xF3, pero sin el logo ni el formato del t\xEDtulo:"), std::string::npos)
         << box->text;
     EXPECT_NE(box->text.find("60"), std::string::npos) << box->text;
+    // The logo named as the request names it, never by this machine's path.
+    EXPECT_EQ(box->text.rfind("El archivo c:\\lista.xlsx se guard", 0), 0u) << box->text;
+    EXPECT_NE(box->text.find("la imagen c:\\logo.png no es PNG ni JPEG"), std::string::npos) << box->text;
+    EXPECT_EQ(box->text.find(folder.path().string()), std::string::npos) << box->text;
     op.answer(box, 1);
     op.waitAllEnded();
     // Written and shown: everything but the two parts.
