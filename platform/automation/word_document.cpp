@@ -186,11 +186,13 @@ std::vector<int> fittedWidths(const Document& doc, const Paragraph* const* rows,
     double mostSum = 0;
     for (int tried : {108, 30}) {
         gap = tried;
-        const double padding = 2 * gap + 30;  // the gaps on both sides and a little room
+        // The gaps on both sides, the cell's borders, and room for what a reader's layout adds
+        // to the glyphs' own widths (kerning, rounding to its units).
+        const double padding = 2 * gap + 2 * 10 + 60;
         mostSum = 0;
         for (std::size_t c = 0; c < columns; ++c) {
-            most[c] = std::max(360.0, widest[c] + padding);
-            least[c] = std::min(most[c], std::max(360.0, word[c] + padding));
+            most[c] = std::max(360.0, widest[c] * 1.02 + padding);
+            least[c] = std::min(most[c], std::max(360.0, word[c] * 1.02 + padding));
             mostSum += most[c];
         }
         if (mostSum <= textWidth) break;
