@@ -1,6 +1,8 @@
 #include "platform/ui/operator.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "platform/ui/headless.h"
@@ -114,6 +116,12 @@ void Operator::type(WindowId window, const ControlKey& key, std::string_view tex
 
 void Operator::press(WindowId window, const ControlKey& key) {
     send(window, Input{InputKind::Press, resolve(window, key)});
+}
+
+void Operator::press(WindowId window, const ControlKey& key, int times) {
+    const std::vector<Input> presses(static_cast<std::size_t>(std::max(times, 0)), Input{InputKind::Press, resolve(window, key)});
+    if (!input(window, presses)) fail("window " + std::to_string(window) + " does not take input (closed or disabled)");
+    waitIdle();
 }
 
 void Operator::key(WindowId window, int keyCode) {

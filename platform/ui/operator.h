@@ -52,6 +52,9 @@ public:
     // Puts the focus on the control, replaces its text, and (with `leave`) presses Tab.
     void type(WindowId window, const ControlKey& key, std::string_view text, bool leave = true);
     void press(WindowId window, const ControlKey& key);
+    // Presses it `times` times in a row, every press waiting before the program takes the
+    // first: a double click, or clicks made while the program was still busy with the first.
+    void press(WindowId window, const ControlKey& key, int times);
     // A key pressed in the window's focused control.
     void key(WindowId window, int keyCode);
     void pick(WindowId window, const ControlKey& key, int row);

@@ -501,17 +501,25 @@ std::optional<WindowView> windowView(WindowId window) {
     return makeView(*it->second);
 }
 
-bool input(WindowId window, const Input& in) {
+bool input(WindowId window, const Input& in) { return input(window, std::vector<Input>{in}); }
+
+bool input(WindowId window, const std::vector<Input>& inputs) {
     std::lock_guard g(runtime().mutex);
     auto it = runtime().windows.find(window);
     if (it == runtime().windows.end() || !it->second->open) return false;
     // A window behind a later one of its thread takes no operator input, but its new size and
     // place are facts: dropped, its layout would stay that of a size it no longer has.
-    const bool geometry = in.kind == InputKind::Resize || in.kind == InputKind::Move;
-    if (!it->second->enabled && !geometry) return false;
-    it->second->queue.emplace_back(in);
+    bool all = true;
+    for (const Input& in : inputs) {
+        const bool geometry = in.kind == InputKind::Resize || in.kind == InputKind::Move;
+        if (!it->second->enabled && !geometry) {
+            all = false;
+            continue;
+        }
+        it->second->queue.emplace_back(in);
+    }
     runtime().changed.notify_all();
-    return true;
+    return all;
 }
 
 void activate(WindowId window) {

@@ -72,6 +72,9 @@ std::optional<WindowView> windowView(WindowId window);
 // Sends what the operator did to the window's thread; false when the window is not open or is
 // disabled by a later window of its thread (a new size or place still arrives then).
 bool input(WindowId window, const Input& in);
+// Several at once: the window's thread finds them all waiting, as it finds a double click or
+// the clicks made while it was busy.
+bool input(WindowId window, const std::vector<Input>& inputs);
 // The operator activated a window.
 void activate(WindowId window);
 

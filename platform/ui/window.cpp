@@ -19,6 +19,20 @@ ControlState* findControl(WindowState& w, const ControlKey& key) {
     return w.find(n);
 }
 
+bool isClose(const Event& e) { return e.kind == EventKind::CloseWindow || e.kind == EventKind::CloseDown; }
+
+// Whether a close of the window is on its way: posted by the program (a handler that acted and
+// closes its window), raised by a close button, or asked by the frame.
+bool closePending(const WindowState& w) {
+    if (std::any_of(w.ready.begin(), w.ready.end(), isClose)) return true;
+    if (std::find(w.pendingActions.begin(), w.pendingActions.end(), StdAction::Close) != w.pendingActions.end())
+        return true;
+    return std::any_of(w.queue.begin(), w.queue.end(), [](const auto& item) {
+        const Event* e = std::get_if<Event>(&item);
+        return e && isClose(*e);
+    });
+}
+
 void runStandardAction(WindowState& w, StdAction action) {
     switch (action) {
         case StdAction::None:
@@ -571,14 +585,19 @@ bool Window::accept(Event& out) {
         }
         Event e;
         bool have = false;
+        // A window asked to close acts on nothing more that the operator did: a second click
+        // on a button that acts and then closes its window (a double click, a click while the
+        // first one's work went on) would otherwise act twice before the close comes.
+        const bool closing = closePending(w);
         if (!w.ready.empty()) {
             e = w.ready.front();
             w.ready.pop_front();
+            if (closing && e.isFieldEvent()) continue;
             have = true;
         } else if (!w.keystrokes.empty()) {
             const int k = w.keystrokes.front();
             w.keystrokes.pop_front();
-            processKey(w, k);
+            if (!closing) processKey(w, k);
             continue;
         } else if (!w.queue.empty()) {
             auto item = std::move(w.queue.front());
@@ -587,7 +606,7 @@ bool Window::accept(Event& out) {
                 e = *ev;
                 have = true;
             } else {
-                processInput(w, std::get<Input>(item));
+                if (!closing) processInput(w, std::get<Input>(item));
                 continue;
             }
         } else if (w.timer > 0 && Clock::now() >= w.nextTimer) {

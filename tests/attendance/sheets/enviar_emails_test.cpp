@@ -141,9 +141,10 @@ protected:
 
     // Presses "Enviar eMail" and answers every box until the dialog has closed: the boxes
     // whose text is in `answers` with that button, the others with their first.
-    std::vector<Box> send(ui::WindowId w, const std::map<std::string, std::string>& answers = {}) {
+    // `presses` presses all wait before the dialog takes the first (a double click).
+    std::vector<Box> send(ui::WindowId w, const std::map<std::string, std::string>& answers = {}, int presses = 1) {
         std::vector<Box> shown;
-        op_.press(w, "?OK");
+        op_.press(w, "?OK", presses);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (op_.isOpen(w)) {
             if (std::chrono::steady_clock::now() > limit) throw std::runtime_error("the dialog did not close");
@@ -266,6 +267,27 @@ TEST_F(MailDialog, SinglePlaceGoesToItsAddressUnderItsSubject) {
     EXPECT_NE(text.find("ADMINISTRACION CENTRAL"), std::string::npos) << text;
     EXPECT_NE(text.find("04/03/2011"), std::string::npos) << text;
     EXPECT_TRUE(fs::exists(pdfOf(5)));
+}
+
+// "Enviar eMail" pressed twice before the dialog took the first press (a double click, or a
+// click while the first sheet was rendered and sent): the sheet goes once, the general send
+// asks once, and the dialog closes.
+TEST_F(MailDialog, ADoublePressSendsOnce) {
+    setPlaces({{1, "Primero", 1, "primero@tarvo.example"}, {3, "Tercero", 3, "tercero@tarvo.example"}});
+    ui::WindowId w = open();
+    op_.type(w, "?LOC:SECTOR", "3");
+    EXPECT_TRUE(texts(send(w, {}, 2)).empty());
+    auto messages = arrived();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].header("X-Envelope-To"), "tercero@tarvo.example");
+
+    server_.clearMailbox();
+    w = open();
+    EXPECT_EQ(texts(send(w, {{"CONFIRMA ?", "&Si"}}, 2)), (std::vector<std::string>{"CONFIRMA ?"}));
+    messages = arrived();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].header("X-Envelope-To"), "primero@tarvo.example");
+    EXPECT_EQ(messages[1].header("X-Envelope-To"), "tercero@tarvo.example");
 }
 
 // "Enviar eMail" follows the address of the place chosen; a code without a place shows none.

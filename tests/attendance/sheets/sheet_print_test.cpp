@@ -50,6 +50,19 @@ TEST_F(SheetPrint, TheDialogPrintsEachCopyAsARun) {
     EXPECT_EQ(cups.allJobs(), before + 3);
 }
 
+// "Imprimir" pressed twice before the dialog took the first press: one run, one job.
+TEST_F(SheetPrint, ADoublePressPrintsOnce) {
+    const int before = cups.allJobs();
+    GLO::LugarComando = 10;
+    ui::start(RelojArmarPartes);
+    const ui::WindowId w = op.waitForWindow("  Imprimir Parte Diario");
+    op.type(w, "?LOC:NCOPIAS", "1");
+    op.press(w, "?OK", 2);
+    op.waitAllEnded();
+    EXPECT_FALSE(op.findWindow("  Imprimir Parte Diario"));
+    EXPECT_EQ(cups.allJobs(), before + 1);
+}
+
 // A sheet printed from the dialog is the sheet of the place and the date the operator chose
 // there, with that place's staff.
 TEST_F(SheetPrint, TheDialogsSheetNamesTheChosenPlaceAndDate) {

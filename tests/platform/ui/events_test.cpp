@@ -257,6 +257,81 @@ TEST_F(UiTest, CycledCloseKeepsTheWindowOpen) {
     EXPECT_EQ(closes, 2);
 }
 
+// A button that acts and then asks its window to close: whatever the operator did after the
+// first press, queued before the program took it (a double click, a click or a key while the
+// program worked), is not taken any more. The window acts once and closes.
+TEST_F(UiTest, WindowAskedToCloseTakesNothingMoreFromTheOperator) {
+    struct Case {
+        const char* what;
+        std::vector<ui::Input> after;  // queued behind the first press
+    };
+    ui::Input enter{ui::InputKind::Key};
+    enter.key = ui::key::Enter;
+    ui::Input typed{ui::InputKind::Type};
+    typed.text = "99";
+    ui::Input tab{ui::InputKind::Key};
+    tab.key = ui::key::Tab;
+    const Case cases[] = {
+        {"a second press", {ui::Input{ui::InputKind::Press}}},
+        {"a press and Enter on the default button", {ui::Input{ui::InputKind::Press}, enter}},
+        {"typing into the entry", {typed, tab}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        std::atomic<int> sent{0};
+        std::atomic<int> stored{0};
+        startWindow(
+            log, WindowKind::Dialog, "Enviar",
+            [&](ui::Window& w) {
+                w.add(ControlType::Entry, "?N", {0, 0, 40, 10}).picture("@n3").use(ui::Use(
+                    [&] { return core::Value{std::int64_t{stored}}; },
+                    [&](const core::Value& v) { stored = static_cast<int>(ui::toInteger(v)); }));
+                w.add(ControlType::Button, "?OK", {0, 20, 40, 14}, "Enviar").defaultButton();
+            },
+            [&](ui::Window& w, const ui::Event& e) {
+                if (e.kind == EventKind::Accepted && e.control == w.number("?OK")) {
+                    ++sent;
+                    w.post(ui::Event{EventKind::CloseWindow});
+                }
+            });
+        const ui::WindowId win = op.waitForWindow("Enviar");
+        const int ok = op.control(win, "?OK").number;
+        const int entry = op.control(win, "?N").number;
+        std::vector<ui::Input> inputs{ui::Input{ui::InputKind::Press, ok}};
+        for (ui::Input in : c.after) {
+            if (in.kind == ui::InputKind::Press) in.control = ok;
+            if (in.kind == ui::InputKind::Type) in.control = entry;
+            inputs.push_back(in);
+        }
+        ASSERT_TRUE(ui::input(win, inputs));
+        op.waitForWindowClosed("Enviar");
+        EXPECT_EQ(sent, 1);
+        EXPECT_EQ(stored, 0);
+        EXPECT_EQ(log.lines(), (Lines{"OpenWindow", "GainFocus", "Selected ?OK", "Accepted ?OK", "CloseWindow"}));
+    }
+}
+
+// A close the program refuses (it cycles the close event) leaves the window taking input again.
+TEST_F(UiTest, RefusedCloseTakesTheOperatorsInputAgain) {
+    std::atomic<int> sent{0};
+    startWindow(
+        log, WindowKind::Dialog, "Enviar", [](ui::Window& w) { w.add(ControlType::Button, "?OK", {0, 20, 40, 14}, "Enviar"); },
+        [&](ui::Window& w, const ui::Event& e) {
+            if (e.kind == EventKind::Accepted && e.control == w.number("?OK") && ++sent == 1)
+                w.post(ui::Event{EventKind::CloseWindow});
+            if (e.kind == EventKind::CloseWindow && sent == 1) w.cycle();
+        });
+    const ui::WindowId win = op.waitForWindow("Enviar");
+    op.press(win, "?OK", 2);
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(op.isOpen(win));
+    op.press(win, "?OK");
+    EXPECT_EQ(sent, 2);
+    op.close(win);
+    op.waitForWindowClosed("Enviar");
+}
+
 TEST_F(UiTest, TimerEventsArriveUntilTheWindowCloses) {
     std::atomic<int> ticks{0};
     startWindow(

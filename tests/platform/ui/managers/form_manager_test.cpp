@@ -184,6 +184,22 @@ TEST_F(FormManagerTest, InsertPrimesChecksEveryFieldOnOkAndKeepsTheCallersBuffer
     EXPECT_EQ(item.owner, 2);
 }
 
+// "OK" pressed twice before the form took the first press (a double click): the row is
+// inserted once and the form closes, without a second insert refused as a duplicate.
+TEST_F(FormManagerTest, ADoublePressOnOkSavesOnce) {
+    fill(3);
+    call(ui::request::Insert, 0);
+    const ui::WindowId w = op.waitForWindow("Item");
+    op.type(w, "?ITM:ITM_ID", "41");
+    op.type(w, "?ITM:ITM_NAME", "Una vez");
+    op.type(w, "?ITM:ITM_OWNER", "3");
+    op.press(w, "?OK", 2);
+    op.waitAllEnded();
+    EXPECT_TRUE(log.contains("response=1 buffer=caller")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(session.frontEnd().dialogs().empty()) << session.frontEnd().dialogs().front()->text;
+    EXPECT_EQ(stored(41).name, "Una vez");
+}
+
 TEST_F(FormManagerTest, ChangeWritesTheRowBack) {
     fill(10);
     call(ui::request::Change, 7);
