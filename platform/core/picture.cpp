@@ -502,11 +502,59 @@ void appendTime(std::string& out, const PictureValue& value, const Picture& p) {
     renderForm(out, items, v);
 }
 
+// A time read whatever separators it was typed with: runs of digits separated by a colon, a
+// point or a literal of the form give the form's fields in the form's order ("8:00", "8.00");
+// digits alone are split in twos from the right ("0800", "800", "8"). No more fields than the
+// form has: seconds only where it shows them.
+std::optional<FieldValues> readTimeLoosely(const std::vector<FormItem>& items, std::string_view text) {
+    std::vector<Field> order;
+    std::string separators = ":.";
+    for (const FormItem& it : items) {
+        if (it.field == Field::Literal) separators.push_back(it.literal);
+        else order.push_back(it.field);
+    }
+    std::vector<std::string_view> groups;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        if (pos == start) return std::nullopt;  // a separator first or twice, or another character
+        groups.push_back(text.substr(start, pos - start));
+        if (pos == text.size()) break;
+        if (separators.find(text[pos]) == std::string::npos || ++pos == text.size()) return std::nullopt;
+    }
+    if (groups.size() == 1 && groups[0].size() > 2) {
+        const std::string_view digits = groups[0];
+        groups.clear();
+        for (std::size_t end = digits.size(); end > 0;) {
+            const std::size_t start = end >= 2 ? end - 2 : 0;
+            groups.insert(groups.begin(), digits.substr(start, end - start));
+            end = start;
+        }
+    }
+    if (groups.empty() || groups.size() > order.size()) return std::nullopt;
+    FieldValues v;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].size() > 2) return std::nullopt;
+        int value = 0;
+        for (char c : groups[i]) value = value * 10 + (c - '0');
+        switch (order[i]) {
+            case Field::Hour: v.hour = value; break;
+            case Field::Minute: v.minute = value; break;
+            case Field::Second: v.second = value; break;
+            default: return std::nullopt;
+        }
+    }
+    return v;
+}
+
 PictureValue deformatTime(std::string_view text, const Picture& p) {
     text = trimBlanks(text);
     if (text.empty()) return std::int64_t{0};
     bool shortYear = false;
-    const auto v = readForm(pictureItems(p), text, shortYear);
+    const std::vector<FormItem>& items = pictureItems(p);
+    auto v = readForm(items, text, shortYear);
+    if (!v) v = readTimeLoosely(items, text);
     if (!v) return std::int64_t{0};
     if (v->hour > 24 || v->minute > 59 || v->second > 59) return std::int64_t{0};
     if (v->hour == 24 && (v->minute != 0 || v->second != 0)) return std::int64_t{0};

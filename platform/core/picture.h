@@ -31,7 +31,10 @@
 //   - Deformat checks what it reads: an impossible date (31/02), a time past 24:00, grouping
 //     that does not mark thousands, or a character the picture cannot produce give 0 / empty.
 //     Fields of dates and times may be typed with one digit where a separator follows, and a
-//     year with two or four digits.
+//     year with two or four digits. A time reads the same under every time picture, with
+//     or without its separators: "08:00", "8:00", "8.00", "0800", "800" and "8" are all eight
+//     o'clock (digits alone are hours, minutes and seconds in twos from the right; seconds
+//     only where the picture shows them).
 //   - Pattern pictures show no sign: a negative value formats as '#'.
 //   - Short forms: runs of d, m, y (dates) or h, m, s (times) in either case are fields, one
 //     letter meaning no leading zero; a form without day, month and year (hour and minute)

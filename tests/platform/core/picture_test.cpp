@@ -262,7 +262,8 @@ TEST(PictureTest, DeformatOfInvalidTextGivesZeroOrEmpty) {
         {"@t1", "12:60", I{0}},
         {"@t1", "24:01", I{0}},
         {"@t1", "ab:cd", I{0}},
-        {"@t2", "12:30", I{0}},
+        {"@t2", "12:3O", I{0}},
+        {"@t2", "1:2:3", I{0}},                       // seconds where the picture has none
         {"@P##-##P", "12/34", std::string()},
         {"@P##-##P", "1a-34", std::string()},
         {"@P##-##P", "12-345", std::string()},
@@ -272,6 +273,40 @@ TEST(PictureTest, DeformatOfInvalidTextGivesZeroOrEmpty) {
         SCOPED_TRACE(std::string(c.picture) + " \"" + c.text + "\"");
         const PictureValue back = deformat(c.text, c.picture);
         EXPECT_TRUE(sameValue(back, c.expected)) << show(back) << " instead of " << show(c.expected);
+    }
+}
+
+// A time is read the same under every time picture, however its separators were typed: a
+// clerk who types "0800" where the picture writes "08:00" (or the other way round) is taken
+// at his word, in a form and in a list's cell alike.
+TEST(PictureTest, TimesReadTheSameUnderEveryTimePicture) {
+    const struct {
+        const char* text;
+        Time minutes;  // what every picture without seconds reads; 0: refused by all
+    } cases[] = {
+        {"08:00", makeTime(8, 0)}, {"0800", makeTime(8, 0)}, {"8:00", makeTime(8, 0)},
+        {"800", makeTime(8, 0)},   {"8", makeTime(8, 0)},    {"08.00", makeTime(8, 0)},
+        {"2359", makeTime(23, 59)}, {"9:5", makeTime(9, 5)}, {"24:00", kEndOfDay},
+        {"2400", kEndOfDay},       {"2401", 0},              {"0860", 0},
+        {"08::00", 0},             {":0800", 0},             {"0800:", 0},
+        {"8h00", 0},               {"08000", 0},             {"123:00", 0},
+        {"08:00:00", 0},           {"8 00", 0},
+    };
+    for (const char* picture : {"@t1", "@t01", "@t2", "@T02", "@t7", "@t1b", "@t2-"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(picture) + " \"" + c.text + "\"");
+            const PictureValue back = deformat(c.text, picture);
+            EXPECT_TRUE(sameValue(back, I{c.minutes})) << show(back);
+        }
+    }
+    // A picture with seconds takes them too, typed either way, and a time without them.
+    for (const char* picture : {"@t4", "@t5"}) {
+        SCOPED_TRACE(picture);
+        EXPECT_TRUE(sameValue(deformat("08:00:15", picture), I{makeTime(8, 0, 15)}));
+        EXPECT_TRUE(sameValue(deformat("080015", picture), I{makeTime(8, 0, 15)}));
+        EXPECT_TRUE(sameValue(deformat("80015", picture), I{makeTime(8, 0, 15)}));
+        EXPECT_TRUE(sameValue(deformat("08:00", picture), I{makeTime(8, 0)}));
+        EXPECT_TRUE(sameValue(deformat("08:00:60", picture), I{0}));
     }
 }
 
