@@ -76,8 +76,14 @@ bool textPicture(const std::string& picture) {
 }
 
 // What an entry shows of a value: a text without its trailing blanks, so that the operator's
-// typing goes right after the text (storing it through the picture pads it again).
+// typing goes right after the text (storing it through the picture pads it again). No time (0)
+// shows blank, not as the picture writes it ("00:00"): that text reads back as midnight, and a
+// place whose hours were never typed would look and become as if they had been.
 std::string entryText(ControlType type, const core::Value& v, const std::string& picture) {
+    if (editsText(type) && !picture.empty()) {
+        const auto p = core::parsePicture(picture);
+        if (p && p->kind == core::PictureKind::Time && toInteger(v) == 0) return std::string();
+    }
     std::string text = cellText(v, picture);
     if (editsText(type) && textPicture(picture)) text = std::string(core::clip(text));
     return text;

@@ -58,7 +58,8 @@ TEST_F(Places, ANewPlaceStoresTodayWithTheTypedTimesAndTheComboGivesItsSite) {
     op->press(w, "?INSERT:6");
     const ui::WindowId f = waitForForm("Lugar del Personal");
     EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_CODIGO")), "10") << "the next code";
-    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME")), "00:00") << "no time until typed";
+    EXPECT_EQ(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME"), "") << "no time until typed";
+    EXPECT_EQ(op->text(f, "?LUG:LUG_HORA_SALIDA_TIME"), "");
     op->type(f, "?LUG:LUG_DESCRIPCION", "Taller");
     op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", "07:30");
     op->type(f, "?LUG:LUG_HORA_SALIDA_TIME", "16:15");
