@@ -41,6 +41,8 @@ struct QtFrontEnd::Impl {
     std::mutex pendingMutex;
     std::set<ui::WindowId> pending;  // windows with a sync queued
     bool running = false;
+    // Connections that end with the front end: what a dialog does when it goes.
+    QObject keysContext;
 
     QtWindow* frameWindow() {
         auto it = windows.find(frame);
@@ -77,13 +79,24 @@ struct QtFrontEnd::Impl {
         arrangeDialogs();
     }
 
+    // The window the program made active takes the keys again.
+    void keysBack() {
+        auto it = windows.find(ui::activeWindow());
+        if (it != windows.end()) it->second->takeKeys();
+    }
+
     void close(ui::WindowId id) {
         auto it = windows.find(id);
         if (it == windows.end()) return;
+        QWidget* top = it->second->top();
+        const bool hadKeys = top && top->window()->isActiveWindow();
         it->second->dispose();
         windows.erase(it);
         if (id == frame) frame = 0;
         arrangeDialogs();
+        // A window that had the keys went (a dialog over a list, over a cell being edited):
+        // they go back to the window the program made active, not nowhere.
+        if (hadKeys) keysBack();
     }
 
     // A dialog that opened a window inside the frame (the export window its previewer, an
@@ -180,7 +193,7 @@ QString filterText(const ui::FileFilter& f) {
     return toQt(f.description) + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
-void showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+QWidget* showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("messageBox"));
@@ -211,9 +224,10 @@ void showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
         r->answer(a);
     });
     box->open();
+    return box;
 }
 
-void showCalendar(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+QWidget* showCalendar(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("calendar"));
@@ -237,9 +251,10 @@ void showCalendar(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) 
         r->answer(a);
     });
     dialog->open();
+    return dialog;
 }
 
-void showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+QWidget* showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     // The dialog speaks the request's language while it is open, where the toolkit has it.
     std::shared_ptr<void> speaking = speakFor(r->language);
     auto* dialog = new QFileDialog(parent, toQt(r->caption));
@@ -264,9 +279,10 @@ void showFile(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
         r->answer(a);
     });
     dialog->open();
+    return dialog;
 }
 
-void showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+QWidget* showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     auto* dialog = new QInputDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("choice"));
@@ -286,11 +302,12 @@ void showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
         r->answer(a);
     });
     dialog->open();
+    return dialog;
 }
 
 // A popup menu at the mouse. The menu answers once: with the item chosen, or with nothing
 // once it closes without a choice.
-void showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
+QWidget* showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("popup"));
@@ -323,6 +340,7 @@ void showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r) {
         });
     });
     menu->popup(QCursor::pos());
+    return menu;
 }
 
 // Tile Horizontal stacks the children one above another, each as wide as the workspace; Tile
@@ -356,14 +374,20 @@ void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
     onGui(
         [impl, request] {
             QWidget* parent = impl->parentFor(request->owner);
+            QWidget* shown = nullptr;
             switch (request->kind) {
-                case ui::DialogKind::Message: showMessage(parent, request); break;
-                case ui::DialogKind::Calendar: showCalendar(parent, request); break;
+                case ui::DialogKind::Message: shown = showMessage(parent, request); break;
+                case ui::DialogKind::Calendar: shown = showCalendar(parent, request); break;
                 case ui::DialogKind::SaveFile:
-                case ui::DialogKind::OpenFile: showFile(parent, request); break;
-                case ui::DialogKind::Choice: showChoice(parent, request); break;
-                case ui::DialogKind::Popup: showPopup(parent, request); break;
+                case ui::DialogKind::OpenFile: shown = showFile(parent, request); break;
+                case ui::DialogKind::Choice: shown = showChoice(parent, request); break;
+                case ui::DialogKind::Popup: shown = showPopup(parent, request); break;
             }
+            // Once it is gone the keys go back to the window the program works in, as a window
+            // manager gives them back to the window under a dialog (and none may be running).
+            if (shown)
+                QObject::connect(shown, &QObject::destroyed, &impl->keysContext,
+                                 [impl] { impl->calls.post([impl] { impl->keysBack(); }); });
         },
         false);
     if (impl_->calls.onGuiThread()) {

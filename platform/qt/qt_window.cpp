@@ -1,5 +1,6 @@
 #include "platform/qt/qt_window.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +67,14 @@ bool declaresMenus(const ui::WindowView& view) {
 // The text of a menu item that draws a separator line rather than an item.
 constexpr const char* kSeparator = "-";
 
+// An entry the focus came to by the keyboard or from the program shows its whole text selected,
+// so that typing replaces it, as desktop entry fields do.
+void selectWholeText(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit()) c->lineEdit()->selectAll();
+}
+
 }  // namespace
 
 QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), frame_(frame) {
@@ -130,6 +139,27 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
     if (sub_) view.maximized ? sub_->showMaximized() : sub_->show();
     else if (view.maximized && !main_) top()->showMaximized();
     else top()->show();
+    // The first sync found the controls not yet shown: the focus goes in now, its entry
+    // selected as the program asked.
+    if (QWidget* w = control(view_.focus); w && w->isVisible()) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (view_.focusSelectsText) selectWholeText(w);
+    }
+}
+
+void QtWindow::takeKeys() {
+    if (disposing_ || !top()) return;
+    if (sub_ && frame_ && frame_->mdiArea()) {
+        frame_->mdiArea()->setActiveSubWindow(sub_);
+        if (QWidget* f = frame_->top()) f->activateWindow();
+    } else {
+        top()->raise();
+        top()->activateWindow();
+    }
+    if (QWidget* w = control(view_.focus); w && w->isVisible() && view_.enabled && !w->hasFocus()) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (view_.focusSelectsText) selectWholeText(w);
+    }
 }
 
 QtWindow::~QtWindow() { dispose(); }
@@ -477,17 +507,29 @@ void QtWindow::sync(const ui::WindowView& v) {
         if (menuBar_) menuBar_->setEnabled(v.enabled);
         applyStatusZones(v);
     }
-    if (v.active && !wasActive_) {
-        if (sub_ && frame_ && frame_->mdiArea()) frame_->mdiArea()->setActiveSubWindow(sub_);
-        else if (dialog_) {
+    const bool activated = v.active && !wasActive_;
+    if (activated) {
+        if (sub_ && frame_ && frame_->mdiArea()) {
+            frame_->mdiArea()->setActiveSubWindow(sub_);
+            // The frame itself comes back from the window that was over it (a dialog that
+            // closed), so that the keys go to it again.
+            if (QWidget* f = frame_->top(); f && !f->isActiveWindow()) f->activateWindow();
+        } else if (dialog_) {
             dialog_->raise();
             dialog_->activateWindow();
         }
     }
     wasActive_ = v.active;
-    if (v.focusVersion != focusVersion_) {
+    // While a later window of the thread was open this one was disabled, and Qt moved its
+    // focus away; enabled or active again, the model's focused control takes the keys again.
+    const bool enabledAgain = v.enabled && !before.enabled;
+    if (v.focusVersion != focusVersion_ || ((activated || enabledAgain) && v.enabled)) {
         focusVersion_ = v.focusVersion;
-        if (QWidget* w = control(v.focus); w && w->isVisible() && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+        if (QWidget* w = control(v.focus); w && w->isVisible()) {
+            // Coming back, an entry the operator had not typed in yet is selected as it was.
+            if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            if (v.focusSelectsText) selectWholeText(w);
+        }
     }
     first_ = false;
 }

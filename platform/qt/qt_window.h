@@ -53,6 +53,9 @@ public:
     QMdiArea* mdiArea() const { return disposing_ ? nullptr : mdi_.data(); }
     // Closing from the model: the widgets go without asking the program again.
     void dispose();
+    // The window the operator works in again (the one over it closed): its top level becomes
+    // the active window and the model's focused control takes the keys.
+    void takeKeys();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,7 @@
 
 #include "platform/core/program_end.h"
 #include "platform/ui/detail/state.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -72,6 +73,11 @@ Button message(std::string_view text, std::string_view caption, Icon icon, Butto
         which.push_back(Button::Ok);
     }
     return which[ask(text, caption, icon, std::move(labels), def) - 1];
+}
+
+void tellRefused(ControlRef control) {
+    const std::string why = control.takeRefusal();
+    if (!why.empty()) message(why, "Dato no v\xE1lido", Icon::Warning);
 }
 
 void installErrorDisplay(core::ErrorManager& errors) {

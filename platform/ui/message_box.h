@@ -37,6 +37,13 @@ int message(std::string_view text, std::string_view caption = {}, Icon icon = Ic
 // Help); returns the button pressed.
 Button message(std::string_view text, std::string_view caption, Icon icon, Buttons buttons, Button defaultButton);
 
+class ControlRef;
+
+// Tells the operator in a box why the text last typed into `control` was refused (the form a
+// date or time is written in, the range a number must lie in), once: a refusal told is not
+// told again. Nothing when nothing was refused.
+void tellRefused(ControlRef control);
+
 // Shows the error manager's messages as message boxes: notes and failures with an OK button,
 // confirmations (level Cancel) with Yes and No, where Yes answers Benign and No Cancel.
 void installErrorDisplay(core::ErrorManager& errors = core::appErrors());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/datetime.h"
 #include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
@@ -194,6 +195,7 @@ WindowView makeView(const WindowState& w) {
     v.statusZones = w.statusZones;
     v.focus = w.focus;
     v.focusVersion = w.focusVersion;
+    v.focusSelectsText = w.textSelected;
     v.alerts = w.alerts;
     v.version = w.version;
     v.controls.reserve(w.controls.size());
@@ -213,9 +215,39 @@ bool inSpinRange(const ControlState& c, const core::Value& value) {
     return v >= c.v.rangeLow && v <= c.v.rangeHigh;
 }
 
+// A value as the control's picture writes it, without the blanks around it.
+std::string shown(const core::Value& v, const std::string& picture) {
+    return std::string(core::clip(core::trimLeft(cellText(v, picture))));
+}
+
+// Why `typed` does not read through the control's picture, with the form it should have.
+std::string unreadable(const ControlState& c, const std::string& typed) {
+    const std::string quoted = "\"" + std::string(core::clip(core::trimLeft(typed))) + "\"";
+    const auto pic = core::parsePicture(c.v.picture);
+    if (pic && pic->kind == core::PictureKind::Date)
+        return quoted + " no es una fecha v\xE1lida: escr\xED" "bala como " +
+               shown(core::Value{std::int64_t{core::makeDate(12, 31, 2024)}}, c.v.picture) + ".";
+    if (pic && pic->kind == core::PictureKind::Time)
+        return quoted + " no es una hora v\xE1lida: escr\xED" "bala como " +
+               shown(core::Value{std::int64_t{core::makeTime(8, 30)}}, c.v.picture) + ".";
+    return quoted + " no es un n\xFAmero.";
+}
+
+// Why a value read from `typed` lies outside `low`..`high`.
+std::string outOfRange(const ControlState& c, const std::string& typed, std::int64_t low, std::int64_t high) {
+    // Dates and times as the picture writes them; numbers plainly, without grouping.
+    const auto pic = core::parsePicture(c.v.picture);
+    const bool written = pic && (pic->kind == core::PictureKind::Date || pic->kind == core::PictureKind::Time);
+    auto bound = [&](std::int64_t v) { return written ? shown(core::Value{v}, c.v.picture) : std::to_string(v); };
+    return "\"" + std::string(core::clip(core::trimLeft(typed))) + "\" est\xE1 fuera de lo admitido: de " + bound(low) +
+           " a " + bound(high) + ".";
+}
+
 // Refused input leaves the variable as it was; the control shows it again, so that the
-// operator never sees one value while the program acts on another.
-bool refuse(WindowState& w, ControlState& c) {
+// operator never sees one value while the program acts on another. `why` is kept for the
+// operator (tellRefused).
+bool refuse(WindowState& w, ControlState& c, std::string why) {
+    c.refusal = std::move(why);
     c.v.text = c.use ? entryText(c.v.type, readUse(c), c.v.picture) : std::string();
     c.v.modified = false;
     ++c.v.textVersion;
@@ -226,12 +258,13 @@ bool refuse(WindowState& w, ControlState& c) {
 }  // namespace
 
 bool acceptText(WindowState& w, ControlState& c) {
-    if (!readsAs(c.v.text, c.v.picture)) return refuse(w, c);
+    const std::string typed = c.v.text;
+    if (!readsAs(c.v.text, c.v.picture)) return refuse(w, c, unreadable(c, typed));
     const core::Value value = c.v.picture.empty() ? core::Value{c.v.text} : core::deformat(c.v.text, c.v.picture);
-    if (!inSpinRange(c, value)) return refuse(w, c);
+    if (!inSpinRange(c, value)) return refuse(w, c, outOfRange(c, typed, c.v.rangeLow, c.v.rangeHigh));
     if (c.use) {
         // A number the variable cannot hold is refused like text the picture cannot read.
-        if (!c.use.accepts(value)) return refuse(w, c);
+        if (!c.use.accepts(value)) return refuse(w, c, outOfRange(c, typed, c.use.low(), c.use.high()));
         writeUse(c, value);
         c.v.text = entryText(c.v.type, readUse(c), c.v.picture);
     }
@@ -404,8 +437,18 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
     if (changed) markChanged(w);
 }
 
-void moveFocus(WindowState& w, int target) {
-    if (target == w.focus) return;
+void moveFocus(WindowState& w, int target, bool selectText) {
+    if (target == w.focus) {
+        // Selected again by the program (an entry refused, the operator sent back to it): its
+        // text is selected again, so that what is typed next replaces it; clicked again, the
+        // caret goes where the operator clicked.
+        if (target && (selectText || w.textSelected)) {
+            w.textSelected = selectText;
+            ++w.focusVersion;
+            markChanged(w);
+        }
+        return;
+    }
     if (ControlState* prev = w.find(w.focus); prev && editsText(prev->v.type) && prev->v.modified) {
         if (!acceptText(w, *prev)) {
             raise(w, EventKind::Rejected, prev->v.number);
@@ -414,6 +457,7 @@ void moveFocus(WindowState& w, int target) {
         raise(w, EventKind::Accepted, prev->v.number);
     }
     w.focus = target;
+    w.textSelected = selectText;
     ++w.focusVersion;
     markChanged(w);
     if (target) raise(w, EventKind::Selected, target);
@@ -456,7 +500,7 @@ void chooseTab(WindowState& w, ControlState& sheet, int tab) {
         w.focus = 0;
         ++w.focusVersion;
         const int next = tabStop(w, sheet.v.number, +1);
-        if (next) moveFocus(w, next);
+        if (next) moveFocus(w, next, true);
     }
 }
 
@@ -470,7 +514,7 @@ void press(WindowState& w, ControlState& c) {
     const bool focusable = isTabStop(w, c);
     if (focusable && w.focus != c.v.number) {
         const int before = w.focus;
-        moveFocus(w, c.v.number);
+        moveFocus(w, c.v.number, false);
         if (w.focus == before) return;  // the entry it left was rejected
     }
     switch (c.v.type) {
@@ -576,10 +620,16 @@ void typeCharacter(WindowState& w, ControlState& c, int code) {
     const int mods = key::modifiers(code);
     if (mods & (key::Ctrl | key::Alt)) return;
     char ch = 0;
-    if (code & key::Char) ch = key::typedLetter(static_cast<unsigned char>(b)) ? static_cast<char>(b) : 0;
+    // A character given as itself: any printable one (a colon, a slash, an accented letter).
+    if (code & key::Char) ch = b >= 0x20 && b != 0x7F ? static_cast<char>(b) : 0;
     else if (b >= 'A' && b <= 'Z') ch = (mods & key::Shift) ? static_cast<char>(b) : static_cast<char>(b - 'A' + 'a');
     else if (b >= '0' && b <= '9' && !(mods & key::Shift)) ch = static_cast<char>(b);
     else if (b == key::Space) ch = ' ';
+    if (w.textSelected && w.focus == c.v.number && (ch || b == key::Backspace)) {
+        // The whole text is selected: what is typed replaces it.
+        c.v.text.clear();
+        w.textSelected = false;
+    }
     if (b == key::Backspace) {
         if (!c.v.text.empty()) c.v.text.pop_back();
     } else if (ch) {
@@ -639,10 +689,10 @@ void processKey(WindowState& w, int code) {
     };
     switch (code) {
         case key::Tab:
-            if (int next = tabStop(w, w.focus, +1)) moveFocus(w, next);
+            if (int next = tabStop(w, w.focus, +1)) moveFocus(w, next, true);
             return;
         case key::ShiftTab:
-            if (int prev = tabStop(w, w.focus, -1)) moveFocus(w, prev);
+            if (int prev = tabStop(w, w.focus, -1)) moveFocus(w, prev, true);
             return;
         case key::Enter:
             if (!c) {
@@ -706,15 +756,16 @@ void processInput(WindowState& w, const Input& in) {
     if (c && (!enabledWithParents(w, *c) || !effectiveVisible(w, *c))) return;
     switch (in.kind) {
         case InputKind::Select:
-            if (c && isTabStop(w, *c)) moveFocus(w, c->v.number);
+            if (c && isTabStop(w, *c)) moveFocus(w, c->v.number, false);
             break;
         case InputKind::Type:
             if (c && editsText(c->v.type) && !c->v.readOnly) {
                 if (w.focus != c->v.number && isTabStop(w, *c)) {
                     const int before = w.focus;
-                    moveFocus(w, c->v.number);
+                    moveFocus(w, c->v.number, false);
                     if (w.focus == before) break;
                 }
+                w.textSelected = false;
                 if (c->v.text != in.text) {
                     c->v.text = in.text;
                     c->v.modified = true;
@@ -738,7 +789,7 @@ void processInput(WindowState& w, const Input& in) {
             if (!showsRows(c->v.type)) break;
             if (isTabStop(w, *c) && w.focus != c->v.number) {
                 const int before = w.focus;
-                moveFocus(w, c->v.number);
+                moveFocus(w, c->v.number, false);
                 if (w.focus == before) break;
             }
             selectRow(w, *c, in.row, true);
@@ -778,7 +829,7 @@ void processInput(WindowState& w, const Input& in) {
             if (!c || c->v.type != ControlType::List) break;
             if (isTabStop(w, *c) && w.focus != c->v.number) {
                 const int before = w.focus;
-                moveFocus(w, c->v.number);
+                moveFocus(w, c->v.number, false);
                 if (w.focus == before) break;
             }
             const int row = in.row >= 1 && in.row <= static_cast<int>(c->v.rows.size()) ? in.row : 0;

@@ -40,6 +40,8 @@ public:
         return *this;
     }
     bool limited() const { return limited_; }
+    std::int64_t low() const { return low_; }
+    std::int64_t high() const { return high_; }
     // Whether `v` may be stored: any value when unlimited, else a number in the limits.
     bool accepts(const core::Value& v) const;
 

@@ -152,6 +152,9 @@ struct WindowView {
     std::vector<std::string> statusZones;
     int focus = 0;
     std::uint64_t focusVersion = 0;
+    // The focus came to an entry by the keyboard or from the program: the entry's whole text
+    // is selected, so that typing replaces it (a click leaves the caret where it was put).
+    bool focusSelectsText = false;
     std::set<int> alerts;  // window-wide alerted keys
     std::uint64_t version = 0;
     std::vector<ControlView> controls;  // in order of creation

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
@@ -245,6 +246,12 @@ bool ControlRef::readBack() {
     const bool ok = acceptText(w, *c);
     markChanged(w);
     return ok;
+}
+
+std::string ControlRef::takeRefusal() {
+    Lock lock;
+    ControlState* c = window_->state_->find(number_);
+    return c ? std::exchange(c->refusal, std::string()) : std::string();
 }
 
 #undef CONTROL_SET
@@ -509,6 +516,7 @@ void Window::open() {
     }
     for (auto& c : w.controls) displayControl(w, c, true);
     if (!w.focus) w.focus = tabStop(w, 0, +1);
+    w.textSelected = true;  // the first entry opens with its text selected, as if tabbed into
     ++w.focusVersion;
     w.queue.emplace_back(Event{EventKind::OpenWindow});
     if (shouldCloseDown(w.owner)) w.queue.emplace_back(Event{EventKind::CloseDown});
@@ -671,7 +679,7 @@ void Window::update() {
 
 void Window::select(const ControlKey& key) {
     Lock lock;
-    if (ControlState* c = findControl(*state_, key)) moveFocus(*state_, c->v.number);
+    if (ControlState* c = findControl(*state_, key)) moveFocus(*state_, c->v.number, true);
 }
 
 int Window::focus() const {

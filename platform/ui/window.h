@@ -152,8 +152,12 @@ public:
     // Reads the screen text back into the use variable.
     ControlRef& update();
     // The same for an entry, telling whether the text read through the picture (false: nothing
-    // was stored and the text stays as typed).
+    // was stored and the control shows its variable again).
     bool readBack();
+    // Why the text last typed into the control was refused (it did not read through the
+    // picture, or lay outside the range the control or its variable takes), for the operator;
+    // empty when nothing was refused since it was last taken.
+    std::string takeRefusal();
 
 private:
     Window* window_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/message_box.h"
 #include "platform/ui/runtime.h"
 
 namespace ui {
@@ -63,8 +64,11 @@ core::Level WindowManager::takeNewSelection() { return core::Level::Benign; }
 core::Level WindowManager::takeSelected() { return core::Level::Benign; }
 
 core::Level WindowManager::takeRejected() {
-    // The operator's text does not read through the picture: back into the control.
-    window_.select(window_.event().control);
+    // The operator's text does not read through the picture: told why, and back into the
+    // control with its text selected for typing again.
+    const int control = window_.event().control;
+    tellRefused(window_.control(control));
+    window_.select(control);
     return core::Level::Benign;
 }
 

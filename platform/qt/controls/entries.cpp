@@ -37,8 +37,12 @@ void applyLineEdit(QWidget* w, const ui::ControlView& c, const ControlChange& ch
                                                                   : Qt::AlignLeft;
     if (e->alignment() != (across | Qt::AlignVCenter)) e->setAlignment(across | Qt::AlignVCenter);
     if (change.text && e->text() != toQt(c.text)) {
+        // The program's new text (a refused one shown again, a value the program set) stays
+        // wholly selected when the old one was: what is typed next still replaces it.
+        const bool whole = e->hasFocus() && !e->text().isEmpty() && e->selectedText() == e->text();
         QSignalBlocker b(e);
         e->setText(toQt(c.text));
+        if (whole) e->selectAll();
     }
 }
 

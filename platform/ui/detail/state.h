@@ -61,6 +61,8 @@ struct ControlState {
     ListRows rowsReadThrough;  // the rows last read through without the index
     std::string trueValue = "1";
     std::string falseValue = "0";
+    // Why the text last typed was refused, for the operator (empty once told).
+    std::string refusal;
 };
 
 struct ThreadContext;
@@ -89,6 +91,8 @@ struct WindowState {
     bool enabled = true;
     int focus = 0;
     std::uint64_t focusVersion = 0;
+    // The focused entry's whole text is selected (moveFocus), until the operator types.
+    bool textSelected = false;
     std::set<int> alerts;
     std::uint64_t version = 0;
     std::uint64_t versionShown = 0;  // last version the front end was told about
@@ -244,7 +248,10 @@ bool allIdle();
 // Input handling on the owner thread (lock held).
 void processInput(WindowState& w, const Input& in);
 void processKey(WindowState& w, int keyCode);
-void moveFocus(WindowState& w, int target);
+// `selectText`: the focus comes by the keyboard or from the program, so that an entry taking it
+// has its whole text selected (typing replaces it); false for a click, which puts the caret
+// where the operator clicked.
+void moveFocus(WindowState& w, int target, bool selectText);
 void displayControl(WindowState& w, ControlState& c, bool force);
 bool acceptText(WindowState& w, ControlState& c);  // false: rejected
 

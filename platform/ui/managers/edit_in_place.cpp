@@ -7,6 +7,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/data/relation_manager.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/message_box.h"
 
 namespace ui {
 
@@ -99,7 +100,9 @@ void EditInPlaceList::closeCell(bool backToList) {
 bool EditInPlaceList::acceptCell() {
     ControlRef ed = window_.control(editor_);
     if (!ed.readBack()) {
-        // The text does not read through the picture: the cell stays as typed.
+        // The text does not read through the picture (or lies outside the cell's range): told
+        // why, and the cell is typed again.
+        tellRefused(ed);
         window_.select(editor_);
         return false;
     }
@@ -144,6 +147,7 @@ EditInPlaceList::Leave EditInPlaceList::runCell() {
     while (window_.accept(e)) {
         if (e.control == editor_) {
             if (e.kind == EventKind::Rejected) {
+                tellRefused(window_.control(editor_));
                 window_.select(editor_);
             } else if (e.kind == EventKind::Accepted) {
                 acceptCell();  // the focus went elsewhere; what follows says where

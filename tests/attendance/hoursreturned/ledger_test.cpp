@@ -1,5 +1,7 @@
 // The ledger window: the minutes of a row however it is typed, the hours texts and the total,
 // the employee chosen by the combo or by number, and the rules on adding and deleting rows.
+#include "attendance/masterdata/masterdata.h"
+#include "platform/core/codepage.h"
 #include "tests/attendance/hoursreturned/ledger_support.h"
 
 namespace attendance::testing {
@@ -168,11 +170,25 @@ TEST_F(Ledger, EntriesRefuseTimesAndMinutesOutOfRange) {
     op->waitIdle();
     cell(w, dayText(20));
     const int editor = op->focus(w);
-    for (const char* bad : {"2400", "1260", "2500"}) {
-        op->type(w, editor, bad, false);
+    // Each refusal says why, once.
+    const struct {
+        const char* typed;
+        const char* why;
+    } refused[] = {
+        {"2400", "\"2400\" está fuera de lo admitido: de 0000 a 2359."},
+        {"1260", "\"1260\" no es una hora válida: escríbala como 0830."},
+        {"2500", "\"2500\" no es una hora válida: escríbala como 0830."},
+    };
+    for (const auto& bad : refused) {
+        const std::size_t before = dialogs().size();
+        op->type(w, editor, bad.typed, false);
         op->key(w, key::Tab);
+        auto why = box(core::utf8ToCp1252("Dato no válido"));
+        EXPECT_EQ(why->text, core::utf8ToCp1252(bad.why));
+        op->answer(why, "&OK");
         op->waitIdle();
-        EXPECT_EQ(op->focus(w), editor) << bad << " is refused: the cell stays";
+        EXPECT_EQ(dialogs().size(), before + 1) << bad.typed;
+        EXPECT_EQ(op->focus(w), editor) << bad.typed << " is refused: the cell stays";
     }
     cell(w, "2359");
     cell(w, "");
@@ -195,6 +211,9 @@ TEST_F(Ledger, EntriesRefuseTimesAndMinutesOutOfRange) {
     const int minutes = op->focus(w);
     op->type(w, minutes, "40000", false);
     op->key(w, key::Tab);
+    auto why = box(core::utf8ToCp1252("Dato no válido"));
+    EXPECT_EQ(why->text, core::utf8ToCp1252("\"40000\" está fuera de lo admitido: de -32767 a 32767."));
+    op->answer(why, "&OK");
     op->waitIdle();
     EXPECT_EQ(op->focus(w), minutes) << "40000 is refused";
     op->type(w, minutes, "32767", false);
@@ -203,6 +222,42 @@ TEST_F(Ledger, EntriesRefuseTimesAndMinutesOutOfRange) {
     ASSERT_EQ(stored("2045").size(), 2u);
     EXPECT_EQ(stored("2045").at(1).minutes, 32767);
     op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// A time typed with or without its colon is taken alike in the ledger's cells (which write
+// "0800") and in the places form (which writes "08:00").
+TEST_F(Ledger, ATimeIsTakenAlikeInTheLedgersCellsAndInTheFormOfAPlace) {
+    const char* typed[] = {"0800", "08:00", "8:00", "800"};
+    const ui::WindowId w = openLedger();
+    chooseEmployee(w, "2045");
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(typed[i]);
+        typeRow(w, {.date = 12 + i, .from = typed[i], .to = "0930", .type = "T"});
+        const LedgerRow* r = rowOn(stored("2045"), 12 + i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->from, at(8, 0));
+        EXPECT_EQ(r->minutes, 90);
+    }
+    EXPECT_TRUE(dialogs().empty());
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+
+    addSite(1, "Norte", 7);
+    addPlace(4, "Taller", 1);
+    ui::start(PersonalLugar);
+    const ui::WindowId places = waitForBrowse("Lugar del Personal");
+    op->press(places, "?CHANGE:6");
+    const ui::WindowId f = waitForForm("Lugar del Personal");
+    for (const char* t : typed) {
+        op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", "");
+        op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", t);
+        EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME")), "08:00") << t;
+    }
+    EXPECT_TRUE(dialogs().empty());
+    op->press(f, "?CANCEL");
+    op->answer(box("Save Record"), "No");
+    op->press(places, "?CLOSE");
     op->waitAllEnded();
 }
 

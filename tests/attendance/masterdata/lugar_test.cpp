@@ -2,7 +2,9 @@
 // cannot be deleted; the frame starts the four browses by their names.
 #include "attendance/common/procedures.h"
 #include "attendance/masterdata/masterdata.h"
+#include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
 namespace attendance::testing {
@@ -83,6 +85,74 @@ TEST_F(Places, ANewPlaceStoresTodayWithTheTypedTimesAndTheComboGivesItsSite) {
     bool listed = false;
     for (const auto& r : rows(w)) listed = listed || (r[1] == "Taller" && r[2] == "07:30" && r[3] == "16:15");
     EXPECT_TRUE(listed) << "the list shows the times only";
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// A place saved without its hours keeps them empty: no time, not midnight, in the table and
+// in the form opened again.
+TEST_F(Places, HoursNeverTypedStayEmpty) {
+    const ui::WindowId w = openBrowse();
+    op->press(w, "?INSERT:6");
+    ui::WindowId f = waitForForm("Lugar del Personal");
+    op->type(f, "?LUG:LUG_DESCRIPCION", "Sin horario");
+    op->type(f, "?LUG:LUG_SEDE", "1");
+    op->press(f, "?OK");
+    op->waitIdle();
+    const auto stored = places();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored.back().inAt, 0);
+    EXPECT_EQ(stored.back().outAt, 0);
+    int row = 0;
+    const auto listed = column(w, 1);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i] == "Sin horario") row = static_cast<int>(i) + 1;
+    ASSERT_GT(row, 0);
+    op->pick(w, "?BROWSE:5", row);
+    op->press(w, "?CHANGE:6");
+    f = waitForForm("Lugar del Personal");
+    EXPECT_EQ(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME"), "");
+    EXPECT_EQ(op->text(f, "?LUG:LUG_HORA_SALIDA_TIME"), "");
+    op->press(f, "?CANCEL");
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// The hours are taken however the clerk types them, with or without the colon; a time that
+// is none is refused with a box that says why, once, and the entry keeps the focus with its
+// old value.
+TEST_F(Places, HoursAreTakenWithOrWithoutTheColonAndARefusalSaysWhy) {
+    const ui::WindowId w = openBrowse();
+    op->pick(w, "?BROWSE:5", 1);
+    op->press(w, "?CHANGE:6");
+    const ui::WindowId f = waitForForm("Lugar del Personal");
+    const struct {
+        const char* typed;
+        core::Time stored;
+    } taken[] = {{"0800", core::makeTime(8, 0)}, {"7:45", core::makeTime(7, 45)}, {"1730", core::makeTime(17, 30)},
+                 {"06.15", core::makeTime(6, 15)}};
+    for (const auto& t : taken) {
+        op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", t.typed);
+        EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME")), core::format(core::Value{std::int64_t{t.stored}}, "@t7"))
+            << t.typed;
+        EXPECT_TRUE(dialogs().empty()) << t.typed;
+    }
+    const int entry = op->control(f, "?LUG:LUG_HORA_ENTRADA_TIME").number;
+    for (const char* bad : {"2500", "08:61", "8x"}) {
+        const std::size_t before = dialogs().size();
+        op->type(f, "?LUG:LUG_HORA_ENTRADA_TIME", bad);
+        auto why = box(core::utf8ToCp1252("Dato no válido"));
+        EXPECT_EQ(why->text, core::utf8ToCp1252("\"" + std::string(bad) + "\" no es una hora válida: escríbala como 08:30."));
+        op->answer(why, "&OK");
+        op->waitIdle();
+        EXPECT_EQ(op->focus(f), entry) << bad;
+        EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_HORA_ENTRADA_TIME")), "06:15") << bad << ": the old value again";
+        EXPECT_TRUE(op->view(f).focusSelectsText) << "selected, to be typed again";
+        EXPECT_EQ(dialogs().size(), before + 1) << bad << ": said once";
+    }
+    op->press(f, "?OK");
+    op->waitIdle();
+    EXPECT_EQ(places().front().inAt, core::makeTime(6, 15));
     op->press(w, "?CLOSE");
     op->waitAllEnded();
 }

@@ -208,6 +208,9 @@ TEST_F(Sites, ANewSiteCannotHaveSettingsUntilItIsSaved) {
     // A site code that a SHORT cannot hold is refused, not wrapped.
     op->pick(f, "?CURRENTTAB", 1);
     op->type(f, "?SED:SED_CODIGO", "40000");
+    auto why = box("Dato no v\xE1lido");
+    EXPECT_EQ(why->text, "\"40000\" est\xE1 fuera de lo admitido: de -32768 a 32767.");
+    op->answer(why, "&OK");
     EXPECT_EQ(op->focus(f), op->control(f, "?SED:SED_CODIGO").number);
     op->type(f, "?SED:SED_CODIGO", "4");
     op->type(f, "?SED:SED_DESCRIPCION", "Oeste");

@@ -124,6 +124,9 @@ TEST_F(Cards, TheFormTakesTheEmployeeAndTheSiteFromItsCombosAndTheCodeUnsigned) 
     // Codes beyond 16 bits and negative codes are refused; nothing is stored of them.
     for (const char* refused : {"70000", "-1", "65536"}) {
         op->type(f, "?TAR:TAR_CODIGO", refused);
+        auto why = box("Dato no v\xE1lido");
+        EXPECT_EQ(why->text, "\"" + std::string(refused) + "\" est\xE1 fuera de lo admitido: de 0 a 65535.");
+        op->answer(why, "&OK");
         EXPECT_EQ(op->focus(f), op->control(f, "?TAR:TAR_CODIGO").number) << refused;
     }
     op->type(f, "?TAR:TAR_CODIGO", "65535");

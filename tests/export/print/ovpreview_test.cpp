@@ -174,9 +174,13 @@ TEST_F(OvpreviewTest, ZoomMovesByTheStepWithinItsRangeAndByClicksOnThePage) {
     op.type(w, "?OVP:ZOOMSTEPVALUE", "95");
     op.press(w, "?ZOOMOUTBUTTON");
     EXPECT_EQ(zoomShown(w), 25);
-    // The step takes 1 to 275: anything else is refused and the step stays.
-    op.type(w, "?OVP:ZOOMSTEPVALUE", "276");
-    op.type(w, "?OVP:ZOOMSTEPVALUE", "0");
+    // The step takes 1 to 275: anything else is refused, with a word, and the step stays.
+    for (const char* refused : {"276", "0"}) {
+        op.type(w, "?OVP:ZOOMSTEPVALUE", refused);
+        auto why = op.waitForDialog();
+        EXPECT_EQ(why->text, "\"" + std::string(refused) + "\" est\xE1 fuera de lo admitido: de 1 a 275.");
+        op.answer(why, "&OK");
+    }
     op.press(w, "?ZOOMINBUTTON");
     EXPECT_EQ(zoomShown(w), 120);
     finish(w, "?CANCELBUTTON");

@@ -1,4 +1,7 @@
 // Focus, tab order and the keys the runtime handles itself.
+#include <string_view>
+
+#include "platform/core/datetime.h"
 #include "ui_test_support.h"
 
 namespace uitest {
@@ -113,6 +116,61 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LettersAreTyped", ControlType::Entry, false, 'A', {}, "a"},
         KeyCase{"TabMovesOn", ControlType::Text, false, ui::key::Tab, {"Selected ?LAST"}, ""}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Types `text` key by key into the focused control, as the operator's keyboard does.
+void typeKeys(ui::Operator& op, ui::WindowId win, std::string_view text) {
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') op.key(win, c);
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) op.key(win, (c >= 'A' && c <= 'Z' ? ui::key::Shift : 0) | ui::key::letter(c));
+        else op.key(win, ui::key::character(static_cast<unsigned char>(c)));
+    }
+}
+
+// An entry the focus comes to by the keyboard (or that the program selects) has its whole
+// text selected: typing replaces it, as in desktop entry fields, instead of going after the old
+// value ("17:00" and "09:15" giving "17:0009:15", refused). A click leaves the caret where it
+// was put, which the headless front end takes as the end of the text.
+TEST_F(UiTest, EnteringAnEntryByTheKeyboardSelectsItsText) {
+    std::int64_t from = core::makeTime(8, 0);
+    std::int64_t to = core::makeTime(17, 0);
+    std::string name = "Ana";
+    startWindow(log, WindowKind::Dialog, "Horario", [&](ui::Window& w) {
+        w.add(ControlType::Entry, "?FROM", {0, 0, 30, 10}).picture("@t1").use(ui::use(from));
+        w.add(ControlType::Entry, "?TO", {0, 12, 30, 10}).picture("@t1").use(ui::use(to));
+        w.add(ControlType::Entry, "?NAME", {0, 24, 60, 10}).picture("@s20").use(ui::use(name));
+        w.add(ControlType::Button, "?OK", {0, 40, 40, 14}, "&OK");
+    });
+    const ui::WindowId win = op.waitForWindow("Horario");
+    ASSERT_EQ(op.focus(win), op.control(win, "?FROM").number);
+    EXPECT_TRUE(op.view(win).focusSelectsText) << "the first entry opens selected";
+    typeKeys(op, win, "07:30");
+    op.key(win, ui::key::Tab);
+    EXPECT_EQ(from, core::makeTime(7, 30));
+    EXPECT_EQ(op.focus(win), op.control(win, "?TO").number);
+    EXPECT_TRUE(op.view(win).focusSelectsText);
+    typeKeys(op, win, "09:15");
+    EXPECT_EQ(op.text(win, "?TO"), "09:15");
+    op.key(win, ui::key::Tab);
+    EXPECT_EQ(to, core::makeTime(9, 15));
+    EXPECT_FALSE(log.contains("Rejected ?TO"));
+
+    // Backspace empties a selected text; Shift+Tab selects as Tab does.
+    op.key(win, ui::key::Backspace);
+    typeKeys(op, win, "Eva");
+    op.key(win, ui::key::ShiftTab);
+    EXPECT_EQ(core::clip(name), "Eva");
+    EXPECT_EQ(op.focus(win), op.control(win, "?TO").number);
+    typeKeys(op, win, "1800");
+    op.key(win, ui::key::Tab);
+    EXPECT_EQ(to, core::makeTime(18, 0));
+
+    // A click puts the caret in the text: what is typed goes where it stands.
+    op.select(win, "?NAME");
+    EXPECT_FALSE(op.view(win).focusSelectsText);
+    typeKeys(op, win, "s");
+    op.key(win, ui::key::Tab);
+    EXPECT_EQ(core::clip(name), "Evas");
+}
 
 TEST_F(UiTest, ProgramSelectAcceptsTheEntryItLeaves) {
     startWindow(
