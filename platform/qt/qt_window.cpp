@@ -148,7 +148,7 @@ QtWindow::QtWindow(const ui::WindowView& view, QtWindow* frame) : view_(view), f
 }
 
 void QtWindow::takeKeys() {
-    if (disposing_ || !top()) return;
+    if (disposing_ || aside_ || !top()) return;
     if (sub_ && frame_ && frame_->mdiArea()) {
         frame_->mdiArea()->setActiveSubWindow(sub_);
         if (QWidget* f = frame_->top()) f->activateWindow();
