@@ -234,7 +234,8 @@ TEST_F(Ledger, ATimeIsTakenAlikeInTheLedgersCellsAndInTheFormOfAPlace) {
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(typed[i]);
         typeRow(w, {.date = 12 + i, .from = typed[i], .to = "0930", .type = "T"});
-        const LedgerRow* r = rowOn(stored("2045"), 12 + i);
+        const auto rows = stored("2045");
+        const LedgerRow* r = rowOn(rows, 12 + i);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->from, at(8, 0));
         EXPECT_EQ(r->minutes, 90);
