@@ -1,14 +1,16 @@
 // bench_calc: a large list written as a Calc sheet through the office, against the same office
 // turning the same rows from a CSV file into a sheet.
 //
-//     bench_calc [FOLDER] [--rows N]
+//     bench_calc [FOLDER] [--rows N] [--runs N]
 //
 // The program starts its own office (soffice on the PATH) before the clock.
 // (a) Export001 with a direct "Excel" request and the Calc flag (folder and name given),
 //     headless: N rows of 10 columns under "@n05", "@n_4", "@s30" and "@S255".
 // (b) The same office loads the same rows from a CSV file (written before the clock) with its
 //     CSV filter and stores them as .ods.
-// Prints the rows per second of each and (a)/(b); the target is at most 3.
+// The two run in turn over the rounds, each round starting with the other and each sheet
+// removed before its run. Prints each time, the rows per second of each at the median and the
+// round-by-round (a)/(b) as minimum, median and maximum beside its target (at most 3).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/export_list.h"
 #include "tools/bench_support/measure.h"
 
@@ -80,7 +83,9 @@ void converted() {
 
 int main(int argc, char** argv) {
     int rowsOption = 100000;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_calc", {{"--rows", &rowsOption}});
+    int runs = 3;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_calc", {{"--rows", &rowsOption}, {"--runs", &runs}});
+    if (runs < 1) runs = 1;
     const std::size_t rows = static_cast<std::size_t>(rowsOption);
     core::driveMap().map('C', folder);
     {
@@ -100,21 +105,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto t0 = bench::Clock::now();
-    exported(data);
-    const double a = bench::seconds(bench::Clock::now() - t0);
-    t0 = bench::Clock::now();
-    converted();
-    const double b = bench::seconds(bench::Clock::now() - t0);
+    const auto times = bench::alternate(runs, {[&] {
+                                                   fs::remove(folder / "calc_a.ods");
+                                                   const auto t0 = bench::Clock::now();
+                                                   exported(data);
+                                                   return bench::seconds(bench::Clock::now() - t0);
+                                               },
+                                               [&] {
+                                                   fs::remove(folder / "calc_b.ods");
+                                                   const auto t0 = bench::Clock::now();
+                                                   converted();
+                                                   return bench::seconds(bench::Clock::now() - t0);
+                                               }});
     automation::endOffice();
     if (!fs::exists(folder / "calc_a.ods") || !fs::exists(folder / "calc_b.ods")) {
         std::printf("a sheet is missing\n");
         return 1;
     }
-    std::printf("(a) Export001 direct Excel with Calc: %.3f s, %.0f rows/s, %ju bytes\n", a, static_cast<double>(rows) / a,
+    const double a = bench::spread(times[0]).median, b = bench::spread(times[1]).median;
+    std::printf("%d rounds, the two in turn\n", runs);
+    bench::printTimes("(a) Export001 direct Excel with Calc", times[0], 1, "s", 3);
+    std::printf("      at the median %.0f rows/s, %ju bytes\n", static_cast<double>(rows) / a,
                 static_cast<std::uintmax_t>(fs::file_size(folder / "calc_a.ods")));
-    std::printf("(b) office CSV load and store:        %.3f s, %.0f rows/s, %ju bytes\n", b, static_cast<double>(rows) / b,
+    bench::printTimes("(b) office CSV load and store", times[1], 1, "s", 3);
+    std::printf("      at the median %.0f rows/s, %ju bytes\n", static_cast<double>(rows) / b,
                 static_cast<std::uintmax_t>(fs::file_size(folder / "calc_b.ods")));
-    std::printf("(a)/(b) = %.2f (target at most 3)\n", a / b);
+    bench::printFigure("(a)/(b)", bench::ratios(times[0], times[1]), 3);
     return 0;
 }

@@ -6,9 +6,11 @@
 // (a) Export001 with a direct "Csv" request (folder and name given), headless: 100,000 rows of
 //     10 columns under "@n05", "@n_4", "@s30" and one "@S255".
 // (b) Plain C++ formats the same values into the same bytes and writes them through one
-//     buffered stream, with the same temporary file, flush and rename.
-// Checks that both files are identical and prints (a)/(b) as the median of the runs, and the
-// rows per second of each.
+//     buffered stream, with the same temporary file, flush and rename. Its values (numbers and
+//     texts, as the list holds them) are made before the clock, as (a)'s list is.
+// The two run in turn over the rounds, each round starting with the other. Checks that both
+// files are identical and prints each time and the round-by-round (a)/(b) as minimum, median
+// and maximum, beside its target (at most 1.5), and the rows per second of each.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "platform/ui/headless.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/export_list.h"
 #include "tools/bench_support/measure.h"
 
@@ -36,8 +39,34 @@ std::int64_t number(std::size_t row, int column) {
                                      (bench::kListPictures[column][2] == '_' ? 10000 : 100000));
 }
 
+// (b)'s values, made before its clock as (a)'s list is: each cell's number or text, the texts
+// already cut to their column's width as the list holds them.
+struct BareValues {
+    std::vector<std::int64_t> numbers;  // row by row, ten a row (0 where the cell is text)
+    std::vector<std::string> texts;     // row by row, ten a row (empty where the cell is a number)
+};
+
+BareValues bareValues(std::size_t rows) {
+    BareValues v;
+    v.numbers.reserve(rows * bench::kListColumns);
+    v.texts.reserve(rows * bench::kListColumns);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (int c = 0; c < bench::kListColumns; ++c) {
+            if (bench::isNumberColumn(c)) {
+                v.numbers.push_back(number(r, c));
+                v.texts.emplace_back();
+            } else {
+                std::string text = bench::listName(r, c);
+                if (c != 3 && text.size() > 30) text.resize(30);
+                v.numbers.push_back(0);
+                v.texts.push_back(std::move(text));
+            }
+        }
+    return v;
+}
+
 // (b): the same bytes by hand.
-void bare(const fs::path& target, std::size_t rows) {
+void bare(const fs::path& target, const BareValues& values, std::size_t rows) {
     const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".bare.tmp");
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) std::exit(1);
@@ -45,19 +74,19 @@ void bare(const fs::path& target, std::size_t rows) {
     std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     std::string line;
     char digits[32];
+    std::size_t cell = 0;
     for (std::size_t r = 0; r < rows; ++r) {
         line.clear();
-        for (int c = 0; c < 10; ++c) {
+        for (int c = 0; c < 10; ++c, ++cell) {
             if (c) line += ';';
             if (bench::isNumberColumn(c)) {
                 const bool zeros = bench::kListPictures[c][2] == '0';
-                const int n = zeros ? std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(number(r, c)))
-                                    : std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number(r, c)));
-                line.append(digits, static_cast<std::size_t>(n));
+                const long long n = static_cast<long long>(values.numbers[cell]);
+                const int k = zeros ? std::snprintf(digits, sizeof digits, "%05lld", n)
+                                    : std::snprintf(digits, sizeof digits, "%lld", n);
+                line.append(digits, static_cast<std::size_t>(k));
             } else {
-                std::string text = bench::listName(r, c);
-                if (c != 3 && text.size() > 30) text.resize(30);
-                line += text;
+                line += values.texts[cell];
             }
         }
         line += "\r\n";
@@ -93,27 +122,30 @@ int main(int argc, char** argv) {
 
     std::printf("bench_export: %zu rows x 10 columns, %d runs, in %s\n", rows, runs, folder.c_str());
     core::Queue data = bench::makeList(rows, number, true);
-    std::vector<double> a;
-    std::vector<double> b;
-    for (int run = 0; run < runs; ++run) {
-        auto t0 = bench::Clock::now();
-        exported(data);
-        a.push_back(bench::seconds(bench::Clock::now() - t0));
-        t0 = bench::Clock::now();
-        bare(folder / "export_b.txt", rows);
-        b.push_back(bench::seconds(bench::Clock::now() - t0));
-    }
+    const BareValues values = bareValues(rows);
+    const auto times = bench::alternate(runs, {[&] {
+                                                   const auto t0 = bench::Clock::now();
+                                                   exported(data);
+                                                   return bench::seconds(bench::Clock::now() - t0);
+                                               },
+                                               [&] {
+                                                   const auto t0 = bench::Clock::now();
+                                                   bare(folder / "export_b.txt", values, rows);
+                                                   return bench::seconds(bench::Clock::now() - t0);
+                                               }});
     const std::string fileA = readAll(folder / "export_a.txt");
     const std::string fileB = readAll(folder / "export_b.txt");
     if (fileA != fileB) {
         std::printf("FILES DIFFER: (a) %zu bytes, (b) %zu bytes\n", fileA.size(), fileB.size());
         return 1;
     }
-    const double ma = bench::median(a);
-    const double mb = bench::median(b);
+    const double ma = bench::spread(times[0]).median;
+    const double mb = bench::spread(times[1]).median;
     std::printf("files identical: %zu bytes\n", fileA.size());
-    std::printf("(a) Export001 direct Csv: median %.3f s, %.0f rows/s\n", ma, static_cast<double>(rows) / ma);
-    std::printf("(b) bare C++ stream:      median %.3f s, %.0f rows/s\n", mb, static_cast<double>(rows) / mb);
-    std::printf("(a)/(b) = %.2f (target at most 1.5)\n", ma / mb);
+    bench::printTimes("(a) Export001 direct Csv", times[0], 1, "s", 3);
+    bench::printTimes("(b) bare C++ stream, values made before", times[1], 1, "s", 3);
+    std::printf("  rows/s at the median: (a) %.0f, (b) %.0f\n", static_cast<double>(rows) / ma,
+                static_cast<double>(rows) / mb);
+    bench::printFigure("(a)/(b)", bench::ratios(times[0], times[1]), 1.5);
     return 0;
 }

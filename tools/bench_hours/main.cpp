@@ -10,7 +10,9 @@
 //   (c) a bare program reading the same rows with one SELECT on the same files;
 //   (d) a bare program drawing the same texts, lines and boxes at the same positions with
 //       cairo and pango onto recorded pages;
-// each the median of the runs, and prints (a)/(c), (b)/(d) and the statement's query plan.
+// the four in turn over the rounds, each round starting with the next, and prints each time
+// and the round-by-round (a)/(c) and (b)/(d) as minimum, median and maximum beside their
+// targets (at most 1.5), and the statement's query plan.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <sqlite3.h>
@@ -40,6 +42,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/demo_folder.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/measure.h"
 #include "tools/bench_support/page_drawer.h"
 #include "tools/bench_support/pass_through.h"
@@ -49,7 +52,6 @@ using namespace attendance;
 using bench::Clock;
 using bench::die;
 using bench::exec;
-using bench::median;
 using bench::seconds;
 
 namespace {
@@ -347,22 +349,21 @@ int main(int argc, char** argv) {
     std::vector<Row> all;
     timeStatement(&all);
     const std::vector<Line> detail = lines(all);
-    std::vector<double> a, b, c, d;
     int reportPages = 0, barePages = 0;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(timeStatement(nullptr));
-        c.push_back(timeBareSelect(db, all.size()));
-        b.push_back(timeReport(op, &reportPages));
-        d.push_back(timeBareDrawing(detail, &barePages));
-    }
-    const double ta = median(a), tb = median(b), tc = median(c), td = median(d);
-    std::printf("  rows: %zu\n", all.size());
-    std::printf("  (a) report's rows through the pass-through table %8.1f ms\n", ta * 1000);
-    std::printf("  (c) bare SELECT of the same rows                 %8.1f ms\n", tc * 1000);
-    std::printf("  (b) whole general report to finished pages       %8.1f ms  (%d pages)\n", tb * 1000, reportPages);
-    std::printf("  (d) bare cairo and pango, same texts             %8.1f ms  (%d pages)\n", td * 1000, barePages);
-    std::printf("  (a)/(c) = %.2f   (target at most 1.5)\n", ta / tc);
-    std::printf("  (b)/(d) = %.2f   (target at most 1.5)\n", tb / td);
+    const auto times = bench::alternate(runs, {[] { return timeStatement(nullptr); },
+                                               [&] { return timeReport(op, &reportPages); },
+                                               [&] { return timeBareSelect(db, all.size()); },
+                                               [&] { return timeBareDrawing(detail, &barePages); }});
+    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &d = times[3];
+    std::printf("  rows: %zu; %d rounds, the four in turn\n", all.size(), runs);
+    bench::printTimes("(a) report's rows, pass-through table", a);
+    bench::printTimes("(c) bare SELECT of the same rows", c);
+    bench::printTimes("(b) whole general report, finished pages", b);
+    std::printf("      %d pages\n", reportPages);
+    bench::printTimes("(d) bare cairo and pango, same texts", d);
+    std::printf("      %d pages\n", barePages);
+    bench::printFigure("(a)/(c)", bench::ratios(a, c), 1.5);
+    bench::printFigure("(b)/(d)", bench::ratios(b, d), 1.5);
     printPlan(db);
     core::appErrors().setDisplayHook(nullptr);
     ui::closeDown(std::chrono::seconds(30));

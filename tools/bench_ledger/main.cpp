@@ -351,6 +351,6 @@ int main(int argc, char** argv) {
     const bool met = transfer <= 2 * bareMove &&
                      program.open.elapsed + program.everyPage.elapsed <= 2 * (bare.open.elapsed + bare.everyPage.elapsed);
     std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and every page to the end, elapsed): %s\n", runs,
-                met ? "met" : "NOT met");
+                met ? "met" : "missed");
     return 0;
 }

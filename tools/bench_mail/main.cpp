@@ -7,8 +7,10 @@
 //   (a) RelojArmarPartesPDF for every place, one after another, on one thread;
 //   (b) the e-mail dialog's general send of the same places (confirmation answered, until
 //       the dialog has closed): the same sheets rendered and each mailed;
-// each the median of the runs, and prints (b)/(a), the SMTP connections that one general send
-// opened and the messages that arrived.
+// the two in turn over the rounds, each round starting with the other, and prints each time
+// and the round-by-round (b)/(a) as minimum, median and maximum beside its target (at most
+// 1.5), the SMTP connections that one general send opened (target 1) and the messages that
+// arrived.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/demo_folder.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +46,6 @@ using namespace attendance;
 using bench::Clock;
 using bench::die;
 using bench::exec;
-using bench::median;
 using bench::seconds;
 
 namespace {
@@ -209,21 +211,21 @@ int main(int argc, char** argv) {
     ui::HeadlessSession session;
     ui::Operator op(&session.frontEnd(), std::chrono::minutes(10));
 
-    std::vector<double> a, b;
     int connections = 0, arrived = 0;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(timeSheets(places));
-        clearMaildir(maildir);
-        const int before = lines(connectionsLog);
-        b.push_back(timeGeneralSend(session, op));
-        connections = lines(connectionsLog) - before;
-        arrived = messagesIn(maildir);
-    }
-    const double ta = median(a), tb = median(b);
-    std::printf("  (a) %d sheets as PDF          %8.1f ms\n", places, ta * 1000);
-    std::printf("  (b) general send of the same  %8.1f ms  (%d messages arrived)\n", tb * 1000, arrived);
-    std::printf("  (b)/(a) = %.2f   (target at most 1.5)\n", tb / ta);
-    std::printf("  SMTP connections of one general send: %d   (target 1)\n", connections);
+    const auto times = bench::alternate(runs, {[&] { return timeSheets(places); },
+                                               [&] {
+                                                   clearMaildir(maildir);
+                                                   const int before = lines(connectionsLog);
+                                                   const double t = timeGeneralSend(session, op);
+                                                   connections = lines(connectionsLog) - before;
+                                                   arrived = messagesIn(maildir);
+                                                   return t;
+                                               }});
+    std::printf("  %d rounds, the two in turn; %d messages arrived\n", runs, arrived);
+    bench::printTimes("(a) " + std::to_string(places) + " sheets as PDF", times[0]);
+    bench::printTimes("(b) general send of the same", times[1]);
+    bench::printFigure("(b)/(a)", bench::ratios(times[1], times[0]), 1.5);
+    std::printf("  SMTP connections of one general send: %d   (target 1)%s\n", connections, connections == 1 ? "" : "  missed");
     core::appErrors().setDisplayHook(nullptr);
     if (arrived != places) die("expected " + std::to_string(places) + " messages");
     return 0;

@@ -178,8 +178,8 @@ std::pair<Result, Result> medians(int runs, const std::function<Result()>& ours,
 void compare(const char* what, const Result& ours, const Result& theirs, double limit) {
     const double ratio = ours.seconds / theirs.seconds;
     const double cpuRatio = ours.cpuSeconds / theirs.cpuSeconds;
-    std::printf("%-28s program %7.3f s  %7ld KB peak | bare %7.3f s  %7ld KB peak | ratio %.2f (limit %.1f)%s\n", what,
-                ours.seconds, ours.peakKb, theirs.seconds, theirs.peakKb, ratio, limit, ratio <= limit ? "" : "  OVER");
+    std::printf("%-28s program %7.3f s  %7ld KB peak | bare %7.3f s  %7ld KB peak | ratio %.2f (target at most %.1f)%s\n", what,
+                ours.seconds, ours.peakKb, theirs.seconds, theirs.peakKb, ratio, limit, ratio <= limit ? "" : "  missed");
     std::printf("%-28s processor time: program %7.3f s | bare %7.3f s | ratio %.2f\n", "", ours.cpuSeconds,
                 theirs.cpuSeconds, cpuRatio);
 }

@@ -420,12 +420,12 @@ int main(int argc, char** argv) {
         const double ratio = l.ratio > 0 ? l.ratio : l.value / l.against;
         met = met && ratio <= l.target;
         std::printf("%-40s %10.1f%-2s %10.1f%-2s %8.2f %8.2f %s\n", l.what, l.value, l.unit, l.against, l.unit, ratio,
-                    l.target, ratio <= l.target ? "met" : "NOT met");
+                    l.target, ratio <= l.target ? "met" : "missed");
     }
     std::printf("\na page: %d samples of %d pages (%d rows a page) on each side; ms a page sorted %.3f, in file order %.3f;\n"
                 "ratio per sample: median %.2f, quartiles %.2f to %.2f; load average %.1f before, %.1f after\n",
                 paging.samples, paging.pages, paging.rows, paging.sortedPage, paging.filePage, paging.ratio, paging.low,
                 paging.high, paging.loadBefore, paging.loadAfter);
-    std::printf("\nall targets: %s\n", met ? "met" : "NOT met");
+    std::printf("\nall targets: %s\n", met ? "met" : "missed");
     return 0;
 }

@@ -8,7 +8,11 @@
 //     the previewer answered "Print" as soon as it opens.
 // (b) A bare program lays out the same heading block, lines and footer on the same A4 pages
 //     with cairo and pango, straight into one PDF.
-// Prints (a)/(b) as the median of the runs, and the pages and rows per second of each.
+// The two run in turn over the rounds, each round starting with the other. (a) writes its page
+// files on up to four threads and (b) draws on one, so both figures are printed: the elapsed
+// time and the processor time (every thread of the process added up, what the run costs on
+// one processor), each with the round-by-round (a)/(b) as minimum, median and maximum beside
+// its target (at most 1.5), and the pages and rows per second of each.
 // (c) The page file formats compared on (a)'s pages, each page alone: a one-page PDF and a
 //     one-page SVG drawn into memory (the format's own cost); PDF files flushed to disk one by
 //     one; the report library's page files (scratch files, not flushed) one by one and on its
@@ -32,6 +36,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -255,24 +260,42 @@ int main(int argc, char** argv) {
 
     ui::HeadlessSession session;
     ui::Operator op(&session.frontEnd(), std::chrono::minutes(5));
-    std::vector<double> a, b;
+    std::vector<double> cpuA, cpuB;
     int pagesA = 0, pagesB = 0;
     std::size_t bytesA = 0, bytesB = 0;
     report::Document pages;
-    for (int run = 0; run < runs; ++run) {
-        auto start = bench::Clock::now();
-        std::tie(pagesA, bytesA) = printThroughThePreviewer(data, op, run == 0 ? &pages : nullptr);
-        a.push_back(bench::seconds(bench::Clock::now() - start));
-        start = bench::Clock::now();
-        std::tie(pagesB, bytesB) = bareCairo(data);
-        b.push_back(bench::seconds(bench::Clock::now() - start));
-    }
-    const double ma = bench::median(a), mb = bench::median(b);
-    std::printf("(a) list printer, page files, previewer, PDF: median %.3f s, %d pages (%zu bytes), %.0f pages/s, %.0f rows/s\n",
-                ma, pagesA, bytesA, pagesA / ma, static_cast<double>(rows) / ma);
-    std::printf("(b) bare cairo + pango into one PDF:          median %.3f s, %d pages (%zu bytes), %.0f pages/s, %.0f rows/s\n",
-                mb, pagesB, bytesB, pagesB / mb, static_cast<double>(rows) / mb);
-    std::printf("(a)/(b) = %.2f (target at most 1.5)\n", ma / mb);
+    bool keepPages = true;
+    const auto wall = bench::alternate(runs, {[&] {
+                                                  const double cpu = bench::processorSeconds();
+                                                  const auto start = bench::Clock::now();
+                                                  std::tie(pagesA, bytesA) =
+                                                      printThroughThePreviewer(data, op, keepPages ? &pages : nullptr);
+                                                  const double t = bench::seconds(bench::Clock::now() - start);
+                                                  cpuA.push_back(bench::processorSeconds() - cpu);
+                                                  keepPages = false;
+                                                  return t;
+                                              },
+                                              [&] {
+                                                  const double cpu = bench::processorSeconds();
+                                                  const auto start = bench::Clock::now();
+                                                  std::tie(pagesB, bytesB) = bareCairo(data);
+                                                  const double t = bench::seconds(bench::Clock::now() - start);
+                                                  cpuB.push_back(bench::processorSeconds() - cpu);
+                                                  return t;
+                                              }});
+    const double ma = bench::spread(wall[0]).median, mb = bench::spread(wall[1]).median;
+    std::printf("(a) list printer, page files, previewer, PDF: %d pages (%zu bytes), at the median %.0f pages/s, %.0f rows/s\n",
+                pagesA, bytesA, pagesA / ma, static_cast<double>(rows) / ma);
+    std::printf("(b) bare cairo + pango into one PDF:          %d pages (%zu bytes), at the median %.0f pages/s, %.0f rows/s\n",
+                pagesB, bytesB, pagesB / mb, static_cast<double>(rows) / mb);
+    std::printf("elapsed, %d rounds alternated:\n", runs);
+    bench::printTimes("(a) list printer", wall[0], 1, "s", 3);
+    bench::printTimes("(b) bare", wall[1], 1, "s", 3);
+    bench::printFigure("(a)/(b) elapsed", bench::ratios(wall[0], wall[1]), 1.5);
+    std::printf("on one processor (processor time of every thread):\n");
+    bench::printTimes("(a) list printer", cpuA, 1, "s", 3);
+    bench::printTimes("(b) bare", cpuB, 1, "s", 3);
+    bench::printFigure("(a)/(b) on one processor", bench::ratios(cpuA, cpuB), 1.5);
     const std::pair<PageOutput, const char*> outputs[] = {
         {PageOutput::PdfInMemory, "one-page PDF in memory"},
         {PageOutput::SvgInMemory, "one-page SVG in memory"},

@@ -8,7 +8,9 @@
 //   (b) the whole sheet written as PDF (RelojArmarPartesPDF, progress window included);
 //   (c) a bare program that draws the same texts, lines and boxes at the same positions with
 //       cairo and pango into a PDF file;
-// each the median of N runs, and prints (b)/(c), (a)/(c) and the statement's query plan.
+// the four in turn over N rounds, each round starting with the next, and prints each time and
+// the round-by-round (b)/(c) and (a)/(c) as minimum, median and maximum beside their targets
+// (at most 1.2 and at most 0.05), and the statement's query plan.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -40,6 +42,7 @@
 #include "platform/data/sqlite_functions.h"
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/demo_folder.h"
 #include "tools/bench_support/measure.h"
 #include "tools/bench_support/page_drawer.h"
@@ -58,7 +61,6 @@ const core::Date kDate = core::makeDate(3, 5, 2011);
 
 using bench::die;
 using bench::exec;
-using bench::median;
 using bench::seconds;
 
 // The place, its staff and the punches, written straight into the personnel database.
@@ -282,23 +284,22 @@ int main(int argc, char** argv) {
     const fs::path sheetPdf = folder / "c" / "pdf" / ("parte0" + std::to_string(kPlace) + ".pdf");
     const fs::path barePdf = folder / "bare.pdf";
     const fs::path emptyPdf = folder / "c" / "pdf" / ("parte0" + std::to_string(kEmptyPlace) + ".pdf");
-    std::vector<double> a, b, c, e;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(timeStatement(nullptr));
-        b.push_back(timeSheet(sheetPdf));
-        c.push_back(timeBare(bands, barePdf));
-        e.push_back(timeSheet(emptyPdf, kEmptyPlace));
-    }
-    const double ta = median(a), tb = median(b), tc = median(c), te = median(e);
+    const auto times = bench::alternate(runs, {[] { return timeStatement(nullptr); },
+                                               [&] { return timeSheet(sheetPdf); },
+                                               [&] { return timeBare(bands, barePdf); },
+                                               [&] { return timeSheet(emptyPdf, kEmptyPlace); }});
+    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &e = times[3];
     std::printf("  statement rows: %zu; sheet lines and separators: %zu\n", rows.size(), bands.size());
-    std::printf("  (a) statement alone      %8.2f ms\n", ta * 1000);
-    std::printf("  (b) whole sheet as PDF   %8.2f ms  (%s, %lld bytes)\n", tb * 1000, sheetPdf.c_str(),
-                static_cast<long long>(fs::file_size(sheetPdf)));
-    std::printf("      a place without staff %8.2f ms  (thread, tables, windows, one page written)\n", te * 1000);
-    std::printf("  (c) bare cairo and pango %8.2f ms  (%s, %lld bytes)\n", tc * 1000, barePdf.c_str(),
-                static_cast<long long>(fs::file_size(barePdf)));
-    std::printf("  (b)/(c) = %.2f   (target at most 1.5)\n", tb / tc);
-    std::printf("  (a)/(c) = %.3f  (target at most 0.1)\n", ta / tc);
+    std::printf("  %d rounds, the four in turn, each round starting with the next:\n", runs);
+    bench::printTimes("(a) statement alone", a);
+    bench::printTimes("(b) whole sheet as PDF", b);
+    std::printf("      %s, %lld bytes\n", sheetPdf.c_str(), static_cast<long long>(fs::file_size(sheetPdf)));
+    bench::printTimes("    a place without staff", e);
+    std::printf("      thread, tables, windows, one page written\n");
+    bench::printTimes("(c) bare cairo and pango", c);
+    std::printf("      %s, %lld bytes\n", barePdf.c_str(), static_cast<long long>(fs::file_size(barePdf)));
+    bench::printFigure("(b)/(c) sheet against bare", bench::ratios(b, c), 1.2);
+    bench::printFigure("(a)/(c) statement's share", bench::ratios(a, c), 0.05, 3);
     printPlan(folder / "db" / "personal.sqlite");
     core::appErrors().setDisplayHook(nullptr);
     return 0;

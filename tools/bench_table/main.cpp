@@ -1,4 +1,4 @@
-// bench_table [FOLDER] [--fetches N] [--inserts N]
+// bench_table [FOLDER] [--fetches N] [--inserts N] [--rounds N]
 //
 // The cost of the table layer against bare prepared SQLite statements doing the same work:
 //   1. keyed fetches of TARJETA by TAR:IX_Reloj_Tarjeta through its file manager, against a
@@ -6,7 +6,10 @@
 //   2. inserts into HISRELOJ through its file manager (auto-numbered, nine keys) in
 //      transactions of 1,000 rows, against prepared INSERTs of the same rows into a table with
 //      the same schema and indexes, in transactions of 1,000.
-// Prints both times and their ratios (table layer / bare). FOLDER (default: a new folder
+// The two sides of each run in turn over the rounds, each round starting with the other; each
+// insert round starts from an empty table on both sides. Prints the times and the
+// round-by-round ratios (table layer / bare) as minimum, median and maximum, the insert's
+// beside its target (at most 1.1). FOLDER (default: a new folder
 // under the system's temporary folder) receives the settings file and the databases.
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -26,6 +29,7 @@
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/measure.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +85,10 @@ std::vector<PunchRow> punchRows(int n) {
 int main(int argc, char** argv) {
     int fetches = 200000;
     int inserts = 100000;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_table", {{"--fetches", &fetches}, {"--inserts", &inserts}});
+    int rounds = 5;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_table",
+                                                   {{"--fetches", &fetches}, {"--inserts", &inserts}, {"--rounds", &rounds}});
+    if (rounds < 1) rounds = 1;
     fs::create_directories(folder / "db");
     fs::create_directories(folder / "bare");
     for (const char* f : {"personal.sqlite", "personal.sqlite-wal", "personal.sqlite-shm"}) fs::remove(folder / "db" / f);
@@ -111,18 +118,6 @@ int main(int argc, char** argv) {
         }
         tx.commit();
     }
-    long long sum = 0;
-    auto t0 = Clock::now();
-    for (int i = 0; i < fetches; ++i) {
-        const int card = (i * 7919) % kCards;
-        data::Record& r = d.tarjeta.record();
-        r.setInteger(TAR::TAR_Reloj, card % 5 + 1);
-        r.setInteger(TAR::TAR_Codigo, card);
-        if (tar.tryFetch(TAR::IX_Reloj_Tarjeta) != data::Level::Benign) die("card not found");
-        sum += r.integer(TAR::TAR_Legajo);
-    }
-    const double managerFetch = seconds(Clock::now() - t0);
-
     sqlite3* bare = bench::openBare(folder / "db" / "personal.sqlite");
     // The key is optional (a clock and code of 0 are no card), so its index is partial: the
     // look-up names the index's condition to use it, as the driver does.
@@ -130,21 +125,38 @@ int main(int argc, char** argv) {
                                 "SELECT TAR_Legajo, TAR_Reloj, TAR_Codigo, TAR_OBSERVACIONES FROM TARJETA "
                                 "WHERE TAR_Reloj = ?1 AND TAR_Codigo = ?2 "
                                 "AND NOT (COALESCE(TAR_Reloj, 0) IN (0) AND COALESCE(TAR_Codigo, 0) IN (0))");
-    long long bareSum = 0;
+    long long sum = 0, bareSum = 0;
+    auto managerFetch = [&] {
+        sum = 0;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < fetches; ++i) {
+            const int card = (i * 7919) % kCards;
+            data::Record& r = d.tarjeta.record();
+            r.setInteger(TAR::TAR_Reloj, card % 5 + 1);
+            r.setInteger(TAR::TAR_Codigo, card);
+            if (tar.tryFetch(TAR::IX_Reloj_Tarjeta) != data::Level::Benign) die("card not found");
+            sum += r.integer(TAR::TAR_Legajo);
+        }
+        return seconds(Clock::now() - t0);
+    };
     std::string remark;
-    t0 = Clock::now();
-    for (int i = 0; i < fetches; ++i) {
-        const int card = (i * 7919) % kCards;
-        sqlite3_bind_int(sel, 1, card % 5 + 1);
-        sqlite3_bind_int(sel, 2, card);
-        if (sqlite3_step(sel) != SQLITE_ROW) die("bare: card not found");
-        bareSum += sqlite3_column_int(sel, 0);
-        (void)sqlite3_column_int(sel, 1);
-        (void)sqlite3_column_int(sel, 2);
-        remark.assign(reinterpret_cast<const char*>(sqlite3_column_text(sel, 3)));
-        sqlite3_reset(sel);
-    }
-    const double bareFetch = seconds(Clock::now() - t0);
+    auto bareFetch = [&] {
+        bareSum = 0;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < fetches; ++i) {
+            const int card = (i * 7919) % kCards;
+            sqlite3_bind_int(sel, 1, card % 5 + 1);
+            sqlite3_bind_int(sel, 2, card);
+            if (sqlite3_step(sel) != SQLITE_ROW) die("bare: card not found");
+            bareSum += sqlite3_column_int(sel, 0);
+            (void)sqlite3_column_int(sel, 1);
+            (void)sqlite3_column_int(sel, 2);
+            remark.assign(reinterpret_cast<const char*>(sqlite3_column_text(sel, 3)));
+            sqlite3_reset(sel);
+        }
+        return seconds(Clock::now() - t0);
+    };
+    const auto fetchTimes = bench::alternate(rounds, {managerFetch, bareFetch});
     if (sum != bareSum) die("the two look-ups read different rows");
     sqlite3_finalize(sel);
 
@@ -155,27 +167,6 @@ int main(int argc, char** argv) {
     if (his.open() != data::Level::Benign) die("cannot open HISRELOJ");
     const std::vector<PunchRow> rows = punchRows(inserts);
     constexpr int kBatch = 1000;
-
-    t0 = Clock::now();
-    for (int i = 0; i < inserts; i += kBatch) {
-        data::Transaction tx(his);
-        for (int j = i; j < i + kBatch && j < inserts; ++j) {
-            const PunchRow& p = rows[static_cast<std::size_t>(j)];
-            data::Record& r = d.hisreloj.record();
-            r.clear();
-            r.setInteger(HIS::HIS_Reloj, p.clock);
-            r.setInteger(HIS::HIS_Tarjeta, p.card);
-            r.setText(HIS::HIS_Fecha, p.date);
-            r.setText(HIS::HIS_Hora, p.time);
-            r.setInteger(HIS::HIS_Legajo, p.legajo);
-            r.setInteger(HIS::HIS_FECHA_DATE_DATE, p.day);
-            r.setInteger(HIS::HIS_FECHA_DATE_TIME, p.at);
-            if (his.tryInsert() != data::Level::Benign) die("insert " + std::to_string(j) + " refused");
-        }
-        if (tx.commit() != data::Level::Benign) die("commit refused");
-    }
-    const double managerInsert = seconds(Clock::now() - t0);
-    if (hisTable.records() != inserts) die("HISRELOJ does not hold every row");
 
     // The same table and indexes in a database of its own.
     sqlite3* target = bench::openBare(folder / "bare" / "bare.sqlite");
@@ -194,33 +185,65 @@ int main(int argc, char** argv) {
     sqlite3_stmt* ins = prepare(target,
                                 "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
                                 "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, ?2, ?3, ?4, ?5, '', '', ?6, ?7)");
-    t0 = Clock::now();
-    for (int i = 0; i < inserts; i += kBatch) {
-        exec(target, "BEGIN");
-        for (int j = i; j < i + kBatch && j < inserts; ++j) {
-            const PunchRow& p = rows[static_cast<std::size_t>(j)];
-            sqlite3_bind_int(ins, 1, j + 1);
-            sqlite3_bind_int(ins, 2, p.clock);
-            sqlite3_bind_int(ins, 3, p.card);
-            sqlite3_bind_text(ins, 4, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
-            sqlite3_bind_text(ins, 5, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
-            sqlite3_bind_int(ins, 6, p.legajo);
-            sqlite3_bind_text(ins, 7, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
-            if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("bare insert: ") + sqlite3_errmsg(target));
-            sqlite3_reset(ins);
+    // Each round starts from an empty table on both sides: emptied outside the clock.
+    auto managerInsert = [&] {
+        exec(bare, "DELETE FROM HISRELOJ");
+        const auto t0 = Clock::now();
+        for (int i = 0; i < inserts; i += kBatch) {
+            data::Transaction tx(his);
+            for (int j = i; j < i + kBatch && j < inserts; ++j) {
+                const PunchRow& p = rows[static_cast<std::size_t>(j)];
+                data::Record& r = d.hisreloj.record();
+                r.clear();
+                r.setInteger(HIS::HIS_Reloj, p.clock);
+                r.setInteger(HIS::HIS_Tarjeta, p.card);
+                r.setText(HIS::HIS_Fecha, p.date);
+                r.setText(HIS::HIS_Hora, p.time);
+                r.setInteger(HIS::HIS_Legajo, p.legajo);
+                r.setInteger(HIS::HIS_FECHA_DATE_DATE, p.day);
+                r.setInteger(HIS::HIS_FECHA_DATE_TIME, p.at);
+                if (his.tryInsert() != data::Level::Benign) die("insert " + std::to_string(j) + " refused");
+            }
+            if (tx.commit() != data::Level::Benign) die("commit refused");
         }
-        exec(target, "COMMIT");
-    }
-    const double bareInsert = seconds(Clock::now() - t0);
+        const double t = seconds(Clock::now() - t0);
+        if (hisTable.records() != inserts) die("HISRELOJ does not hold every row");
+        return t;
+    };
+    auto bareInsert = [&] {
+        exec(target, "DELETE FROM HISRELOJ");
+        const auto t0 = Clock::now();
+        for (int i = 0; i < inserts; i += kBatch) {
+            exec(target, "BEGIN");
+            for (int j = i; j < i + kBatch && j < inserts; ++j) {
+                const PunchRow& p = rows[static_cast<std::size_t>(j)];
+                sqlite3_bind_int(ins, 1, j + 1);
+                sqlite3_bind_int(ins, 2, p.clock);
+                sqlite3_bind_int(ins, 3, p.card);
+                sqlite3_bind_text(ins, 4, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
+                sqlite3_bind_text(ins, 5, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
+                sqlite3_bind_int(ins, 6, p.legajo);
+                sqlite3_bind_text(ins, 7, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
+                if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("bare insert: ") + sqlite3_errmsg(target));
+                sqlite3_reset(ins);
+            }
+            exec(target, "COMMIT");
+        }
+        return seconds(Clock::now() - t0);
+    };
+    const auto insertTimes = bench::alternate(rounds, {managerInsert, bareInsert});
     sqlite3_finalize(ins);
     sqlite3_close(target);
     sqlite3_close(bare);
 
-    std::printf("keyed fetch of TARJETA by TAR:IX_Reloj_Tarjeta, %d look-ups:\n", fetches);
-    std::printf("  file manager %.3f s, bare statement %.3f s, ratio %.2f\n", managerFetch, bareFetch,
-                managerFetch / bareFetch);
-    std::printf("%d inserts into HISRELOJ (auto-numbered, nine keys) in transactions of %d:\n", inserts, kBatch);
-    std::printf("  file manager %.3f s, bare statement %.3f s, ratio %.2f\n", managerInsert, bareInsert,
-                managerInsert / bareInsert);
+    std::printf("keyed fetch of TARJETA by TAR:IX_Reloj_Tarjeta, %d look-ups, %d rounds alternated:\n", fetches, rounds);
+    bench::printTimes("file manager", fetchTimes[0], 1, "s", 3);
+    bench::printTimes("bare statement", fetchTimes[1], 1, "s", 3);
+    bench::printUntargeted("file manager / bare", bench::ratios(fetchTimes[0], fetchTimes[1]));
+    std::printf("%d inserts into HISRELOJ (auto-numbered, nine keys) in transactions of %d, %d rounds alternated:\n",
+                inserts, kBatch, rounds);
+    bench::printTimes("file manager", insertTimes[0], 1, "s", 3);
+    bench::printTimes("bare statement", insertTimes[1], 1, "s", 3);
+    bench::printFigure("file manager / bare", bench::ratios(insertTimes[0], insertTimes[1]), 1.1);
     return 0;
 }
