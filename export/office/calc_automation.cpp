@@ -10,6 +10,7 @@
 
 #include "platform/automation/files.h"
 #include "platform/automation/office.h"
+#include "platform/core/file_url.h"
 #include "platform/core/temp_folder.h"
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
@@ -44,24 +45,6 @@ double realOfValue(const core::Value& v) {
     char* end = nullptr;
     const double d = std::strtod(s.c_str(), &end);
     return end && *end == '\0' ? d : 0;
-}
-
-// A file URL: the path's bytes in UTF-8, every byte outside the unreserved set and "/" as %XX.
-std::string fileUrl(const fs::path& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path.string()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
 }
 
 // What the operator reads when a store fails: the file as the program names it (a name chosen
@@ -340,7 +323,7 @@ int CalcAutomation::StoreAsUrl(std::string_view path, bool overwrite) {
     properties.lVal = BuildPropertyArray();
     ClearNamedArguments(false);
     if (CC) CC->failureText = storeFailure(path, "");
-    int status = call(IDOCUMENT, "storeAsURL", {arg(fileUrl(officeFile), VT_BSTR), properties});
+    int status = call(IDOCUMENT, "storeAsURL", {arg(core::fileUrl(officeFile), VT_BSTR), properties});
     if (CC) CC->failureText.clear();
     if (status == 0) {
         std::string failure;
@@ -356,7 +339,7 @@ std::string CalcAutomation::PathToUrl(std::string_view path, bool) const {
     fs::path host;
     std::string error;
     if (!hostPathOf(path, host, error)) return {};
-    return fileUrl(host);
+    return core::fileUrl(host);
 }
 
 std::string CalcAutomation::ForceExtension(std::string_view name, std::string_view extension) {

@@ -9,6 +9,7 @@
 #include "export/writers/writers.h"
 #include "platform/core/datetime.h"
 #include "platform/core/dospath.h"
+#include "platform/core/file_url.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 
@@ -62,18 +63,7 @@ bool hasNonBlank(std::string_view text) { return !core::clip(text).empty(); }
 std::string logoAddress(std::string_view stored) {
     const core::ResolvedPath resolved = core::resolvePath(core::clip(stored));
     if (!resolved.ok()) return std::string(core::clip(stored));
-    std::string url = "file://";
-    for (unsigned char ch : resolved.path.string()) {
-        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            url += static_cast<char>(ch);
-        } else {
-            static const char* hex = "0123456789ABCDEF";
-            url += '%';
-            url += hex[ch >> 4];
-            url += hex[ch & 15];
-        }
-    }
-    return url;
+    return core::fileUrl(resolved.path);
 }
 
 std::string footerLine(std::string_view lenguaje) {

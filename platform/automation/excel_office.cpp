@@ -7,6 +7,7 @@
 
 #include "platform/automation/office.h"
 #include "platform/automation/palette.h"
+#include "platform/core/file_url.h"
 
 namespace automation::excel {
 namespace {
@@ -47,23 +48,6 @@ ObjectPtr objectOf(const Value& v) {
         if (!s_.ok()) return s_;  \
     } while (0)
 
-std::string fileUrl(const fs::path& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path.string()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
-}
-
 // A property value structure of the office ("Hidden" = true).
 Status property(const ObjectPtr& manager, std::string_view name, Value value, Value& out) {
     Value made;
@@ -88,7 +72,7 @@ public:
         args->items.push_back(hidden);
         Value doc;
         TRY(call(objectOf(desktop), "loadComponentFromURL",
-                 {fileUrl(file), std::string("_blank"), std::int64_t{0}, ValueListPtr(args)}, &doc));
+                 {core::fileUrl(file), std::string("_blank"), std::int64_t{0}, ValueListPtr(args)}, &doc));
         document_ = objectOf(doc);
         if (!document_) return failure(kMemberFailed, "la oficina no abri\xF3 " + file.string());
         return {};
@@ -297,7 +281,7 @@ Status writeValues(const Sheet& sheet, const ObjectPtr& target) {
 Status insertPicture(OfficeDocument& doc, const ObjectPtr& sheet, const Picture& picture) {
     Value provider, url, graphic, shape, page, cell, position, size;
     TRY(call(doc.manager(), "createInstance", {std::string("com.sun.star.graphic.GraphicProvider")}, &provider));
-    TRY(property(doc.manager(), "URL", fileUrl(picture.source), url));
+    TRY(property(doc.manager(), "URL", core::fileUrl(picture.source), url));
     auto args = std::make_shared<ValueList>();
     args->items.push_back(url);
     TRY(call(objectOf(provider), "queryGraphic", {ValueListPtr(args)}, &graphic));
@@ -415,7 +399,7 @@ Status writeIntoWorkbook(const Workbook& wb, const fs::path& source, const fs::p
     TRY(property(doc.manager(), "Overwrite", true, overwrite));
     auto args = std::make_shared<ValueList>();
     args->items = {filter, overwrite};
-    TRY(call(doc.document(), "storeToURL", {fileUrl(target), ValueListPtr(args)}));
+    TRY(call(doc.document(), "storeToURL", {core::fileUrl(target), ValueListPtr(args)}));
     return {};
 }
 

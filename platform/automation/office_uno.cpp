@@ -49,6 +49,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
+#include "platform/core/file_url.h"
 #include "platform/core/program_end.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/core/sigpipe.h"
@@ -325,21 +326,6 @@ void endOfficeLocked(Connection& c) {
 
 void endAtExit() { endOffice(); }
 
-// A file URL of a host path, every byte outside the unreserved ones percent-encoded.
-std::string fileUrlOf(const fs::path& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char ch : path.native()) {
-        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') url.push_back(static_cast<char>(ch));
-        else {
-            url.push_back('%');
-            url.push_back(hex[ch >> 4]);
-            url.push_back(hex[ch & 15]);
-        }
-    }
-    return url;
-}
-
 Status startOfficeLocked(Connection& c, const std::string& program, std::string& address) {
     ++c.starts;
     const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(c.starts);
@@ -375,7 +361,7 @@ Status startOfficeLocked(Connection& c, const std::string& program, std::string&
                                      "--nodefault",
                                      "--nolockcheck",
                                      "--nologo",
-                                     "-env:UserInstallation=" + fileUrlOf(c.profile / "profile"),
+                                     "-env:UserInstallation=" + core::fileUrl(c.profile / "profile"),
                                      "--accept=pipe,name=" + c.pipe + ";urp;StarOffice.ComponentContext"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
