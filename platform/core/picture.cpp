@@ -1,5 +1,6 @@
 #include "platform/core/picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -939,6 +940,31 @@ void appendFormatted(std::string& out, const PictureValue& value, const Picture&
 std::string format(const PictureValue& value, const Picture& picture) {
     std::string out;
     appendFormatted(out, value, picture);
+    return out;
+}
+
+std::optional<std::string> widestText(const Picture& picture) {
+    std::string out;
+    switch (picture.kind) {
+        case PictureKind::Text: return std::nullopt;
+        case PictureKind::Number: return std::string(static_cast<std::size_t>(std::max(picture.size, 1)), '0');
+        case PictureKind::Date: {
+            // Two-digit day and month and a four-digit year: every field at its widest.
+            Picture whole = picture;
+            whole.blankWhenZero = false;
+            out = format(PictureValue{std::int64_t{makeDate(12, 28, 2088)}}, whole);
+            break;
+        }
+        case PictureKind::Time: {
+            Picture whole = picture;
+            whole.blankWhenZero = false;
+            out = format(PictureValue{std::int64_t{makeTime(23, 59, 59)}}, whole);
+            break;
+        }
+        case PictureKind::Pattern: out = picture.pattern; break;
+    }
+    for (char& c : out)
+        if ((c >= '1' && c <= '9') || (picture.kind == PictureKind::Pattern && (c == '#' || c == '<'))) c = '0';
     return out;
 }
 

@@ -84,6 +84,12 @@ std::string format(const PictureValue& value, const Picture& picture);
 // that format many values (a list export formats every cell).
 void appendFormatted(std::string& out, const PictureValue& value, const Picture& picture);
 
+// The room a value of `picture` takes: a text as long as its widest value, each of its digit
+// places written "0" (a number's every place, a date's and a time's fields, a pattern's digits)
+// and its separators as they are. Nothing for a text picture, whose values are as wide as they
+// are.
+std::optional<std::string> widestText(const Picture& picture);
+
 // Reads `text` back through `picture`: number pictures return int64 when they have no places
 // and double otherwise, dates and times int64, texts and patterns the text (patterns: the
 // digits only). A text that does not read as the picture's kind gives 0 (or empty text).

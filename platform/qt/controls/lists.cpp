@@ -2,9 +2,11 @@
 // the row to the model; the selection and the rows come back from the model. Header clicks
 // (with Ctrl or Shift), column widths the operator drags and right clicks go to the model as
 // well. A list its program pages holds only the rows shown: its scroll bar is the program's,
-// with the thumb where the program puts it; arrows, trough and drags go to the model. Column
-// groups get a second header row above their columns.
+// with the thumb where the program puts it; arrows, trough, drags and the mouse wheel go to the
+// model. Column groups get a second header row above their columns. A column is never narrower
+// than its picture's widest value, and a cell shows its text without the blanks that pad it.
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QRect>
 #include <QHeaderView>
 #include <QPainter>
@@ -12,10 +14,16 @@
 #include <QSignalBlocker>
 #include <QStyleOptionHeader>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
 #include "platform/qt/controls/families.h"
 #include "platform/qt/qt_support.h"
 #include "platform/ui/keys.h"
@@ -105,6 +113,9 @@ public:
     }
 
     QScrollBar* thumb() const { return thumb_; }
+    bool paged() const { return paged_; }
+    // Rows the wheel asks for in a list its program pages: negative up, positive down.
+    std::function<void(int rows)> onWheel;
 
     void setPaged(bool on) {
         if (on == paged_) return;
@@ -115,6 +126,20 @@ public:
     }
 
 protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (!paged_) {
+            QTreeWidget::wheelEvent(e);
+            return;
+        }
+        // The rows shown are the program's page: the wheel asks it for the rows, as many per
+        // notch as the desktop's setting, a fine-grained wheel adding its steps up.
+        wheel_ += e->angleDelta().y();
+        const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+        wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+        if (notches && onWheel) onWheel(-notches * QApplication::wheelScrollLines());
+        e->accept();
+    }
+
     void updateGeometries() override {
         QTreeWidget::updateGeometries();
         QMargins m = viewportMargins();
@@ -132,6 +157,7 @@ protected:
 private:
     QScrollBar* thumb_;
     bool paged_ = false;
+    int wheel_ = 0;
 };
 
 int modifiersNow() {
@@ -176,14 +202,26 @@ QWidget* createList(const ui::ControlView& c, RenderHost& host) {
         QTreeWidgetItem* it = t->itemAt(at);
         host.picked(ui::InputKind::RightClick, number, it ? t->indexOfTopLevelItem(it) + 1 : 0);
     });
+    auto rows = [&host, number](int n) {
+        for (int i = 0; i < std::abs(n); ++i) host.picked(ui::InputKind::Scroll, number, n < 0 ? -1 : 1);
+    };
+    t->onWheel = rows;
     QScrollBar* thumb = t->thumb();
-    QObject::connect(thumb, &QScrollBar::actionTriggered, host.receiver(), [&host, number, thumb](int action) {
+    QObject::connect(thumb, &QScrollBar::actionTriggered, host.receiver(), [&host, number, thumb, rows](int action) {
         int step = 0;
         switch (action) {
             case QAbstractSlider::SliderSingleStepSub: step = -1; break;
             case QAbstractSlider::SliderSingleStepAdd: step = 1; break;
             case QAbstractSlider::SliderPageStepSub: step = -2; break;
             case QAbstractSlider::SliderPageStepAdd: step = 2; break;
+            case QAbstractSlider::SliderMove: {
+                // The wheel over the bar (a drag goes when the thumb is let go).
+                if (thumb->isSliderDown()) return;
+                const int moved = thumb->sliderPosition() - thumb->value();
+                thumb->setSliderPosition(thumb->value());
+                rows(moved);
+                return;
+            }
             default: return;
         }
         // The program moves the thumb; until then it stays where it was.
@@ -193,6 +231,20 @@ QWidget* createList(const ui::ControlView& c, RenderHost& host) {
     QObject::connect(thumb, &QScrollBar::sliderReleased, host.receiver(),
                      [&host, number, thumb] { host.picked(ui::InputKind::Thumb, number, thumb->sliderPosition()); });
     return t;
+}
+
+// The narrowest a column may be: its picture's widest value and the cell's margins (with the
+// row's icon in the first column); 0 for a text picture.
+int columnFloor(const QTreeWidget* t, const ui::ControlView& c, std::size_t column) {
+    const auto picture = core::parsePicture(c.columns[column].picture);
+    if (!picture) return 0;
+    const auto widest = core::widestText(*picture);
+    if (!widest) return 0;
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    // The delegate lays the text out at its fractional width.
+    int floor = static_cast<int>(std::ceil(QFontMetricsF(t->font()).horizontalAdvance(toQt(*widest)))) + 2 * margin + 1;
+    if (column == 0 && c.iconField > 0) floor += t->iconSize().width() + 2 * margin;
+    return floor;
 }
 
 void applyColumns(QTreeWidget* t, const ui::ControlView& c, const Units& units) {
@@ -205,7 +257,8 @@ void applyColumns(QTreeWidget* t, const ui::ControlView& c, const Units& units) 
     if (!c.columns.empty()) t->setHeaderLabels(headers);
     for (std::size_t i = 0; i < c.columns.size(); ++i) {
         const ui::ListColumn& col = c.columns[i];
-        if (col.width > 0) t->setColumnWidth(static_cast<int>(i), units.px(col.width));
+        const int floor = columnFloor(t, c, i);
+        if (col.width > 0 || floor > 0) t->setColumnWidth(static_cast<int>(i), std::max(units.px(col.width), floor));
         t->headerItem()->setTextAlignment(static_cast<int>(i), alignmentOf(col.headerAlign.value_or(col.align)));
         t->header()->setSectionResizeMode(static_cast<int>(i), col.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
@@ -219,7 +272,9 @@ void applyRows(QTreeWidget* t, const ui::ControlView& c) {
         const auto& r = c.rows[n];
         auto* it = new QTreeWidgetItem;
         for (std::size_t i = 0; i < r.size(); ++i) {
-            it->setText(static_cast<int>(i), toQt(r[i]));
+            // The blanks that pad a value are no text of it: a narrow column never ends in "..."
+            // for them.
+            it->setText(static_cast<int>(i), toQt(std::string(core::clip(r[i]))));
             if (i < c.columns.size()) it->setTextAlignment(static_cast<int>(i), alignmentOf(c.columns[i].align));
         }
         // The row's icon, by the number its row field holds.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "platform/core/errors.h"
@@ -143,6 +145,12 @@ struct BrowseManager::Impl {
     // Thumb limits of the current order (its first and last row's locator values).
     double low = 0, high = 0;
     std::string headerLocatorText;  // the entry locator's text while a header order holds
+    // An order without a value to measure its rows by (the file's own order): the thumb
+    // stands by counting, at the rank of the selected row among the rows of the table. The
+    // rank of the page's first row follows the paging (0: not known); the count is the
+    // table's, taken when the list is read again and at its end.
+    std::int64_t firstRank = 0;
+    std::int64_t counted = 0;
 };
 
 BrowseManager::BrowseManager(WindowManager& manager, const ControlKey& list, data::View& view)
@@ -456,6 +464,7 @@ void BrowseManager::resetFromStart() {
     BrowseCursor cur = cursorOf(&m, view_);
     cur.top();
     m.page = cur.many(true, pageSize(window_, list_, fullyLoaded_));
+    m.firstRank = 1;
     show(m.page.empty() ? 0 : 1);
 }
 
@@ -480,6 +489,7 @@ void BrowseManager::rebuildIndex() {
     if (m.reload) m.reload();
     if (m.header.empty()) {
         limits();
+        if (byCount()) countRows();
         return;
     }
     const std::vector<ListColumn> cols = window_.control(list_).columns();
@@ -595,9 +605,19 @@ void BrowseManager::fillAround(const std::string& position, int line) {
         cur.at(fwd.front());
         back = cur.many(false, n - total);
     }
+    // Where the row stood on the old page tells the new page's rank without counting.
+    std::int64_t oldLine = 0;
+    if (byCount() && m.firstRank)
+        for (std::size_t i = 0; i < m.page.size(); ++i)
+            if (m.page[i].position == position) oldLine = static_cast<std::int64_t>(i) + 1;
+    const std::int64_t oldFirst = m.firstRank;
     m.page.assign(back.rbegin(), back.rend());
     const int sel = fwd.empty() ? static_cast<int>(m.page.size()) : static_cast<int>(m.page.size()) + 1;
     m.page.insert(m.page.end(), fwd.begin(), fwd.end());
+    if (byCount()) {
+        if (oldLine && !fwd.empty()) m.firstRank = std::max<std::int64_t>(1, oldFirst + oldLine - sel);
+        else rankFirstRow();
+    }
     show(sel);
 }
 
@@ -642,12 +662,14 @@ void BrowseManager::updateThumb() {
     if (m.index) {
         v = static_cast<double>(r.rank);
         m.low = 1;
+    } else if (byCount()) {
+        m.firstRank = std::max<std::int64_t>(1, m.firstRank);
+        m.counted = std::max(m.counted, m.firstRank + static_cast<std::int64_t>(m.page.size()) - 1);
+        m.low = 1;
+        m.high = static_cast<double>(m.counted);
+        v = static_cast<double>(m.firstRank + sel - 1);
     } else {
         const int field = locatorField();
-        if (!field) {
-            l.thumb(-1);
-            return;
-        }
         const SortOrder& o = m.orders[static_cast<std::size_t>(order_ - 1)];
         // The row's own value, as the queue holds it when the field is listed, else the buffer.
         data::Record& rec = view_.primary().record();
@@ -656,6 +678,62 @@ void BrowseManager::updateThumb() {
     const double span = m.high - m.low;
     const int pos = span <= 0 ? 0 : static_cast<int>(std::clamp((v - m.low) * 100.0 / span, 0.0, 100.0));
     l.thumb(pos);
+}
+
+bool BrowseManager::byCount() const { return !impl_->index && order_ >= 1 && locatorField() == 0; }
+
+void BrowseManager::countRows() {
+    const std::int64_t n = view_.primary().table().records();
+    impl_->counted = std::max<std::int64_t>(0, n);
+}
+
+void BrowseManager::rankFirstRow() {
+    // Counted from the page back to the first row: only where the page's place is not known
+    // from the paging that led to it.
+    Impl& m = *impl_;
+    m.firstRank = 1;
+    if (m.page.empty() || view_.resetTo(m.page.front().position) != 0) return;
+    while (view_.previous() == 0) ++m.firstRank;
+}
+
+void BrowseManager::dragByCount(int position) {
+    // The row at that share of the count, walked to from the nearest of the first row, the
+    // last row and the page.
+    Impl& m = *impl_;
+    countRows();
+    if (m.counted <= 0) return;
+    const std::int64_t target = std::clamp<std::int64_t>(1 + (m.counted - 1) * position / 100, 1, m.counted);
+    const std::int64_t fromTop = target - 1;
+    const std::int64_t fromEnd = m.counted - target;
+    const std::int64_t fromPage = m.firstRank && !m.page.empty() ? std::abs(target - m.firstRank)
+                                                                : std::numeric_limits<std::int64_t>::max();
+    std::int64_t steps = 0;
+    bool forward = true;
+    int rc = 0;
+    if (fromPage <= fromTop && fromPage <= fromEnd) {
+        rc = view_.resetTo(m.page.front().position);
+        forward = target >= m.firstRank;
+        // Forward, the first read is the page's first row itself.
+        steps = forward ? target - m.firstRank + 1 : m.firstRank - target;
+    } else if (fromTop <= fromEnd) {
+        rc = view_.reset();
+        steps = target;
+    } else {
+        rc = view_.resetEnd();
+        forward = false;
+        steps = fromEnd + 1;
+    }
+    if (rc != 0) return;
+    std::string found;
+    for (std::int64_t i = 0; i < steps; ++i) {
+        if ((forward ? view_.next() : view_.previous()) != 0) break;
+        found = view_.position();
+    }
+    if (found.empty()) {
+        scroll(forward ? EventKind::ScrollBottom : EventKind::ScrollTop);
+        return;
+    }
+    locateRank(target, found);
 }
 
 void BrowseManager::snapshotResets() {
@@ -744,6 +822,7 @@ void BrowseManager::locateRank(std::int64_t rank, const std::string& position) {
     m.page.assign(back.rbegin(), back.rend());
     const int sel = static_cast<int>(m.page.size()) + 1;
     m.page.insert(m.page.end(), fwd.begin(), fwd.end());
+    if (!m.index && row.rank) m.firstRank = std::max<std::int64_t>(1, row.rank - static_cast<std::int64_t>(back.size()));
     show(sel);
 }
 
@@ -885,6 +964,7 @@ void BrowseManager::scroll(EventKind kind) {
         case EventKind::ScrollTop: {
             cur.top();
             m.page = cur.many(true, n);
+            m.firstRank = 1;
             show(m.page.empty() ? 0 : 1);
             return;
         }
@@ -892,6 +972,10 @@ void BrowseManager::scroll(EventKind kind) {
             cur.bottom();
             std::vector<Impl::Row> back = cur.many(false, n);
             m.page.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
+            if (byCount()) {
+                countRows();
+                m.firstRank = std::max<std::int64_t>(1, m.counted - static_cast<std::int64_t>(m.page.size()) + 1);
+            }
             show(static_cast<int>(m.page.size()));
             return;
         }
@@ -904,9 +988,15 @@ void BrowseManager::scroll(EventKind kind) {
             if (!cur.read(true, skip)) return;
             std::vector<Impl::Row> more = cur.many(true, one ? 1 : n);
             if (more.empty()) {
+                // The page ends with the last row: that is the count.
+                if (m.firstRank) m.counted = m.firstRank + rows - 1;
                 select(rows);
                 return;
             }
+            // The rows that leave the page at its top.
+            const std::int64_t gone =
+                std::max<std::int64_t>(0, static_cast<std::int64_t>(rows) + static_cast<std::int64_t>(more.size()) - n);
+            if (m.firstRank) m.firstRank += gone;
             if (static_cast<int>(more.size()) >= n) {
                 // A whole page of new rows: the old page goes, rows and all.
                 more.erase(more.begin(), more.begin() + (static_cast<int>(more.size()) - n));
@@ -928,11 +1018,16 @@ void BrowseManager::scroll(EventKind kind) {
             if (m.page.empty()) return;
             const bool one = kind == EventKind::ScrollUp;
             cur.at(m.page.front());
-            std::vector<Impl::Row> more = cur.many(false, one ? 1 : n);
+            const int wanted = one ? 1 : n;
+            std::vector<Impl::Row> more = cur.many(false, wanted);
             if (more.empty()) {
+                m.firstRank = 1;
                 select(1);
                 return;
             }
+            // Fewer rows than asked for: the page now begins with the first row.
+            if (static_cast<int>(more.size()) < wanted) m.firstRank = 1;
+            else if (m.firstRank) m.firstRank = std::max<std::int64_t>(1, m.firstRank - static_cast<std::int64_t>(more.size()));
             reclaim(m, queue(), view_);
             m.page.insert(m.page.begin(), std::make_move_iterator(more.rbegin()), std::make_move_iterator(more.rend()));
             if (static_cast<int>(m.page.size()) > n) m.page.resize(static_cast<std::size_t>(n));
@@ -960,6 +1055,10 @@ void BrowseManager::dragThumb(int position) {
         const std::int64_t count = m.index->count();
         if (!count) return;
         locateRank(std::clamp<std::int64_t>(count * position / 100, 1, count), {});
+        return;
+    }
+    if (byCount()) {
+        dragByCount(position);
         return;
     }
     const double v = m.low + (m.high - m.low) * position / 100.0;

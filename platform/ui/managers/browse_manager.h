@@ -225,6 +225,11 @@ private:
     void clickHeader(int column, int modifiers);
     void applyHeaderOrder();
     void dragThumb(int position);
+    // Orders without a value to measure: the thumb by the rows' count.
+    bool byCount() const;
+    void countRows();
+    void rankFirstRow();
+    void dragByCount(int position);
     void refillAtNeighbour();
     void contextMenu();
 

@@ -404,6 +404,36 @@ TEST(PictureTest, PlainText) {
     for (const auto& c : cases) EXPECT_EQ(plainText(c.value), c.text) << show(c.value);
 }
 
+// The room of a picture's widest value: every digit place a "0", separators as they stand,
+// also where a zero would show blank; texts have none of their own.
+TEST(PictureTest, TheWidestValueOfEachKindOfPicture) {
+    ShortFormsGuard guard;
+    const struct {
+        const char* picture;
+        const char* widest;  // nullptr: none
+    } cases[] = {
+        {"@n_4", "0000"},         {"@n-7", "0000000"},    {"@n04b", "0000"},       {"@n13.`2", "0000000000000"},
+        {"@d6", "00/00/0000"},    {"@d5", "00/00/00"},    {"@d06b", "00/00/0000"}, {"@d11", "000000"},
+        {"@d6-", "00-00-0000"},   {"@t1", "00:00"},       {"@t4", "00:00:00"},     {"@t2", "0000"},
+        {"@p##-###p", "00-000"},  {"@p<#.##p", "00.00"},  {"@s30", nullptr},       {"@s4", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto p = parsePicture(c.picture);
+        ASSERT_TRUE(p) << c.picture;
+        const auto w = widestText(*p);
+        if (c.widest) {
+            ASSERT_TRUE(w) << c.picture;
+            EXPECT_EQ(*w, c.widest) << c.picture;
+        } else {
+            EXPECT_FALSE(w) << c.picture;
+        }
+    }
+    // The short forms give their own shape.
+    setShortForms("d.m.yyyy", "hh:mm:ss");
+    EXPECT_EQ(widestText(*parsePicture("@d17")), "00.00.0000");
+    EXPECT_EQ(widestText(*parsePicture("@t7")), "00:00:00");
+}
+
 // Appending writes after what the text already holds: the same text format gives, whatever
 // the picture's kind, and a text picture pads or cuts only its own part.
 TEST(PictureTest, AppendingKeepsWhatTheTextHeld) {

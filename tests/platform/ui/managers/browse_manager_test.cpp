@@ -25,6 +25,7 @@ struct BrowseSetup {
     int request = 0;
     bool byGroup = false;  // one order over IX_Group with the range Group = ?GROUP
     bool step = false;     // the "Id" tab's locator is a step locator
+    bool fileOrder = false;  // one order: the table's own order, no locator
     std::atomic<bool> refuse{false};
     std::atomic<int> formCalls{0};
     std::atomic<int> captures{0};  // rows the browse read into its fields
@@ -81,7 +82,9 @@ public:
                               ui::Use([this] { return core::Value{"#" + std::to_string(tables_.items.record().integer(itm::Id))}; },
                                       [this](const core::Value& v) { log_.add("tag [" + ui::toText(v) + "]"); }));
         browse_->setSheet("?CURRENTTAB");
-        if (setup_.byGroup) {
+        if (setup_.fileOrder) {
+            browse_->addSortOrder({.key = -1});
+        } else if (setup_.byGroup) {
             browse_->addSortOrder({.key = itm::IX_Group,
                                    .range = [this] { return std::vector<core::Value>{core::Value{std::int64_t{group_}}}; },
                                    .resetFields = {ui::use(group_)}});
@@ -254,6 +257,64 @@ TEST_F(BrowseManagerTest, PagesByKeyPositionReadingOnlyWhatItShows) {
                          op.view(w).thread));
     op.waitIdle();
     EXPECT_EQ(shown(w), (std::vector<int>{991, 992, 993, 994, 995}));
+}
+
+// The table's own order has no value to place the thumb by: the thumb stands by the selected
+// row's rank among the rows, the bar's arrows and trough page, and a drag goes to the row at
+// that share of them (walked to from the nearest of the ends and the page).
+TEST_F(BrowseManagerTest, TheFileOrderHasAThumbByCountAndADragByRank) {
+    setup.fileOrder = true;
+    setup.newId = 1001;
+    const ui::WindowId w = openBrowse(1000);
+    EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, 0) << "a thumb, not left to the rows shown";
+    EXPECT_LE(setup.captures.load(), 5);
+    op.select(w, "?BROWSE");
+    op.clickScrollBar(w, "?BROWSE", 1);
+    EXPECT_EQ(shown(w), (std::vector<int>{2, 3, 4, 5, 6}));
+    op.clickScrollBar(w, "?BROWSE", 2);
+    EXPECT_EQ(shown(w), (std::vector<int>{7, 8, 9, 10, 11}));
+    op.key(w, key::End);
+    EXPECT_EQ(shown(w), (std::vector<int>{996, 997, 998, 999, 1000}));
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, 100);
+    op.key(w, key::PgUp);
+    EXPECT_EQ(shown(w), (std::vector<int>{991, 992, 993, 994, 995}));
+    EXPECT_EQ(selectedId(w), 995);
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, 99);
+
+    const int before = setup.captures.load();
+    // Each drag from another side: the first row, the last row, the page backwards and
+    // forwards.
+    const struct {
+        int position;
+        int id;
+    } drags[] = {{25, 250}, {80, 800}, {75, 750}, {78, 780}, {50, 500}};
+    for (const auto& d : drags) {
+        op.dragThumb(w, "?BROWSE", d.position);
+        EXPECT_EQ(selectedId(w), d.id) << "drag to " << d.position;
+        EXPECT_EQ(shown(w).front(), d.id) << "the row heads the page";
+        EXPECT_NEAR(op.control(w, "?BROWSE").thumb, d.position, 1);
+    }
+    EXPECT_LE(setup.captures.load() - before, 5 * 5) << "a drag reads its page into the list, no more";
+    op.key(w, key::Down);
+    EXPECT_EQ(selectedId(w), 501);
+    op.key(w, key::Home);
+    EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, 0);
+
+    // A row added lands at the end of the file: the page goes there, its thumb at the end.
+    op.press(w, "?INSERT");
+    EXPECT_EQ(shown(w), (std::vector<int>{997, 998, 999, 1000, 1001}));
+    EXPECT_EQ(selectedId(w), 1001);
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, 100);
+    // A row changed in the middle keeps its place and its thumb.
+    op.dragThumb(w, "?BROWSE", 40);
+    const int middle = selectedId(w);
+    const int thumb = op.control(w, "?BROWSE").thumb;
+    op.press(w, "?CHANGE");
+    EXPECT_EQ(selectedId(w), middle);
+    EXPECT_EQ(op.control(w, "?BROWSE").thumb, thumb);
+    EXPECT_EQ(shown(w).front(), middle);
 }
 
 TEST_F(BrowseManagerTest, TabsChooseTheOrderAndItsLocator) {
