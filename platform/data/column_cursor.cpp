@@ -31,17 +31,6 @@ std::string ColumnCursor::quote(std::string_view name) const {
     return dialect_ == SqlDialect::SqlServer ? quoteServerIdentifier(name) : quoteIdentifier(name);
 }
 
-bool ColumnCursor::columnNoCase(int field) const {
-    // A column compares without case when a NOCASE key uses it and no key that heeds case does.
-    bool noCase = false;
-    for (const KeyDecl& k : decl_.keys) {
-        if (std::find(k.components.begin(), k.components.end(), field) == k.components.end()) continue;
-        if (!(k.attributes & kNoCase)) return false;
-        noCase = true;
-    }
-    return noCase;
-}
-
 std::string ColumnCursor::columnType(int field) const {
     const FieldDecl& f = decl_.layout.field(field);
     const bool server = dialect_ == SqlDialect::SqlServer;
@@ -57,7 +46,9 @@ std::string ColumnCursor::columnType(int field) const {
     default: {
         const std::size_t n = f.kind == FieldKind::CString && f.size > 1 ? f.size - 1 : f.size;
         if (server) return "varchar(" + std::to_string(std::max<std::size_t>(n, 1)) + ") NULL";
-        return columnNoCase(field) ? std::string("TEXT COLLATE ") + sqlitefn::kNoCaseCollation : "TEXT";
+        // Texts compare as the organisation's SQL Server compares them (its usual collation:
+        // case ignored, accents kept), in statements of the program's and in pass-through ones.
+        return std::string("TEXT COLLATE ") + sqlitefn::kNoCaseCollation;
     }
     }
 }
@@ -117,7 +108,11 @@ bool ColumnCursor::buildModel(SqlDialect dialect, const std::string& tableRef, b
             if (dialect_ == SqlDialect::Sqlite) {
                 // A datetime without a date is NULL; in a key it sorts first, as ''.
                 if (fd.datetime) term = "IFNULL(" + term + ", '')";
-                else if (isText(fd) && (kd.attributes & kNoCase)) term += std::string(" COLLATE ") + sqlitefn::kNoCaseCollation;
+                // Every text of a key compares as the server does, without regard to case, so
+                // that a key's order, its locator and a header order agree; the collation is
+                // named in the term, so the comparison holds whatever a database made by an
+                // earlier build declares for the column.
+                else if (isText(fd)) term += std::string(" COLLATE ") + sqlitefn::kNoCaseCollation;
             }
             ks.terms.push_back(term);
         }

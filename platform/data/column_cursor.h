@@ -40,7 +40,6 @@ protected:
 private:
     std::string columnType(int field) const;
     std::string absentCondition(int key) const;
-    bool columnNoCase(int field) const;
     // SQL Server: the condition of a filtered index that `field`, a component of `kd`, is
     // present (or absent), as comparisons with constants.
     std::string serverPresence(const KeyDecl& kd, int field, bool present) const;

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/codepage.h"
@@ -266,9 +269,58 @@ int SqliteTableCursor::open(OpenMode mode) {
         releaseConnection();
         return fail(core::errc::kInvalidRecord, error);
     }
+    if (mode == OpenMode::ReadWrite && !conn_->attachedReadOnly(schema)) bringIndexesUpToDate(schema);
     resetModel();
     open_ = true;
     return 0;
+}
+
+void SqliteTableCursor::bringIndexesUpToDate(const std::string& schema) {
+    // Once per table and database file in a process: a database made by an earlier build (the
+    // demo's, an office's) gets the indexes this build declares, so that its keys are served
+    // in the order they now compare in. The walks name their collation themselves and are right
+    // either way; the indexes keep them quick and keep unique keys unique as they compare.
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    const std::string plain = core::cp1252ToUtf8(plainTableName(decl_));
+    const std::string id = file_.string() + '\n' + plain;
+    {
+        std::lock_guard lock(mutex);
+        if (done.count(id)) return;
+    }
+    std::map<std::string, std::string> stored;
+    std::string error;
+    int code = 0;
+    const std::string prefix = quoteIdentifier(schema) + ".";
+    if (runSqlite(*conn_, "SELECT name, sql FROM " + prefix + "sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE",
+                  {plain}, [&](RowSource& row) {
+                      const SqlValue name = row.column(0);
+                      const SqlValue sql = row.column(1);
+                      if (const auto* n = std::get_if<std::string>(&name))
+                          stored[*n] = std::holds_alternative<std::string>(sql) ? std::get<std::string>(sql) : std::string();
+                      return true;
+                  },
+                  error, code) != 0)
+        return;
+    bool whole = true;
+    for (IndexSql& ix : indexStatements()) {
+        const auto it = stored.find(ix.name);
+        if (it != stored.end() && it->second == ix.sql) continue;
+        // Each index in a transaction of its own: an index the stored rows refuse (a unique key
+        // over two texts that now compare equal) is left as it was, and no row is touched.
+        std::string sql = ix.sql;
+        sql.insert(sql.find("INDEX ") + 6, prefix);
+        if (!conn_->begin(error)) return;
+        bool ok = it == stored.end() || conn_->exec("DROP INDEX " + prefix + quoteIdentifier(ix.name), error);
+        if (ok) ok = conn_->exec(sql, error);
+        std::string ignored;
+        if (!ok || !conn_->commit(error)) {
+            conn_->rollback(ignored);
+            whole = false;
+        }
+    }
+    std::lock_guard lock(mutex);
+    if (whole) done.insert(id);
 }
 
 int SqliteTableCursor::create() {

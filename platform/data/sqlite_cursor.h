@@ -67,6 +67,9 @@ protected:
 
 private:
     int connect(std::string& schema);
+    // Makes the table's indexes those this build declares, where a database file made by an
+    // earlier build holds others.
+    void bringIndexesUpToDate(const std::string& schema);
 
     bool open_ = false;
     SqlTarget target_;

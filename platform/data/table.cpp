@@ -33,6 +33,10 @@ int TableDecl::findKey(std::string_view name) const {
 }
 
 int TableDecl::addKey(KeyDecl key) {
+    // The SQL tables' texts compare as the organisation's SQL Server compares them (its usual
+    // collation: case ignored, accents kept), whatever the key says: their order, a locator
+    // along them and a list's header order must agree on every driver.
+    if (driver == DriverKind::Sql) key.attributes |= kNoCase;
     if (key.description.empty())
         key.description = layout.prefix().empty() ? key.label : layout.prefix() + ":" + key.label;
     keys.push_back(std::move(key));

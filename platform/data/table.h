@@ -87,6 +87,8 @@ struct TableDecl {
     int autoNumberKey = -1;
 
     int findKey(std::string_view name) const;  // "TAR:IX_Reloj" or "IX_Reloj"; -1 unknown
+    // Adds a key (after the driver and the layout are set); the keys of a SQL table compare
+    // their texts without regard to case, as the organisation's server does.
     int addKey(KeyDecl key);
 };
 

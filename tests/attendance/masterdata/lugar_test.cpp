@@ -5,6 +5,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
+#include "platform/ui/keys.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
 
 namespace attendance::testing {
@@ -51,6 +52,34 @@ TEST_F(Places, TheSedeTabOrdersByPlaceCodeAndDescripcionByName) {
     EXPECT_EQ(column(w, 0), (std::vector<std::string>{"3", "5", "9"})) << "by the place's code, not its site";
     op->pick(w, "?CURRENTTAB", 2);
     EXPECT_EQ(column(w, 1), (std::vector<std::string>{"Archivo", "Bodega", "Cocina"}));
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
+// The "Descripcion" tab's order and its locator agree: both compare names without regard to
+// case, as the organisation's server does.
+TEST_F(Places, DescripcionOrderAndLocatorIgnoreCase) {
+    addPlace(11, "almacen", 1);
+    const ui::WindowId w = openBrowse();
+    op->pick(w, "?CURRENTTAB", 2);
+    const std::vector<std::string> ordered = {"almacen", "Archivo", "Bodega", "Cocina"};
+    EXPECT_EQ(column(w, 1), ordered);
+    auto selectedName = [&] {
+        const ui::ControlView list = op->control(w, "?BROWSE:5");
+        return list.selected > 0 ? clipped(list.rows.at(static_cast<std::size_t>(list.selected - 1)).at(1)) : std::string();
+    };
+    struct Case {
+        int letter;
+        const char* found;
+    };
+    for (const Case& c : {Case{'b', "Bodega"}, Case{'B', "Bodega"}, Case{'c', "Cocina"}, Case{'a', "almacen"}}) {
+        // A tab chosen anew starts its locator empty.
+        op->pick(w, "?CURRENTTAB", 1);
+        op->pick(w, "?CURRENTTAB", 2);
+        op->select(w, "?BROWSE:5");
+        op->key(w, ui::key::letter(c.letter));
+        EXPECT_EQ(selectedName(), c.found) << "typed " << static_cast<char>(c.letter);
+    }
     op->press(w, "?CLOSE");
     op->waitAllEnded();
 }

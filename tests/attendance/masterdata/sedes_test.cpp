@@ -97,6 +97,38 @@ TEST_F(Sites, TabsOrderTheListAndShowTheirLocatorsAndHeaderOrdersAreDropped) {
     op->waitAllEnded();
 }
 
+// The "Descripcion" tab, its locator and a header click on "Descripcion" agree on an order
+// that ignores case; under a descending header order the locator goes to the first row at or
+// after the typed text in that order.
+TEST_F(Sites, DescripcionOrderLocatorAndHeaderIgnoreCase) {
+    addSite(4, "almacen", 4);
+    const ui::WindowId w = openBrowse();
+    const std::vector<std::string> ordered = {"almacen", "Central", "Este", "Norte"};
+    auto selectedName = [&] {
+        const ui::ControlView list = op->control(w, "?BROWSE:5");
+        return list.selected > 0 ? clipped(list.rows.at(static_cast<std::size_t>(list.selected - 1)).at(1)) : std::string();
+    };
+    op->pick(w, "?CURRENTTAB", 2);
+    EXPECT_EQ(column(w, 1), ordered);
+    op->select(w, "?BROWSE:5");
+    op->key(w, key::letter('e'));
+    EXPECT_EQ(selectedName(), "Este");
+
+    op->pick(w, "?CURRENTTAB", 1);
+    op->clickHeader(w, "?BROWSE:5", 2);
+    EXPECT_EQ(column(w, 1), ordered) << "the header order is the tab's";
+    op->select(w, "?BROWSE:5");
+    op->key(w, key::letter('c'));
+    EXPECT_EQ(selectedName(), "Central");
+    op->clickHeader(w, "?BROWSE:5", 2);
+    EXPECT_EQ(column(w, 1), (std::vector<std::string>(ordered.rbegin(), ordered.rend())));
+    op->select(w, "?BROWSE:5");
+    op->key(w, key::letter('d'));
+    EXPECT_EQ(selectedName(), "Central") << "descending: the first name not above \"d\"";
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
 TEST_F(Sites, DeleteAsksOpensNoFormAndARestrictRuleKeepsTheSite) {
     const ui::WindowId w = openBrowse();
     op->pick(w, "?BROWSE:5", 3);  // Este, with a place

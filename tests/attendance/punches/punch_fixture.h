@@ -24,6 +24,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/sql_value.h"
+#include "platform/data/sqlite_functions.h"
 #include "platform/data/table.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_env/bare_installation.h"
@@ -157,6 +158,7 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 10000);
+        data::sqlitefn::registerAll(db);  // the collation the tables' texts compare by
         char* msg = nullptr;
         const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
         const std::string text = msg ? msg : "";

@@ -190,7 +190,8 @@ TEST_F(Views, WalksAKeyBothWaysAndStaysAtTheEnds) {
 }
 
 TEST_F(Views, RangeFixesTheLeadingKeyComponents) {
-    // IX_Group_Name compares names case-sensitively: capitals before small letters.
+    // IX_Group_Name compares names as every text key of a SQL table does, without regard to
+    // case (as the organisation's server compares them): "beatriz" before "Fátima".
     View v(itemsFm);
     v.setOrder(itm::IX_Group_Name);
     ASSERT_EQ(v.open(), Level::Benign);
@@ -198,18 +199,18 @@ TEST_F(Views, RangeFixesTheLeadingKeyComponents) {
     v.setRangeFromBuffer(1);
     ASSERT_EQ(v.reset(), 0);
     EXPECT_EQ(items.record().integer(itm::Group), 2) << "resetting keeps the caller's buffer";
-    EXPECT_EQ(walk(v, 100), (std::vector<int>{6, 10, 14, 18, 22, 2}));
+    EXPECT_EQ(walk(v, 100), (std::vector<int>{2, 6, 10, 14, 18, 22}));
     ASSERT_EQ(v.resetEnd(), 0);
-    EXPECT_EQ(walk(v, 100, false), (std::vector<int>{2, 22, 18, 14, 10, 6}));
+    EXPECT_EQ(walk(v, 100, false), (std::vector<int>{22, 18, 14, 10, 6, 2}));
 
     // The values are those the buffer held when the range was set.
     items.record().setInteger(itm::Group, 4);
     ASSERT_EQ(v.reset(), 0);
-    EXPECT_EQ(walk(v, 2), (std::vector<int>{6, 10}));
+    EXPECT_EQ(walk(v, 2), (std::vector<int>{2, 6}));
     items.record().setInteger(itm::Group, 4);
     v.setRangeFromBuffer(1);
     ASSERT_EQ(v.reset(), 0);
-    EXPECT_EQ(walk(v, 100), (std::vector<int>{16, 20, 24, 4, 8, 12}));
+    EXPECT_EQ(walk(v, 100), (std::vector<int>{4, 8, 12, 16, 20, 24}));
 
     // A limit taken afresh at every reset; a group without rows is empty both ways.
     int wanted = 3;
