@@ -288,6 +288,11 @@ QWidget* showChoice(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r
     dialog->setObjectName(QStringLiteral("choice"));
     dialog->setWindowTitle(toQt(r->caption));
     dialog->setLabelText(toQt(r->caption));
+    if (r->printers) {
+        // The printer set-up speaks the toolkit's own words for it, in the program's language.
+        dialog->setWindowTitle(QCoreApplication::translate("QPrintDialog", "Print"));
+        dialog->setLabelText(QCoreApplication::translate("QPrintWidget", "Printer"));
+    }
     QStringList items;
     for (auto& i : r->items) items << toQt(i);
     dialog->setComboBoxItems(items);

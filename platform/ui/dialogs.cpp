@@ -79,15 +79,24 @@ std::optional<std::filesystem::path> openFile(std::string_view caption, const st
     return r->result().path;
 }
 
-std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current) {
+namespace {
+
+std::optional<int> chooseFrom(std::string_view caption, std::vector<std::string> items, int current, bool printers) {
     if (items.empty()) return std::nullopt;
     auto r = newRequest(DialogKind::Choice, caption);
+    r->printers = printers;
     r->current = std::clamp(current, 0, static_cast<int>(items.size()));
     r->items = std::move(items);
     detail::runDialog(r);
     auto c = r->result().choice;
     if (c && (*c < 1 || *c > static_cast<int>(r->items.size()))) return std::nullopt;
     return c;
+}
+
+}  // namespace
+
+std::optional<int> choose(std::string_view caption, std::vector<std::string> items, int current) {
+    return chooseFrom(caption, std::move(items), current, false);
 }
 
 int popupMenu(std::vector<std::string> items, std::vector<std::string> icons) {
@@ -129,7 +138,7 @@ std::optional<std::string> printerSetup(const std::vector<std::string>& names) {
     int current = 1;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == now) current = static_cast<int>(i) + 1;
-    auto c = choose("Print Setup", names, current);
+    auto c = chooseFrom("Print Setup", names, current, true);
     if (!c) return std::nullopt;
     setCurrentPrinter(names[*c - 1]);
     return names[*c - 1];

@@ -55,6 +55,7 @@ public:
     std::vector<std::string> items;
     std::vector<std::string> icons;  // popup: the icon file of each item ("" or missing: none)
     int current = 0;  // 1-based, 0 none
+    bool printers = false;  // the items are printers: the printer set-up, in the toolkit's words
 
     // The answer. `button` for a message (1-based; 0 when closed without a button), `date`,
     // `path` or `choice` for the others, unset when the operator cancelled.

@@ -225,6 +225,9 @@ TEST(QtClerkLook, TheToolkitsDialogsSpeakTheProgramsLanguageOrTheRequests) {
                 ASSERT_NE(buttons, nullptr);
                 EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), toolkitText("es", "QPlatformTheme", "Cancel"))
                     << "the printer set-up in the program's language after a dialog in another";
+                EXPECT_EQ(setup->windowTitle(), toolkitText("es", "QPrintDialog", "Print"));
+                EXPECT_EQ(setup->labelText(), toolkitText("es", "QPrintWidget", "Printer"));
+                EXPECT_EQ(setup->labelText(), QStringLiteral("Impresora"));
                 setup->reject();
             },
             true);
