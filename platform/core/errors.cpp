@@ -25,6 +25,7 @@ std::string errorCodeText(int code) {
     case errc::kInvalidRecord: return "Invalid Record Declaration";
     case errc::kFileAlreadyOpen: return "File Already Open";
     case errc::kNotSupported: return "Function Not Supported";
+    case errc::kRecordChanged: return "Record Changed By Another Station";
     case errc::kFileSystemError: return "File System Error";
     default: return "Unknown Error " + std::to_string(code);
     }
@@ -146,8 +147,9 @@ ErrorManager::ErrorManager() : id_(nextManagerId.fetch_add(1)) {
     define(msg::kCreateError, Level::Program, "File Creation Error",
            "Error: (%ErrorText) creating %File.");
     define(msg::kRecordChanged, Level::User, "Record Changed",
-           "This record was changed by another station since you read it. "
-           "Your changes were not saved.");
+           "Another window or workstation changed this record in %File after you read it, so "
+           "nothing was saved over it. The record is shown again as it is stored now: make "
+           "your changes again.");
     define(msg::kRecordHeld, Level::User, "Record In Use",
            "This record is held by another station. Try again later.");
     define(msg::kDuplicateKey, Level::User, "Duplicate Key Error",

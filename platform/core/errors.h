@@ -33,6 +33,9 @@ constexpr int kRecordHeld = 43;
 constexpr int kInvalidRecord = 47;
 constexpr int kFileAlreadyOpen = 52;
 constexpr int kNotSupported = 80;
+// PUT or DELETE refused: the stored row is no longer the one this instance read (another
+// window, thread or workstation changed it since).
+constexpr int kRecordChanged = 89;
 constexpr int kFileSystemError = 90;
 }  // namespace errc
 

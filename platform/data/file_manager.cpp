@@ -448,6 +448,7 @@ Level FileManager::updateRecord(bool show) {
         return failed(throwMessage(core::msg::kDuplicateKey,
                                    keyDescription(decl().findKey(core::threadErrors().keyName))));
     }
+    if (rc == core::errc::kRecordChanged) return reportFailure(core::msg::kRecordChanged, show);
     return reportFailure(core::msg::kPutError, show);
 }
 
@@ -457,10 +458,12 @@ Level FileManager::tryUpdate() { return updateRecord(false); }
 Level FileManager::deleteRow(bool show) {
     ensureSetup();
     if (Level l = useFile(); l != Level::Benign) return l;
-    if (table_.remove() == 0) {
+    const int rc = table_.remove();
+    if (rc == 0) {
         if (inTransaction_) transactionWrites_ |= kDeleted;
         return Level::Benign;
     }
+    if (rc == core::errc::kRecordChanged) return reportFailure(core::msg::kRecordChanged, show);
     return reportFailure(core::msg::kDeleteError, show);
 }
 

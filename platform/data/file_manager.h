@@ -94,10 +94,12 @@ public:
     Level insert();
     Level tryInsert();
     // Rewrites the row last read after validating all fields (message 15 for a duplicate,
-    // 7 for another failure).
+    // 13 when another window or workstation changed the row since it was read, 7 for another
+    // failure).
     Level update();
     Level tryUpdate();
-    // Deletes the row last read (message 8 on failure).
+    // Deletes the row last read (message 13 when it was changed since it was read, 8 on
+    // another failure).
     Level deleteRecord();
     Level tryDeleteRecord();
     bool primed() const { return primed_; }

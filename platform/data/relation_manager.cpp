@@ -145,13 +145,11 @@ bool RelationManager::storedRecord(Record& stored) {
     if (!t.isOpen()) return false;
     const std::string pos = t.position();
     if (pos.empty()) return false;
-    const Record current = record();
-    if (t.reget(pos) != 0) {
-        copyBytes(record(), current);
-        return false;
-    }
-    copyBytes(stored, record());
-    copyBytes(record(), current);
+    // Read through a second instance: the table's own stays on the row as the procedure read
+    // it, which is what its write is checked against.
+    Table* p = file_.probe();
+    if (!p || p->reget(pos) != 0) return false;
+    copyBytes(stored, p->record());
     return true;
 }
 

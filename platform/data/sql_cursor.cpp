@@ -518,11 +518,85 @@ int SqlCursorBase::add(Record& r) {
         return core::errc::kDuplicateKey;
     }
     if (rc != 0) return rc;
-    current_.bytes.assign(row->bytes().begin(), row->bytes().end());
     current_.rowid = rowIdentity_ ? lastRowId() : 0;
-    current_.stored = kWhole;
+    storedForm(*row, current_);
     hasCurrent_ = true;
     return 0;
+}
+
+namespace {
+
+// The values of a row as they were bound, read back as a statement's result would be.
+class BoundRow : public RowSource {
+public:
+    explicit BoundRow(const std::vector<SqlValue>& values) : values_(values) {}
+    int columns() override { return static_cast<int>(values_.size()); }
+    SqlValue column(int i) override {
+        return i >= 0 && i < static_cast<int>(values_.size()) ? values_[static_cast<std::size_t>(i)] : SqlValue{};
+    }
+
+private:
+    const std::vector<SqlValue>& values_;
+};
+
+}  // namespace
+
+void SqlCursorBase::storedForm(const Record& r, Row& row) {
+    // What the engine keeps of a record (a text's blanks past its end, the bytes after a
+    // CSTRING's terminator, fields without a column) is what a read gives back: the record
+    // goes through the values it is stored as, so that a row just written compares equal to
+    // itself read again.
+    std::vector<SqlValue> values;
+    rowParams(r, values);
+    values.emplace_back(row.rowid);
+    BoundRow source(values);
+    std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
+    loadRow(source, scratch_);
+    loadedBytes_ = kWhole;
+    row.stored = kWhole;  // a record is written whole
+    row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
+}
+
+int SqlCursorBase::heldUnchanged() {
+    std::vector<SqlValue> params;
+    identityParams(current_, params);
+    const bool server = dialect_ == SqlDialect::SqlServer;
+    if (!beginHoldsWrites() && !server && rowIdentity_) {
+        // An engine whose transaction takes no lock before its first write (SQLite through
+        // ODBC) gets it from a write that changes nothing.
+        const int rc = run("UPDATE " + table_ + " SET rowid = rowid WHERE rowid = ?", params, nullptr);
+        if (rc != 0) return rc;
+        if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
+    }
+    std::string sql = "SELECT ";
+    if (server) sql += "TOP 1 ";
+    sql += select_ + " FROM " + table_;
+    // The server keeps the row's update lock until the transaction ends.
+    if (server) sql += " WITH (UPDLOCK, ROWLOCK)";
+    sql += " WHERE " + identityCondition();
+    Row stored;
+    const int rc = readOne(sql, params, stored);
+    if (rc == core::errc::kRecordNotFound) return fail(rc, "the row was deleted by another user");
+    if (rc != 0) return rc;
+    if (stored.bytes != current_.bytes)
+        return fail(core::errc::kRecordChanged, "the row was changed by another user after it was read");
+    return 0;
+}
+
+int SqlCursorBase::heldWrite(const std::function<int()>& write) {
+    if (const int rc = begin(); rc != 0) return rc;
+    int rc = heldUnchanged();
+    if (rc == 0) rc = write();
+    // Nothing of a refused write needs undoing (the check writes nothing, a failed statement
+    // neither): the level ends with a commit, which also leaves a caller's transaction whole.
+    const CursorStatus kept = status_;
+    if (commit() != 0) {
+        const CursorStatus failed = status_;
+        rollback();
+        status_ = rc == 0 ? failed : kept;
+        return rc == 0 ? core::errc::kFileSystemError : rc;
+    }
+    return rc;
 }
 
 int SqlCursorBase::put(Record& r) {
@@ -536,33 +610,38 @@ int SqlCursorBase::put(Record& r) {
         storedText_.write(r.bytes(), written_.bytes());
         row = &written_;
     }
-    std::vector<SqlValue> params;
-    rowParams(*row, params);
-    identityParams(current_, params);
-    const int rc = run(updateSql_, params, nullptr);
-    if (rc == kUniqueViolation) {
-        const std::string text = status_.text;
-        status_.key = duplicateKey(*row, &current_);
-        status_.text = text;
-        return core::errc::kDuplicateKey;
-    }
-    if (rc != 0) return rc;
-    if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
-    current_.bytes.assign(row->bytes().begin(), row->bytes().end());
-    current_.stored = kWhole;
-    return 0;
+    return heldWrite([&] {
+        std::vector<SqlValue> params;
+        rowParams(*row, params);
+        identityParams(current_, params);
+        const int rc = run(updateSql_, params, nullptr);
+        if (rc == kUniqueViolation) {
+            const std::string text = status_.text;
+            status_.key = duplicateKey(*row, &current_);
+            status_.text = text;
+            return core::errc::kDuplicateKey;
+        }
+        if (rc != 0) return rc;
+        if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
+        storedForm(*row, current_);
+        return 0;
+    });
 }
 
 int SqlCursorBase::remove() {
     if (!hasCurrent_) return core::errc::kRecordNotAvailable;
     if (deleteSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
-    std::vector<SqlValue> params;
-    identityParams(current_, params);
-    const int rc = run(deleteSql_, params, nullptr);
-    if (rc != 0) return rc;
-    hasCurrent_ = false;
-    if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
-    return 0;
+    const int rc = heldWrite([&] {
+        std::vector<SqlValue> params;
+        identityParams(current_, params);
+        const int rc = run(deleteSql_, params, nullptr);
+        if (rc != 0) return rc;
+        if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
+        return 0;
+    });
+    // A row changed by another stays the row last read: REGET shows it as it is now.
+    if (rc == 0 || rc == core::errc::kRecordNotFound) hasCurrent_ = false;
+    return rc;
 }
 
 // ---- Pass-through ----------------------------------------------------------------------------

@@ -4,6 +4,11 @@
 // store is SQLite too) and the ODBC driver derive from it and supply the statements' parts
 // and their execution.
 //
+// PUT and DELETE are checked writes: each runs in a transaction of its own (a level of the
+// caller's when one is open) that holds the row, reads it again and writes only when it is
+// still the row this instance read; a row that another connection changed or deleted meanwhile
+// is refused (89, 35), so nothing is overwritten unseen.
+//
 // A walk never loads a table: each page is one statement "rows after this key position, in
 // key order, at most n", with the position taken from the last row handed out, so a walk
 // survives rows added and deleted around it. A page is read again whenever this connection
@@ -130,6 +135,9 @@ protected:
         (void)key;
         return false;
     }
+    // Whether begin() holds the write lock of the table's database until the transaction ends
+    // (SQLite's BEGIN IMMEDIATE); otherwise a write's check holds the row itself.
+    virtual bool beginHoldsWrites() const { return false; }
     virtual std::int64_t lastRowId() = 0;
     // Rows the last statement changed.
     virtual std::int64_t lastChanges() = 0;
@@ -178,6 +186,14 @@ private:
     // Reads the row that a position names.
     int readAt(std::string_view position, Row& row);
     int duplicateKey(const Record& r, const Row* self);
+    // The row as a read gives it back once `r` is stored: what a later check compares with.
+    void storedForm(const Record& r, Row& row);
+    // Inside the write's transaction: holds the row last read against other writers and reads
+    // it again. 0 while it is the row this instance read, 35 when it is gone, 89 when it is
+    // another.
+    int heldUnchanged();
+    // Runs `write` as a held write of the row last read: begin, check, write, end.
+    int heldWrite(const std::function<int()>& write);
     int step(bool forward, Record& r);
     void deliverSqlRow(const SqlRow& row, Record& r);
     bool decodePosition(std::string_view position, Row& row) const;

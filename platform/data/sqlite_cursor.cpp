@@ -134,6 +134,13 @@ int SqliteEngine<Base>::startStatement(const std::string& statement, const std::
 template <typename Base>
 int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
     if (!stream_) return core::errc::kRecordNotAvailable;
+    if (streamError_) {
+        // The step ahead failed: its error is the answer to this read.
+        const std::string text = std::move(streamErrorText_);
+        const int code = streamErrorCode_;
+        endStatement();
+        return this->fail(core::errc::kFileSystemError, text, code);
+    }
     if (!pending_) {
         const int rc = sqlite3_step(stream_);
         if (rc == SQLITE_DONE) {
@@ -151,6 +158,18 @@ int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
     row.clear();
     const int n = sqlite3_column_count(stream_);
     for (int i = 0; i < n; ++i) row.push_back(valueText(columnAsValue(stream_, i)));
+    // One row ahead: a result read to its last row (a total, a count) ends its statement now,
+    // not at a next read that may never come. An unfinished statement keeps its snapshot of the
+    // database, and a write of this connection after another connection wrote would then fail
+    // as "database is locked".
+    const int rc = sqlite3_step(stream_);
+    if (rc == SQLITE_ROW) pending_ = true;
+    else if (rc == SQLITE_DONE) endStatement();
+    else {
+        streamError_ = true;
+        streamErrorText_ = conn_->errorText();
+        streamErrorCode_ = sqlite3_extended_errcode(conn_->db());
+    }
     return 0;
 }
 
@@ -159,6 +178,7 @@ void SqliteEngine<Base>::endStatement() {
     if (stream_) sqlite3_finalize(stream_);
     stream_ = nullptr;
     pending_ = false;
+    streamError_ = false;
 }
 
 template <typename Base>

@@ -26,6 +26,8 @@ public:
 protected:
     int run(const std::string& sql, const std::vector<SqlValue>& params,
             const std::function<bool(RowSource&)>& onRow) override;
+    // BEGIN IMMEDIATE: the outermost level takes the write lock at once.
+    bool beginHoldsWrites() const override { return true; }
     std::int64_t lastRowId() override;
     std::int64_t lastChanges() override;
     std::int64_t changeStamp() override;
@@ -48,6 +50,9 @@ protected:
 private:
     sqlite3_stmt* stream_ = nullptr;
     bool pending_ = false;  // stream_ stands on a row not handed out yet
+    bool streamError_ = false;  // the step ahead failed: the next read reports it
+    std::string streamErrorText_;
+    int streamErrorCode_ = 0;
 };
 
 class SqliteTableCursor final : public SqliteEngine<ColumnCursor> {

@@ -21,6 +21,9 @@
 //       from the declaration
 //   52  file already open
 //   80  not supported by the driver (a key on a text file, a transaction on a text file)
+//   89  record changed: PUT or DELETE found the stored row other than this instance read it
+//       (another window, thread or workstation changed it since); nothing was written, and
+//       REGET of position() shows the row as it is stored now
 //   90  the driver's own error (SQL error, a missing database setting, a failed statement)
 #pragma once
 
@@ -131,8 +134,11 @@ public:
     int next();        // 33 at the end
     int previous();    // 33 at the start
     int add();         // ADD: inserts the buffer
-    int put();         // PUT: rewrites the row last read with the buffer
-    int remove();      // DELETE: deletes the row last read
+    // PUT: rewrites the row last read with the buffer; DELETE: deletes it. Both go through only
+    // while the stored row is still the one this instance read (or wrote): otherwise 89 (35
+    // when it is gone) and nothing changes, whatever the driver.
+    int put();
+    int remove();
     // The number of rows; 0 with the error set when it cannot be counted.
     std::int64_t records();
 

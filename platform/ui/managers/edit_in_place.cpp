@@ -135,9 +135,22 @@ bool EditInPlaceList::saveRow() {
     core::Level level;
     if (inserting_) level = file_.insert();
     else level = relations_ ? relations_->update() : file_.update();
-    if (level != core::Level::Benign) return false;
+    if (level != core::Level::Benign) {
+        // Another window or workstation changed the row since it was read: the row is shown
+        // as it is stored now and stays in edit, to make the change again on it.
+        if (!inserting_ && core::errorCode() == core::errc::kRecordChanged) showStoredRow();
+        return false;
+    }
     inserting_ = false;
     return true;
+}
+
+void EditInPlaceList::showStoredRow() {
+    const std::string position = file_.table().position();
+    if (position.empty()) return;
+    browse_.resetAt(position);
+    if (browse_.selectedPosition() != position || !browse_.regetSelected()) return;
+    line_ = browse_.selected();
 }
 
 EditInPlaceList::Leave EditInPlaceList::runCell() {

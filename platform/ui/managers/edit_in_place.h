@@ -4,6 +4,8 @@
 // Keys while a cell is edited: Tab and Shift+Tab move along the row; Up and Down save the row
 // and go on editing the same cell of the previous or next row; Enter saves the row and ends;
 // Esc leaves the row unsaved and ends. Leaving the list for another control saves the row.
+// A row that another window or workstation changed after it was read is not saved: the list
+// shows it as it is stored now and the row stays in edit, to make the change again.
 // A delete removes the selected row at once, without asking (a procedure that wants a
 // question or a rule puts it in the browse's veto).
 //
@@ -90,6 +92,7 @@ private:
     bool acceptCell();
     bool requiredMissing(int* column) const;
     bool saveRow();
+    void showStoredRow();
     Leave runCell();
 
     BrowseManager& browse_;

@@ -172,7 +172,13 @@ Level FormManager::save() {
         loaded_ = history();
     } else {
         // The error manager has told the operator why; the values stay for another try (a
-        // refused change may have reset linking fields, which the screen shows now).
+        // refused change may have reset linking fields, which the screen shows now). A row
+        // that another window or workstation changed meanwhile is shown as it is stored now
+        // instead, and the change is made again on it: nothing is written over it unseen.
+        if (request == request::Change && core::errorCode() == core::errc::kRecordChanged) {
+            data::Table& t = primary_.table();
+            if (t.reget(t.position()) == 0) loaded_ = bytesOf(primary_.record());
+        }
         window_.display();
         if (firstField) window_.select(firstField);
     }

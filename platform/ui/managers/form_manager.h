@@ -12,7 +12,9 @@
 //     opening the window;
 //   - OK runs the accept-all pass (every field's check in control order; a failing check
 //     selects its control and nothing is saved), then adds or rewrites the record; a write
-//     that fails keeps the window open with the operator's values, to be offered again;
+//     that fails keeps the window open with the operator's values, to be offered again; a
+//     change refused because another window or workstation changed the row since the form
+//     read it ("Record Changed") shows the row as it is stored now, to make the change again;
 //   - Cancel, Escape, or closing the window, with changes asks "Do you want to save the changes to
 //     this record?" ("Save Record"; Yes saves as OK does, No closes, Cancel goes back);
 //   - the history key (Ctrl+', 734) and the frame's History button restore the focused

@@ -163,6 +163,65 @@ TEST_F(Ledger, ChangingTheTypeOrCancellingTheHoursEntryKeepsTheRowHonest) {
     op->waitAllEnded();
 }
 
+// Two ledger windows on one employee's row, each on its own thread and connection: the row the
+// other changed first is not written over; it is shown as stored and the change made again.
+TEST_F(Ledger, ARowAnotherWindowChangedFirstIsShownAsStoredAndNotOverwritten) {
+    addRow({"2045", day(1), at(8, 0), at(9, 30), "T", 90, "VIAJE"});
+    addRow({"2045", day(2), at(10, 0), at(10, 45), "T", 45, "CURSO"});
+    const ui::WindowId w1 = openLedger();
+    ui::start([] { Browse_HoraDev(); });
+    ui::WindowId w2 = 0;
+    ASSERT_TRUE(ui::waitForViews(
+        [&](const std::vector<ui::WindowView>& views) {
+            for (const auto& v : views)
+                if (v.caption == " CONTROL HORAS DEVOLUCION" && v.id != w1) w2 = v.id;
+            return w2 != 0;
+        },
+        60s));
+    op->waitIdle();
+    for (ui::WindowId w : {w1, w2}) {
+        op->pick(w, "?BROWSE:1", 1);
+        op->press(w, "?CHANGE:3");
+        op->waitIdle();
+    }
+    // The first turns the row into returned hours.
+    for (int i = 0; i < 3; ++i) op->key(w1, key::Tab);  // FECHA -> HDESDE -> HHASTA -> TIPO
+    op->waitIdle();
+    cell(w1, "D", key::Enter);
+    ASSERT_EQ(stored("2045").at(0).minutes, -90);
+    // The second, which read the row before, changes its observation.
+    for (int i = 0; i < 6; ++i) {  // ... TIPO -> MIN -> HORAS -> OBSERVACION
+        op->key(w2, key::Tab);
+        op->waitIdle();
+    }
+    op->type(w2, op->focus(w2), "OTRA", false);
+    op->key(w2, key::Enter);
+    auto changed = box("Record Changed");
+    EXPECT_NE(changed->text.find("HORADEV"), std::string::npos) << changed->text;
+    op->answer(changed, "&OK");
+    op->waitIdle();
+    auto row = stored("2045").at(0);
+    EXPECT_EQ(row.type, "D");
+    EXPECT_EQ(row.minutes, -90);
+    EXPECT_EQ(row.observation, "VIAJE") << "nothing written over the first window's change";
+    const auto shown = ledgerRows(w2).at(0);
+    EXPECT_EQ(shown.at(5), "D") << "the row as it is stored now";
+    EXPECT_EQ(shown.at(6), "-90");
+    EXPECT_EQ(shown.at(8), "VIAJE");
+    // Still in edit, on the observation: made again, the change keeps both.
+    op->type(w2, op->focus(w2), "OTRA", false);
+    op->key(w2, key::Enter);
+    op->waitIdle();
+    row = stored("2045").at(0);
+    EXPECT_EQ(row.type, "D");
+    EXPECT_EQ(row.minutes, -90);
+    EXPECT_EQ(row.observation, "OTRA");
+    EXPECT_EQ(stored("2045").at(1).observation, "CURSO");
+    op->press(w1, "?CLOSE");
+    op->press(w2, "?CLOSE");
+    op->waitAllEnded();
+}
+
 TEST_F(Ledger, EntriesRefuseTimesAndMinutesOutOfRange) {
     const ui::WindowId w = openLedger();
     chooseEmployee(w, "2045");

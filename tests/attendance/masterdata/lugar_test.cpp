@@ -213,6 +213,57 @@ TEST_F(Places, APlaceWithStaffIsNotDeleted) {
     op->waitAllEnded();
 }
 
+// Two windows change different fields of one place, each on its own thread and connection:
+// the later save is refused with "Record Changed", its form shows the place as it is stored
+// now, and the change made again keeps both clerks' work.
+TEST_F(Places, TwoWindowsChangingOnePlaceNeitherOverwritesTheOther) {
+    const ui::WindowId b1 = openBrowse();
+    ui::start(PersonalLugar);
+    const ui::WindowId b2 = waitForBrowse("Lugar del Personal", b1);
+    op->pick(b1, "?BROWSE:5", 1);  // place 3
+    op->press(b1, "?CHANGE:6");
+    const ui::WindowId f1 = waitForForm("Lugar del Personal");
+    op->pick(b2, "?BROWSE:5", 1);
+    op->press(b2, "?CHANGE:6");
+    const ui::WindowId f2 = waitForForm("Lugar del Personal", f1);
+    EXPECT_EQ(clipped(op->text(f2, "?LUG:LUG_CODIGO")), "3");
+
+    op->type(f1, "?LUG:LUG_HORA_ENTRADA_TIME", "06:00");
+    op->press(f1, "?OK");
+    op->waitIdle();
+    EXPECT_FALSE(op->isOpen(f1));
+
+    op->type(f2, "?LUG:LUG_DESCRIPCION", "Cocina Central");
+    op->press(f2, "?OK");
+    auto changed = box("Record Changed");
+    EXPECT_NE(changed->text.find("Another window or workstation changed this record in LUGAR"), std::string::npos)
+        << changed->text;
+    op->answer(changed, "&OK");
+    op->waitIdle();
+    ASSERT_TRUE(op->isOpen(f2));
+    EXPECT_EQ(clipped(op->text(f2, "?LUG:LUG_HORA_ENTRADA_TIME")), "06:00") << "the place as it is stored now";
+    EXPECT_EQ(clipped(op->text(f2, "?LUG:LUG_DESCRIPCION")), "Cocina");
+    auto place3 = [] {
+        std::pair<std::string, core::Time> out;
+        each(lugarDecl(), LUG::PK_LUGAR, [&out](const data::Record& r) {
+            if (r.integer(LUG::LUG_Codigo) == 3)
+                out = {clipped(r.text(LUG::LUG_Descripcion)), static_cast<core::Time>(r.integer(LUG::LUG_HORA_ENTRADA_TIME))};
+        });
+        return out;
+    };
+    EXPECT_EQ(place3(), std::make_pair(std::string("Cocina"), core::makeTime(6, 0))) << "nothing written over it";
+
+    // Made again on the stored place, the change goes through and keeps the first clerk's.
+    op->type(f2, "?LUG:LUG_DESCRIPCION", "Cocina Central");
+    op->press(f2, "?OK");
+    op->waitIdle();
+    EXPECT_FALSE(op->isOpen(f2));
+    EXPECT_EQ(place3(), std::make_pair(std::string("Cocina Central"), core::makeTime(6, 0)));
+    op->press(b1, "?CLOSE");
+    op->press(b2, "?CLOSE");
+    op->waitAllEnded();
+}
+
 TEST_F(Places, TheFrameStartsEachBrowseByItsName) {
     registerMasterDataProcedures();
     const std::pair<std::string_view, const char*> browses[] = {

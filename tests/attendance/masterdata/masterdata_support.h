@@ -157,13 +157,13 @@ protected:
     }
 
     // The window with this caption that has (or has not) an OK button: forms and browses of
-    // one table may share a caption.
-    ui::WindowId waitForForm(const std::string& caption) {
+    // one table may share a caption. `besides`: another window of that caption already open.
+    ui::WindowId waitForForm(const std::string& caption, ui::WindowId besides = 0) {
         ui::WindowId found = 0;
         const bool ok = ui::waitForViews(
             [&](const std::vector<ui::WindowView>& views) {
                 for (const auto& v : views)
-                    if (v.caption == caption && v.control("?OK")) {
+                    if (v.caption == caption && v.control("?OK") && v.id != besides) {
                         found = v.id;
                         return true;
                     }
@@ -174,12 +174,12 @@ protected:
         op->waitIdle();
         return found;
     }
-    ui::WindowId waitForBrowse(const std::string& caption) {
+    ui::WindowId waitForBrowse(const std::string& caption, ui::WindowId besides = 0) {
         ui::WindowId found = 0;
         const bool ok = ui::waitForViews(
             [&](const std::vector<ui::WindowView>& views) {
                 for (const auto& v : views)
-                    if (v.caption == caption && v.control("?BROWSE:5")) {
+                    if (v.caption == caption && v.control("?BROWSE:5") && v.id != besides) {
                         found = v.id;
                         return true;
                     }

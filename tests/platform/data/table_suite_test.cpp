@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -481,6 +482,150 @@ TEST_P(TableSuite, EachThreadHasItsOwnInstance) {
     EXPECT_EQ(seenByBAfter, 2);
     EXPECT_EQ(errorsA, 77);
     EXPECT_EQ(errorsB, 0);
+}
+
+// Two connections on one database file, as two windows or two workstations have them: a write
+// goes through only over the row as this instance read it; a row another connection changed or
+// deleted meanwhile is refused and left as the other left it.
+TEST_P(TableSuite, AWriteOverARowAnotherConnectionChangedIsRefused) {
+    const TableDecl cards = testing::cardTable();
+    {
+        Table t(cards);
+        ASSERT_EQ(openOrCreate(t), 0);
+        addCard(t, 11, 3, 301, "once");
+        addCard(t, 12, 4, 402, "twice");
+    }
+    // The other connection: a table of its own on a thread of its own.
+    auto onOtherConnection = [&](int person, const std::function<void(Table&)>& act) {
+        std::thread other([&] {
+            Table o(cards);
+            ASSERT_EQ(o.open(), 0);
+            o.record().setInteger(crd::Person, person);
+            o.record().setInteger(crd::Clock, person == 11 ? 3 : 4);
+            o.record().setInteger(crd::Code, person == 11 ? 301 : 402);
+            ASSERT_EQ(o.fetch(crd::PK), 0);
+            act(o);
+        });
+        other.join();
+    };
+    auto read = [&](Table& t, int person) {
+        t.record().clear();
+        t.record().setInteger(crd::Person, person);
+        ASSERT_EQ(t.set(crd::IX_Person), 0);
+        ASSERT_EQ(t.next(), 0);
+        ASSERT_EQ(t.record().integer(crd::Person), person);
+    };
+    auto remarkOf = [&](int person) {
+        Table r(cards);
+        EXPECT_EQ(r.open(), 0);
+        r.record().setInteger(crd::Person, person);
+        EXPECT_EQ(r.set(crd::IX_Person), 0);
+        return r.next() == 0 && r.record().integer(crd::Person) == person ? std::string(core::clip(r.record().text(crd::Remark)))
+                                                                           : std::string("(gone)");
+    };
+
+    const struct {
+        const char* other;  // what the other connection did after this one read the row
+        bool deletes;       // this one deletes instead of changing
+        int code;
+        const char* stored;
+    } cases[] = {
+        {"changed", false, core::errc::kRecordChanged, "theirs"},
+        {"changed", true, core::errc::kRecordChanged, "theirs"},
+        {"deleted", false, core::errc::kRecordNotFound, "(gone)"},
+        {"deleted", true, core::errc::kRecordNotFound, "(gone)"},
+        {"nothing", false, 0, "mine"},
+    };
+    int person = 11;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.other) + (c.deletes ? " / delete" : " / change"));
+        {
+            Table t(cards);
+            ASSERT_EQ(openOrCreate(t), 0);
+            t.record().clear();
+            t.record().setInteger(crd::Person, person);
+            if (t.set(crd::IX_Person) != 0 || t.next() != 0 || t.record().integer(crd::Person) != person)
+                addCard(t, person, person == 11 ? 3 : 4, person == 11 ? 301 : 402, "again");
+            read(t, person);
+            if (std::string_view(c.other) == "changed")
+                onOtherConnection(person, [](Table& o) {
+                    o.record().setText(crd::Remark, "theirs");
+                    EXPECT_EQ(o.put(), 0) << core::threadErrors().fileText;
+                });
+            else if (std::string_view(c.other) == "deleted")
+                onOtherConnection(person, [](Table& o) { EXPECT_EQ(o.remove(), 0); });
+            t.record().setText(crd::Remark, "mine");
+            EXPECT_EQ(c.deletes ? t.remove() : t.put(), c.code) << core::threadErrors().fileText;
+            EXPECT_EQ(core::errorCode(), c.code);
+            EXPECT_EQ(remarkOf(person), c.stored);
+            if (c.code == core::errc::kRecordChanged) {
+                // The refusal holds until the row is read again; then the change goes through.
+                EXPECT_EQ(t.put(), core::errc::kRecordChanged);
+                ASSERT_EQ(t.reget(t.position()), 0);
+                EXPECT_EQ(core::clip(t.record().text(crd::Remark)), "theirs") << "the row as it is stored now";
+                t.record().setText(crd::Remark, "redone");
+                EXPECT_EQ(t.put(), 0) << core::threadErrors().fileText;
+                EXPECT_EQ(remarkOf(person), "redone");
+                t.record().setText(crd::Remark, "and again");
+                EXPECT_EQ(t.put(), 0) << "a row this instance wrote is still the one it knows";
+            }
+        }
+        person = person == 11 ? 12 : 11;
+    }
+}
+
+// A refused write inside a transaction leaves the transaction whole; rows written by this
+// instance, of every column type, compare as their own when written again.
+TEST_P(TableSuite, ARefusedWriteLeavesTheCallersTransactionAndOwnRowsStayWritable) {
+    const TableDecl cards = testing::cardTable();
+    const TableDecl persons = testing::personTable();
+    Table t(cards);
+    ASSERT_EQ(openOrCreate(t), 0);
+    addCard(t, 21, 2, 5, "first");
+    t.record().clear();
+    t.record().setInteger(crd::Person, 21);
+    ASSERT_EQ(t.set(crd::IX_Person), 0);
+    ASSERT_EQ(t.next(), 0);
+    std::thread other([&] {
+        Table o(cards);
+        ASSERT_EQ(o.open(), 0);
+        ASSERT_EQ(o.set(crd::IX_Person, true), 0);
+        ASSERT_EQ(o.next(), 0);
+        o.record().setText(crd::Remark, "other");
+        EXPECT_EQ(o.put(), 0);
+    });
+    other.join();
+    ASSERT_EQ(t.begin(), 0);
+    Table added(cards);
+    ASSERT_EQ(added.open(), 0);
+    added.record().clear();
+    added.record().setInteger(crd::Person, 22);
+    added.record().setInteger(crd::Clock, 7);
+    added.record().setInteger(crd::Code, 8);
+    ASSERT_EQ(added.add(), 0);
+    t.record().setText(crd::Remark, "lost?");
+    EXPECT_EQ(t.put(), core::errc::kRecordChanged);
+    ASSERT_EQ(t.commit(), 0) << core::threadErrors().fileText;
+    EXPECT_EQ(t.records(), 2) << "the row added in the transaction stayed";
+
+    Table p(persons);
+    ASSERT_EQ(openOrCreate(p), 0);
+    data::Record& r = p.record();
+    r.clear();
+    r.setInteger(per::Id, 5);
+    r.setText(per::Name, "Zoe");
+    r.setInteger(per::BornDate, core::makeDate(7, 4, 1991));
+    r.setInteger(per::BornTime, core::makeTime(6, 30));
+    r.setReal(per::Salary, 1234.5);
+    r.setText(per::Note, "nota");
+    r.setInteger(per::Hired, core::makeDate(2, 1, 2020));
+    r.setInteger(per::Shift, core::makeTime(22, 0));
+    ASSERT_EQ(p.add(), 0) << core::threadErrors().fileText;
+    r.setReal(per::Salary, 99.25);
+    EXPECT_EQ(p.put(), 0) << "right after its add: " << core::threadErrors().fileText;
+    r.setText(per::Note, "otra");
+    EXPECT_EQ(p.put(), 0) << "right after its put: " << core::threadErrors().fileText;
+    EXPECT_EQ(p.remove(), 0) << core::threadErrors().fileText;
 }
 
 TEST_P(TableSuite, ReadOnlyRefusesWrites) {
