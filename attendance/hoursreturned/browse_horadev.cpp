@@ -228,15 +228,20 @@ private:
         // Each row's hours text is made as the row is read: no row waits for the next event
         // to show it. What is typed in the column is never stored.
         // A text put into the cell while a row is edited is the cell's until the row is read
-        // again.
+        // again. It is taken back at once by the cell it was put into; a text handed to the
+        // variable otherwise (the list giving the selected row's fields back to their sources
+        // as the selection moves) is no row's and never reaches a row read later: a row read
+        // from the table always shows the text of its own minutes.
+        data::Table& horadev = d.horadev.table();
         b.addField(core::QueueField{"QTOTAL", core::FieldType::String, 7, 0},
                    ui::Use(
-                       [this, &hsd] {
-                           if (QTOTAL) return core::Value{*std::exchange(QTOTAL, std::nullopt)};
+                       [this, &hsd, &horadev] {
+                           auto put = std::exchange(QTOTAL, std::nullopt);
+                           if (put && put->read == horadev.serial()) return core::Value{put->text};
                            return core::Value{core::spanText(static_cast<int>(hsd.integer(HSD::MINUTOS)))};
                        },
-                       [this](const core::Value& v) {
-                           if (editor_ && editor_->editing()) QTOTAL = ui::toText(v);
+                       [this, &horadev](const core::Value& v) {
+                           if (editor_ && editor_->editing()) QTOTAL = PutHours{ui::toText(v), horadev.serial()};
                        }));
         for (int field : {HSD::OBSERVACION, HSD::FEC_ALTA, HSD::HOR_ALTA, HSD::FEC_MODIF, HSD::HOR_MODIF, HSD::SERVILEG})
             b.addField(hsd, field);
@@ -426,8 +431,13 @@ private:
     std::optional<core::ProcedureName> procedureName_;
     std::int64_t totalMinutes_ = 0;
     std::string XTOTAL;
-    // The hours text just put into the row being edited, until the list takes it.
-    std::optional<std::string> QTOTAL;
+    // The hours text just put into the row being edited, until the list takes it, with the
+    // ledger table's serial when it was put: a row read since is another row.
+    struct PutHours {
+        std::string text;
+        std::uint64_t read = 0;
+    };
+    std::optional<PutHours> QTOTAL;
     int list_ = 0, employeeCombo_ = 0, employeeEntry_ = 0, print_ = 0, transfer_ = 0, close_ = 0;
 };
 

@@ -163,6 +163,44 @@ TEST_F(Ledger, ChangingTheTypeOrCancellingTheHoursEntryKeepsTheRowHonest) {
     op->waitAllEnded();
 }
 
+// Up and Down while a row is edited save it and go on in the neighbouring row: every row keeps
+// showing its own hours text, whichever way the edit moves.
+TEST_F(Ledger, EveryRowShowsItsOwnHoursTextAfterAnyMoveWhileEditing) {
+    addRow({"2045", day(1), 0, 0, "T", 90, "VIAJE"});
+    addRow({"2045", day(2), 0, 0, "T", 75, "CURSO"});
+    addRow({"2045", day(3), 0, 0, "D", -20, "SALIDA"});
+    const std::vector<std::string> own{"1:30", "1:15", "-0:20"};
+    const ui::WindowId w = openLedger();
+    ASSERT_EQ(ledgerColumn(w, 7), own);
+    const struct {
+        int row;
+        std::vector<int> moves;
+    } cases[] = {
+        {3, {key::Up}},
+        {2, {key::Down}},
+        {1, {key::Down, key::Down}},
+        {3, {key::Up, key::Up, key::Down}},
+        {2, {key::Up, key::Down, key::Down}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from row " + std::to_string(c.row) + ", " + std::to_string(c.moves.size()) + " moves");
+        op->pick(w, "?BROWSE:1", c.row);
+        op->press(w, "?CHANGE:3");
+        op->waitIdle();
+        for (int k : c.moves) {
+            op->key(w, k);
+            op->waitIdle();
+            EXPECT_EQ(ledgerColumn(w, 7), own) << "while editing";
+        }
+        op->key(w, key::Enter);
+        op->waitIdle();
+        EXPECT_EQ(ledgerColumn(w, 7), own);
+        EXPECT_EQ(ledgerColumn(w, 6), (std::vector<std::string>{"90", "75", "-20"}));
+    }
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
 // Two ledger windows on one employee's row, each on its own thread and connection: the row the
 // other changed first is not written over; it is shown as stored and the change made again.
 TEST_F(Ledger, ARowAnotherWindowChangedFirstIsShownAsStoredAndNotOverwritten) {
