@@ -3,7 +3,8 @@
 // The rows are found first, in one statement, and then rewritten one by one by their key: rewriting the key's
 // first part while walking that same key would let the walk skip rows or stop early. All the
 // rewrites make one transaction, so that a failure (or the end of the process) half-way leaves
-// every row under one number.
+// every row under one number. The rows keep their audit stamps.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,14 @@ TransferOutcome transferHoursReturned(std::string_view from, std::string_view to
         }
     }
 
+    // The rows move as they are, not through the table's write hooks: a move is no change of
+    // a row, so who entered and last changed its hours, and when, stays readable under the
+    // new number.
+    struct WithoutPutHook {
+        data::Table& table;
+        std::function<void(data::Record&)> kept = std::exchange(table.beforePut, nullptr);
+        ~WithoutPutHook() { table.beforePut = std::move(kept); }
+    } unstamped{horadev};
     if (const int rc = horadev.begin(); rc != 0) return fail(rc);
     auto undo = [&](int rc) {
         TransferOutcome failed = fail(rc);

@@ -50,6 +50,8 @@ protected:
             rec.setText(HSD::OBSERVACION, r.observation);
             rec.setInteger(HSD::FEC_ALTA, r.addedOn);
             rec.setInteger(HSD::HOR_ALTA, r.addedAt);
+            rec.setInteger(HSD::FEC_MODIF, r.changedOn);
+            rec.setInteger(HSD::HOR_MODIF, r.changedAt);
         });
     }
 

@@ -20,10 +20,16 @@ protected:
         addEmployee(1045, "PEREZ JUAN ANTERIOR", false);
         addEmployee(3045, "PEREZ JUAN ACTIVO");
         addEmployee(3101, "GOMEZ ANA");
-        // The old number's rows, added long ago; another employee's row with the same key.
-        for (int d : {1, 2, 3}) addRow({"1045", day(d), at(8, 0), at(9, 30), "T", 90, "VIEJA", day(d), 0, at(9, 0)});
+        // The old number's rows, added long ago, one never changed and two changed on days and
+        // at times of their own; another employee's row with the same key.
+        for (int d : {1, 2, 3})
+            addRow({"1045", day(d), at(8, 0), at(9, 30), "T", 90, "VIEJA", day(d), changedOn(d), at(9, 0), changedAt(d)});
         addRow({"3101", day(1), at(8, 0), at(9, 30), "T", 90, "OTRA"});
     }
+
+    // The modification stamps of the previous number's rows.
+    static core::Date changedOn(int d) { return d == 1 ? 0 : day(10 * d); }
+    static std::int64_t changedAt(int d) { return d == 1 ? 0 : at(12 + d, 5 * d); }
 
     ui::WindowId openTransfer(ui::WindowId ledger) {
         op->press(ledger, "?BTN_TR");
@@ -54,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(Transfer, ThreeRowsMoveWithTheirModificationStampAndTheLedgerShowsThem) {
+TEST_F(Transfer, ThreeRowsMoveWithTheirStampsAsTheyWereAndTheLedgerShowsThem) {
     const ui::WindowId w = openLedger();
     EXPECT_EQ(clipped(op->text(w, "?EPD:NOMBRE_SUE")), "PEREZ JUAN");
     EXPECT_TRUE(ledgerRows(w).empty());
@@ -65,7 +71,6 @@ TEST_F(Transfer, ThreeRowsMoveWithTheirModificationStampAndTheLedgerShowsThem) {
     op->type(t, "?LOC:SERVANT", "1");
     op->waitIdle();
     EXPECT_TRUE(op->control(t, "?OK").enabled);
-    const core::Date before = core::today();
     op->press(t, "?OK");
     auto m = op->waitForDialog();
     EXPECT_EQ(m->text, "     3 registros transferidos");
@@ -76,11 +81,16 @@ TEST_F(Transfer, ThreeRowsMoveWithTheirModificationStampAndTheLedgerShowsThem) {
 
     const auto moved = stored("2045");
     ASSERT_EQ(moved.size(), 3u);
-    for (const auto& r : moved) {
+    for (int d : {1, 2, 3}) {
+        SCOPED_TRACE(d);
+        const LedgerRow& r = moved.at(static_cast<std::size_t>(d - 1));
+        EXPECT_EQ(r.date, day(d));
         EXPECT_EQ(r.observation, "VIEJA");
-        EXPECT_EQ(r.addedAt, at(9, 0)) << "the creation stamp stays";
-        EXPECT_GE(r.changedOn, before) << "every moved row is stamped";
-        EXPECT_NE(r.changedAt, 0);
+        EXPECT_EQ(r.addedOn, day(d)) << "the creation stamp stays";
+        EXPECT_EQ(r.addedAt, at(9, 0));
+        // A move is no change of the row: who changed it last, and when, stays readable.
+        EXPECT_EQ(r.changedOn, changedOn(d));
+        EXPECT_EQ(r.changedAt, changedAt(d));
     }
     EXPECT_TRUE(stored("1045").empty());
     // The ledger stays on the current employee and shows the moved rows and their total.
