@@ -106,18 +106,16 @@ protected:
 
     Level takeEvent() override {
         const ui::Event& e = event();
-        if (e.kind == ui::EventKind::NewSelection && combo_ && e.control == combo_->control()) {
-            const Level level = MasterBrowse::takeEvent();
-            // The chosen employee's codes: the number goes to the locator, which moves there.
+        // An employee is chosen by a pick from the drop-down or by text typed into the combo
+        // (completed or whole): either way the combo has selected the employee's row by now.
+        const bool chosen = combo_ && e.control == combo_->control() &&
+                            (e.kind == ui::EventKind::NewSelection || e.kind == ui::EventKind::Accepted);
+        const Level level = MasterBrowse::takeEvent();
+        if (chosen) {
             const int row = window_.control(combo_->control()).selected();
-            if (row > 0) {
-                legajo_ = static_cast<std::int16_t>(ui::toInteger(combo_->rows().cell(static_cast<std::size_t>(row), number_)));
-                window_.display(locator_);
-                window_.post(ui::Event{ui::EventKind::Accepted, locator_});
-            }
-            return level;
+            if (row > 0) showEmployee(ui::toInteger(combo_->rows().cell(static_cast<std::size_t>(row), number_)));
         }
-        return MasterBrowse::takeEvent();
+        return level;
     }
 
     Level takeAccepted() override {
@@ -134,6 +132,17 @@ protected:
     }
 
 private:
+    // The chosen employee's codes: the number goes to " Legajo:", whose locator moves the list
+    // there. A header order would point that locator at its own first column (a name, a site),
+    // where an employee number finds another person's card: the list goes back to its order by
+    // employee first, so that the card selected is always the chosen employee's.
+    void showEmployee(std::int64_t number) {
+        legajo_ = static_cast<std::int16_t>(number);
+        if (!browse().headerOrder().empty()) browse().resetSort();
+        window_.display(locator_);
+        window_.post(ui::Event{ui::EventKind::Accepted, locator_});
+    }
+
     ui::Window window_{ui::WindowKind::MdiChild, "Asignaci\xF3n de Tarjetas a Legajos"};
     data::View employees_;
     std::unique_ptr<ui::ViewCombo> combo_;

@@ -89,6 +89,81 @@ TEST_F(Cards, TheLegajoLocatorAndTheEmployeeComboMoveTheList) {
     op->waitAllEnded();
 }
 
+// However the list is ordered and however the employee is chosen in the combo (picked, typed
+// and completed, typed whole), " Legajo:" shows that employee and the list stands on one of its
+// cards: "&Cambiar" then acts on that employee's card, never on another's.
+class CardsUnderAHeaderOrder : public MasterDataTest {
+protected:
+    void SetUp() override {
+        MasterDataTest::SetUp();
+        addSite(1, "Central", 7);
+        addSite(2, "Norte", 9);
+        // The payroll file's own order, the numbers and the names all differ.
+        addEmployee(31, "ZETA, ZOE");
+        addEmployee(20, "ALFA, ALBA");
+        addEmployee(12, "MEDIO, MARIO");
+        addEmployee(45, "BRAVO, BETO");
+        addCard(12, 1, 500);
+        addCard(20, 2, 202);
+        addCard(20, 1, 201);
+        addCard(31, 1, 100);
+        addCard(45, 2, 450);
+    }
+};
+
+TEST_F(CardsUnderAHeaderOrder, ChoosingAnEmployeeInTheComboMovesTheListToItsCards) {
+    ui::start(PersonalTarjetas);
+    const ui::WindowId w = waitForBrowse("Asignaci\xF3n de Tarjetas a Legajos");
+    auto selected = [&] {
+        const ui::ControlView l = op->control(w, "?BROWSE:5");
+        return l.selected ? clipped(l.rows.at(static_cast<std::size_t>(l.selected - 1)).at(0)) : std::string();
+    };
+    const struct {
+        int header;              // the list column whose header orders the list (0: none)
+        bool twice;              // clicked twice: descending
+        std::string how;         // "pick", or the text typed into the combo
+        int row;                 // the combo row picked
+        std::string legajo;      // " Legajo:" afterwards
+        std::string employee;    // the selected card's employee
+    } cases[] = {
+        {0, false, "alfa", 0, "20", "0020"},           // the tab's own order, typed and completed
+        {2, false, "pick", 2, "20", "0020"},           // by name: ALFA's cards come first
+        {3, false, "pick", 3, "12", "0012"},           // by site
+        {3, true, "pick", 4, "45", "0045"},            // by site, descending
+        {2, true, "medio", 0, "12", "0012"},           // typed and completed
+        {4, false, "ZETA, ZOE", 0, "31", "0031"},      // typed whole, list by card code
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how + " / header " + std::to_string(c.header));
+        if (c.header) {
+            op->clickHeader(w, "?BROWSE:5", c.header);
+            if (c.twice) op->clickHeader(w, "?BROWSE:5", c.header);
+            op->waitIdle();
+            EXPECT_EQ(op->control(w, "?BROWSE:5").rows.size(), 5u);
+            EXPECT_NE(column(w, 0), (std::vector<std::string>{"0012", "0020", "0020", "0031", "0045"})) << "in the header's order";
+        }
+        // Another employee's card is selected first.
+        const std::vector<std::string> employees = column(w, 0);
+        const auto other = std::find_if(employees.begin(), employees.end(), [&](const std::string& e) { return e != c.employee; });
+        ASSERT_NE(other, employees.end());
+        op->pick(w, "?BROWSE:5", static_cast<int>(other - employees.begin()) + 1);
+        ASSERT_NE(selected(), c.employee);
+        if (c.how == "pick") op->pick(w, "?EMP2:NOMBRE_SUE", c.row);
+        else op->type(w, "?EMP2:NOMBRE_SUE", c.how);
+        op->waitIdle();
+        EXPECT_EQ(clipped(op->text(w, "?LOC:LEGAJO")), c.legajo);
+        EXPECT_EQ(selected(), c.employee);
+        // The card "&Cambiar" opens is the selected employee's.
+        op->press(w, "?CHANGE:6");
+        const ui::WindowId f = waitForForm("Asignaci\xF3n C\xF3" "digo Tarjeta");
+        EXPECT_EQ(clipped(op->text(f, "?TAR:TAR_LEGAJO")), c.legajo);
+        op->press(f, "?CANCEL");
+        op->waitIdle();
+    }
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
 TEST_F(Cards, EachSynchronisingButtonPressStartsItsProcessOnAThreadOfItsOwn) {
     std::atomic<int> exports{0}, copies{0};
     std::atomic<int> threads{0};
