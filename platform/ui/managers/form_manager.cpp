@@ -137,7 +137,9 @@ Level FormManager::takeAccepted() {
 }
 
 Level FormManager::takeCloseEvent() {
-    if (closing_ || event().kind == EventKind::CloseDown) return Level::Benign;
+    // The program closing asks as the form's own close does: Cancel keeps the form, and with
+    // it the program, open.
+    if (closing_) return Level::Benign;
     if (!mayClose()) return Level::Notify;
     closing_ = true;
     return Level::Benign;

@@ -15,8 +15,9 @@
 //     that fails keeps the window open with the operator's values, to be offered again; a
 //     change refused because another window or workstation changed the row since the form
 //     read it ("Record Changed") shows the row as it is stored now, to make the change again;
-//   - Cancel, Escape, or closing the window, with changes asks "Do you want to save the changes to
-//     this record?" ("Save Record"; Yes saves as OK does, No closes, Cancel goes back);
+//   - Cancel, Escape, or closing the window (also when the program closes), with changes asks
+//     "Do you want to save the changes to this record?" ("Save Record"; Yes saves as OK does,
+//     No closes, Cancel goes back and keeps the program open);
 //   - the history key (Ctrl+', 734) and the frame's History button restore the focused
 //     field from the thread's copy of the last record this form saved.
 //

@@ -17,11 +17,13 @@
 #include "attendance/common/globals.h"
 #include "attendance/shell/main_frame.h"
 #include "attendance/common/procedures.h"
+#include "attendance/masterdata/masterdata.h"
 #include "attendance/shell/program.h"
 #include "platform/core/text.h"
 #include "platform/ui/keys.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
+#include "platform/data/sql_value.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window_manager.h"
@@ -454,6 +456,55 @@ TEST_F(Frame, StandardButtonsActInTheActiveChildsThread) {
     EXPECT_TRUE(run.op.isOpen(child));
     EXPECT_EQ(run.closeFrame(), 0);
     EXPECT_EQ(log.get().back(), "close-down" + on);
+}
+
+// Closing the program while a change form holds typed edits asks as closing that form does:
+// Cancel keeps the program, the browse and the form open with the edits; Yes saves them and the
+// program ends.
+TEST_F(Frame, ClosingTheProgramAsksEveryFormThatHoldsEdits) {
+    registerMasterDataProcedures();
+    DemoInstallation inst;
+    ProgramRun run;
+    run.start(inst.path(), {});
+    const ui::WindowId frame = run.frame();
+    run.op.press(frame, "?RSEDE");
+    const ui::WindowId browse = run.op.waitForWindow("Sedes de los Relojes");
+    run.op.waitIdle();
+    run.op.pick(browse, "?BROWSE:5", 2);
+    const std::string code = std::string(core::clip(core::trimLeft(run.op.control(browse, "?BROWSE:5").rows.at(1).at(0))));
+    run.op.press(browse, "?CHANGE:6");
+    const ui::WindowId form = run.op.waitForWindow("Sede del Reloj");
+    run.op.waitIdle();
+    run.op.type(form, "?SED:SED_DESCRIPCION", "Sede Renombrada");
+
+    run.op.close(frame);
+    auto ask = run.op.waitForDialog();
+    EXPECT_EQ(ask->caption, "Save Record");
+    EXPECT_EQ(ask->text, "Do you want to save the changes to this record?");
+    run.op.answer(ask, "Cancel");
+    run.op.waitIdle();
+    EXPECT_TRUE(run.op.isOpen(frame)) << "Cancel keeps the program open";
+    EXPECT_TRUE(run.op.isOpen(browse));
+    ASSERT_TRUE(run.op.isOpen(form));
+    EXPECT_EQ(std::string(core::clip(run.op.text(form, "?SED:SED_DESCRIPCION"))), "Sede Renombrada");
+
+    run.op.close(frame);
+    run.op.answer(run.op.waitForDialog(), "Yes");
+    EXPECT_EQ(run.waitEnded(), 0);
+
+    // What the database holds now.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(data::sqliteDatabaseFile(inst.path() / "db", "Personal").c_str(), &db, SQLITE_OPEN_READONLY,
+                              nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT SED_Descripcion FROM SEDE_RELOJ WHERE SED_Codigo = " + code).c_str(), -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(std::string(core::clip(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))), "Sede Renombrada");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(Frame, AboutBoxRunsOnTheFramesThread) {
