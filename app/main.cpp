@@ -2,8 +2,8 @@
 //
 // Runs the main code with the Qt front end; with TARVO_FRONT_END=headless in the environment it
 // runs without a screen (see console_front_end.h), as the tests start it. The exit code is 0.
-// The pictures of the windows are taken from the "icons" folder next to the executable, where
-// the build puts them.
+// The pictures of the windows are taken from the "icons" folder next to the executable, and the
+// help from the help collection in the "help" folder there, where the build puts them.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "attendance/help/help_pages.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "attendance/masterdata/masterdata.h"
@@ -40,6 +41,13 @@ int main(int argc, char** argv) {
     attendance::registerPayrollProcedures();
     attendance::registerLedgerProcedures();
     attendance::registerHoursReportProcedures();
+
+    // The help lies next to the executable, found without the working folder or a network.
+    {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) attendance::setUpHelp(exe.parent_path() / "help" / "tarvo.qhc");
+    }
 
     // The program keeps its texts in Windows-1252; the command line arrives in UTF-8.
     std::vector<std::string> arguments;

@@ -42,6 +42,14 @@ void unregisterProcedure(std::string_view name) { registerProcedure(name, {}); }
 
 bool procedureRegistered(std::string_view name) { return static_cast<bool>(find(name)); }
 
+std::vector<std::string> registeredProcedureNames() {
+    Registry& r = registry();
+    std::lock_guard g(r.mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, procedure] : r.procedures) names.push_back(name);
+    return names;
+}
+
 int startProcedure(std::string_view name) {
     Procedure p = find(name);
     if (!p) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ using Procedure = std::function<void()>;
 void registerProcedure(std::string_view name, Procedure procedure);
 void unregisterProcedure(std::string_view name);
 bool procedureRegistered(std::string_view name);
+// The names registered now, in upper case.
+std::vector<std::string> registeredProcedureNames();
 
 // Starts the procedure on a new program thread, which begins once the caller is back in its
 // accept loop; every start makes a new thread, even while the same procedure runs in another.

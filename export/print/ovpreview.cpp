@@ -538,6 +538,8 @@ std::string previewWordFile(const std::string& folder, std::string_view title) {
 
 std::uint8_t ovpreview(ExportContext& context, std::vector<std::string>& pages, int zoom, bool maximise,
                        bool showPageList, std::string_view title) {
+    // The previewer's windows are known by its name (their help page, the error messages).
+    core::ProcedureName name("ovpreview");
     PreviewWindow previewer(context, pages, zoom, maximise, showPageList, title);
     previewer.run();
     return previewer.finish(pages);

@@ -609,6 +609,10 @@ bool QtWindow::handleKey(int number, QKeyEvent* e) {
             case ui::key::End:
                 model = c->type == ControlType::List;
                 break;
+            case ui::key::F1:
+                // The window's help page, which the model shows.
+                model = code == ui::key::F1;
+                break;
             default:
                 break;
         }

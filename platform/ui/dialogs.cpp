@@ -24,7 +24,6 @@ namespace {
 std::mutex servicesMutex;
 std::string printer;        // guarded by servicesMutex
 PrinterList printerList;    // guarded by servicesMutex
-std::string help;           // guarded by servicesMutex
 std::string localClipboard;  // without a front end; guarded by servicesMutex
 std::atomic<int> waitCursors{0};
 
@@ -207,16 +206,6 @@ bool openWithDesktop(const std::string& target, std::function<void()> failed) {
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed();
         };
     return spawnDetached({"xdg-open", target}, std::move(ended));
-}
-
-void setHelpDocument(std::string_view document) {
-    std::lock_guard g(servicesMutex);
-    help = std::string(document);
-}
-
-std::string helpDocument() {
-    std::lock_guard g(servicesMutex);
-    return help;
 }
 
 WaitCursor::WaitCursor() {

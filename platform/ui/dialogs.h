@@ -76,10 +76,6 @@ bool openWithDesktop(const std::string& target, std::function<void()> failed);
 // given, receives its exit status (as waitpid gives it) on a thread of its own.
 bool spawnDetached(const std::vector<std::string>& argv, std::function<void(int status)> ended = {});
 
-// The document the help menu's standard actions open; empty for none.
-void setHelpDocument(std::string_view document);
-std::string helpDocument();
-
 // Shows the wait cursor while it lives; nests.
 class WaitCursor {
 public:

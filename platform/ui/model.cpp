@@ -187,6 +187,7 @@ WindowView makeView(const WindowState& w) {
     v.maximized = w.maximized;
     v.icon = w.icon;
     v.background = w.background;
+    v.procedure = w.procedure;
     v.enabled = w.enabled;
     const auto& act = runtime().activation;
     v.active = !act.empty() && act.back() == w.id;
@@ -677,6 +678,11 @@ void processKey(WindowState& w, int code) {
             press(w, item);
             return;
         }
+    }
+    // F1 that no control or menu takes shows the window's help page.
+    if (code == key::F1) {
+        w.pendingActions.push_back(StdAction::HelpWindow);
+        return;
     }
     const ControlType type = c ? c->v.type : ControlType::Region;
     const bool multiLine = c && (type == ControlType::Text || type == ControlType::RichText) && !c->v.singleLine;

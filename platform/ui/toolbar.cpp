@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/help.h"
 #include "platform/ui/runtime.h"
 
 namespace ui {
@@ -50,6 +51,11 @@ void addStandardToolbar(Window& frame, int toolbar) {
 
 bool forwardToolbarToActive(const Event& event) {
     if (event.kind != EventKind::Accepted || !toolbarButton(event.control)) return false;
+    // Help is the runtime's own: the active window's page, whatever that window handles.
+    if (*toolbarButton(event.control) == ToolbarButton::Help) {
+        showWindowHelp(activeWindow());
+        return true;
+    }
     const int active = activeThread();
     if (active == 0 || active == threadNumber()) return false;
     post(Event{EventKind::Accepted, event.control}, active);

@@ -28,7 +28,8 @@ void addStandardToolbar(Window& frame, int toolbar);
 
 // For the frame's handler: when `event` is an Accepted event of a standard button and the
 // active window belongs to another thread, posts the same event to that thread and returns
-// true (the frame then drops the event).
+// true (the frame then drops the event). The help button shows the active window's help page
+// (the frame's own when it is the active window) and returns true.
 bool forwardToolbarToActive(const Event& event);
 
 // What a browse or a form does with a standard button.

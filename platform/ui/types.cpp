@@ -43,6 +43,7 @@ std::string_view typeName(ControlType t) {
         case ControlType::Menu: return "menu";
         case ControlType::Item: return "item";
         case ControlType::Toolbar: return "toolbar";
+        case ControlType::Help: return "help";
     }
     return "?";
 }

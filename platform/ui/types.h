@@ -40,6 +40,8 @@ enum class ControlType : int {
     Menu,
     Item,          // a menu item; the text "-" makes it a separator line
     Toolbar,       // one toolbar row of a frame
+    Help,          // a help viewer: the collection in `value`, the page in `text`, the pane
+                   // shown beside it in `choice` (a HelpPane)
 };
 
 constexpr int typeCode(ControlType t) { return static_cast<int>(t); }
@@ -98,6 +100,7 @@ enum class StdAction {
     HelpIndex,
     HelpSearch,
     HelpOnHelp,
+    HelpWindow,      // the help page of the window the control belongs to (F1)
 };
 
 enum class Align { Left, Center, Right };

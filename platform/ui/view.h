@@ -143,6 +143,7 @@ struct WindowView {
     std::string icon;
     // A picture file tiled behind the controls ("": the window's plain colour).
     std::string background;
+    std::string procedure;  // the procedure that opened the window ("" none recorded)
     bool enabled = true;  // false while a later window of the same thread is open
     bool active = false;
     bool mdiTabs = true;  // frame: show one tab per open child

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/errors.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/ui/detail/state.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/help.h"
 #include "platform/ui/runtime.h"
 
 namespace ui {
@@ -44,9 +46,16 @@ void runStandardAction(WindowState& w, StdAction action) {
             printerSetup();
             break;
         case StdAction::HelpIndex:
+            showHelp(HelpPane::Contents);
+            break;
         case StdAction::HelpSearch:
+            showHelp(HelpPane::Search);
+            break;
         case StdAction::HelpOnHelp:
-            if (!helpDocument().empty()) shellOpen(helpDocument());
+            showHelp(HelpPane::Contents, helpOnHelpPage());
+            break;
+        case StdAction::HelpWindow:
+            showHelp(HelpPane::Contents, helpPageOf(w.procedure));
             break;
         default:
             if (FrontEnd* fe = frontEnd()) fe->standardAction(w.id, action);
@@ -477,9 +486,11 @@ int Window::lastField() const {
 }
 
 void Window::open() {
+    std::string procedure = core::appErrors().procedureName();
     Lock lock;
     WindowState& w = *state_;
     if (w.open || w.closed) return;
+    w.procedure = std::move(procedure);
     Runtime& rt = runtime();
     w.open = true;
     rt.windows[w.id] = state_;
@@ -589,6 +600,9 @@ bool Window::accept(Event& out) {
                 runStandardAction(w, a);
                 lock.lock();
             }
+            // What the actions started (the help window's thread) begins now: this thread
+            // is back in its accept loop.
+            if (me) launchPending(*me);
             continue;
         }
         Event e;

@@ -42,6 +42,7 @@ const ControlRenderer* contentRenderer(ControlType type) {
         case ControlType::Region: return &renderers::region;
         case ControlType::Image: return &renderers::image;
         case ControlType::Progress: return &renderers::progress;
+        case ControlType::Help: return &renderers::help;
         case ControlType::Prompt:
         case ControlType::String: return &renderers::label;
         // The window shows menus on its menu bar and the frame its toolbars; a sheet shows its tabs.

@@ -37,5 +37,7 @@ extern const ControlRenderer label;  // prompt, string and any control without a
 extern const ControlRenderer image;
 extern const ControlRenderer progress;
 extern const ControlRenderer toolLabel;  // anything else on a frame's toolbar
+// help.cpp
+extern const ControlRenderer help;  // a help viewer over a help collection
 
 }  // namespace qtui::renderers

@@ -81,6 +81,9 @@ struct WindowState {
     bool maximized = false;
     std::string icon;
     std::string background;
+    // The procedure that opened the window (the calling thread's procedure name then): what
+    // the window's help page is looked up by.
+    std::string procedure;
     int timer = 0;  // hundredths of a second
     Clock::time_point nextTimer{};
     bool mdiTabs = true;
