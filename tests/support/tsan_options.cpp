@@ -38,6 +38,18 @@ extern "C" const char* __tsan_default_suppressions() {
         // ThreadSanitizer still takes as held. libxcb never calls back into our code.
         "race:libxcb.so\n"
         "mutex:libxcb.so\n"
+        // libxcb takes two locks of its own connection in either order (the extension cache's and
+        // the request lock's) when Qt asks for an extension while it sends; both are libxcb's,
+        // held only inside its calls. Seen once a window manager serves the test's screen.
+        "deadlock:libxcb.so\n"
+        // glibc's tzset keeps its zone state under a lock of glibc's own, which ThreadSanitizer
+        // does not see; a time formatted on one thread while another starts up looks like a race
+        // on memory the other thread's libraries had before.
+        "race:tzset_internal\n"
+        // The help window's search engine indexes on a thread of Qt Help's own and locks its
+        // SQLite index with the SQL plug-in's mutexes, handed between the two threads.
+        "called_from_lib:libQt6Help.so\n"
+        "mutex:libQt6Help.so\n"
         // The office suite's UNO runtime and the services it loads from the office's program
         // folder (the remote bridge's reader and writer threads, the invocation adapter's
         // caches) order their threads with their own mutexes and conditions.
