@@ -71,6 +71,8 @@ bool overlaps(const Rect& a, const Rect& b) {
            a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+}  // namespace
+
 // Controls that hold or lie behind others by design: they cover nothing and nothing hides
 // behind them.
 bool holdsOthers(ControlType t) {
@@ -89,8 +91,6 @@ bool holdsOthers(ControlType t) {
             return false;
     }
 }
-
-}  // namespace
 
 void Resizer::resize() {
     const Rect design = window_.designRect();

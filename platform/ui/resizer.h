@@ -12,6 +12,10 @@
 
 namespace ui {
 
+// Controls that hold or lie behind others by design (sheets, tabs, groups, panels, boxes,
+// images, lines): they cover nothing and nothing hides behind them.
+bool holdsOthers(ControlType t);
+
 // Per direction: Near keeps the distance to the left (top) edge and the size; Far keeps the
 // distance to the right (bottom) edge and the size; Stretch keeps both distances, so the
 // control grows with the window.

@@ -15,8 +15,8 @@
 #include <exception>
 #include <thread>
 
+#include "platform/ui/resizer.h"
 #include "platform/ui/runtime.h"
-
 
 // Under LeakSanitizer: Qt's platform plugin talks to D-Bus, whose library keeps a buffer it
 // never frees, and the font configuration library drops caches at exit without freeing them.
@@ -82,24 +82,6 @@ QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
 
 namespace {
 
-bool holdsOthers(ui::ControlType t) {
-    using ui::ControlType;
-    switch (t) {
-        case ControlType::Sheet:
-        case ControlType::Tab:
-        case ControlType::Group:
-        case ControlType::Option:
-        case ControlType::Panel:
-        case ControlType::Box:
-        case ControlType::Region:
-        case ControlType::Image:
-        case ControlType::Line:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string describe(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
@@ -135,7 +117,7 @@ std::vector<std::string> layoutFaults(qtui::QtFrontEnd& fe, ui::WindowId w) {
             if (!room->rect().contains(widget->geometry()))
                 faults.push_back(c.id + " at " + describe(widget->geometry()) + " lies outside its window " +
                                  describe(room->rect()));
-            if (!holdsOthers(c.type)) shown.push_back({&c, widget});
+            if (!ui::holdsOthers(c.type)) shown.push_back({&c, widget});
             if (auto* b = qobject_cast<QPushButton*>(widget); b && !b->text().isEmpty()) {
                 QString text = b->text();
                 text.remove(QChar('&'));
