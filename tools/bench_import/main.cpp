@@ -1,4 +1,4 @@
-// bench_import [FOLDER] [--lines N] [--batch N]
+// bench_import [FOLDER] [--lines N] [--batch N] [--rounds N]
 //
 // The punch import against a bare program doing the same stores.
 //
@@ -13,8 +13,10 @@
 //   3. The import procedure behind its progress window, on a program thread, with the headless
 //      front end.
 //
-// Prints both times, their ratio (import / bare), the lines per second of the import, the
-// longest batch and the longest time the progress window went without answering, the bare
+// The two sides run in turn over the rounds (3), each round starting with the other, each on the
+// stores as the demo made them (put back outside the clock). Prints both times and their ratio
+// (import / bare, round by round) as minimum, median and maximum, with no target set, the lines
+// per second of the import, the longest batch and the longest time the progress window went without answering, the bare
 // program's longest commit of each store, and the batches once more less the time the whole
 // machine stood still.
 //
@@ -51,6 +53,7 @@
 #include "platform/data/sqlite_functions.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/demo_folder.h"
 #include "tools/bench_support/measure.h"
 #include "platform/ui/headless.h"
@@ -177,96 +180,119 @@ struct Prepared {
     std::string record;  // the payroll punch record
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int lines = 1000000;
-    int batch = ImportSettings{}.batchLines;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_import", {{"--lines", &lines}, {"--batch", &batch}});
-
-    // ---- 1. The demo environment and the clock file ---------------------------------------------
-    bench::freshDemo(folder);
-    const std::string clockName = "C:\\RELOJ\\GRANDE.TXT";
-    const fs::path clockPath = folder / "c" / "RELOJ" / "GRANDE.TXT";
+// The clock file of `lines` lines for site 1, and its punches read and checked as the import
+// reads them.
+std::vector<Prepared> writeClockFile(const fs::path& clockPath, int lines) {
     std::vector<Prepared> punches;
     punches.reserve(static_cast<std::size_t>(lines));
-    {
-        std::ofstream out(clockPath, std::ios::binary);
-        const int cards[] = {101, 102, 123, 145, 777, 1234, 40000, 12345};
-        for (int i = 0; i < lines; ++i) {
-            std::string line;
-            if (i % 1000 == 999) {
-                line = core::padTo("ERROR DE LECTURA", 28);
-            } else {
-                const int card = cards[i % 8];
-                const int slot = i / 8;  // unique per card
-                const int minute = slot % 1440;
-                const int day = slot / 1440;
-                const core::CivilDate c = core::civilFromDate(core::makeDate(1, 1, 2020) + day);
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%05d %02d/%02d/%04d %02d:%02d", card, c.day, c.month, c.year,
-                              minute / 60, minute % 60);
-                line = core::padTo(buf, 28);
-            }
-            out << line << "\r\n";
-            ClockPunch p;
-            if (readClockLine(line, p) != LineFault::None) continue;
-            Prepared r;
-            r.card = static_cast<int>(p.card);
-            r.date = p.date;
-            r.time = p.time;
-            r.datetime = *data::dateTimeText(core::makeDate(p.month, p.day, p.year), core::makeTime(p.hour, p.minute));
-            data::Record rel(&relojDecl().layout);
-            r.payroll = fillPayrollPunch(p, 1, rel);
-            if (r.payroll) r.record.assign(rel.bytes().data(), rel.bytes().size());
-            punches.push_back(std::move(r));
+    std::ofstream out(clockPath, std::ios::binary);
+    const int cards[] = {101, 102, 123, 145, 777, 1234, 40000, 12345};
+    for (int i = 0; i < lines; ++i) {
+        std::string line;
+        if (i % 1000 == 999) {
+            line = core::padTo("ERROR DE LECTURA", 28);
+        } else {
+            const int card = cards[i % 8];
+            const int slot = i / 8;  // unique per card
+            const int minute = slot % 1440;
+            const int day = slot / 1440;
+            const core::CivilDate c = core::civilFromDate(core::makeDate(1, 1, 2020) + day);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%05d %02d/%02d/%04d %02d:%02d", card, c.day, c.month, c.year, minute / 60,
+                          minute % 60);
+            line = core::padTo(buf, 28);
         }
-        if (!out) die("cannot write " + clockPath.string());
+        out << line << "\r\n";
+        ClockPunch p;
+        if (readClockLine(line, p) != LineFault::None) continue;
+        Prepared r;
+        r.card = static_cast<int>(p.card);
+        r.date = p.date;
+        r.time = p.time;
+        r.datetime = *data::dateTimeText(core::makeDate(p.month, p.day, p.year), core::makeTime(p.hour, p.minute));
+        data::Record rel(&relojDecl().layout);
+        r.payroll = fillPayrollPunch(p, 1, rel);
+        if (r.payroll) r.record.assign(rel.bytes().data(), rel.bytes().size());
+        punches.push_back(std::move(r));
     }
+    if (!out) die("cannot write " + clockPath.string());
+    return punches;
+}
 
-    // ---- 2. The bare program ------------------------------------------------------------------------
-    const fs::path bareFolder = folder / "bare";
-    fs::remove_all(bareFolder);
-    fs::create_directories(bareFolder);
-    const fs::path personnel = data::sqliteDatabaseFile(folder / "db", "Personal");
-    const fs::path payrollFile = folder / "g" / "pers" / "relojes.dat";
-    sqlite3* his = bench::openBare(bareFolder / "personal.sqlite", true);
-    copyTable(his, personnel, "HISRELOJ", true);
-    copyTable(his, personnel, "TARJETA", true);
-    sqlite3* rel = bench::openBare(bareFolder / "relojes.dat", false);
-    copyTable(rel, payrollFile, "records", true);
+// The stores the import writes into, as the demo made them: kept aside once and put back before
+// each round of either side.
+struct Stores {
+    fs::path folder, kept;
+    fs::path personnel() const { return data::sqliteDatabaseFile(folder / "db", "Personal"); }
+    fs::path payroll() const { return folder / "g" / "pers" / "relojes.dat"; }
+    void keep() {
+        fs::remove_all(kept);
+        fs::create_directories(kept);
+        fs::copy(folder / "db", kept / "db", fs::copy_options::recursive);
+        fs::copy_file(payroll(), kept / "relojes.dat");
+    }
+    void putBack() const {
+        fs::remove_all(folder / "db");
+        fs::copy(kept / "db", folder / "db", fs::copy_options::recursive);
+        fs::copy_file(kept / "relojes.dat", payroll(), fs::copy_options::overwrite_existing);
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(payroll().string() + suffix);
+    }
+};
 
-    sqlite3_stmt* nextId = prepare(his, "SELECT COALESCE(MAX(HIS_id), 0) FROM HISRELOJ");
-    sqlite3_stmt* card = prepare(his,
-                                 "SELECT TAR_Legajo FROM TARJETA WHERE TAR_Reloj = ?1 AND TAR_Codigo = ?2 "
-                                 "AND NOT (COALESCE(TAR_Reloj, 0) IN (0) AND COALESCE(TAR_Codigo, 0) IN (0))");
-    sqlite3_stmt* insHis = prepare(his,
-                                   "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
-                                   "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, 1, ?2, ?3, ?4, '  ', '  ', ?5, ?6)");
-    sqlite3_stmt* insRel = prepare(rel, "INSERT INTO records (data) VALUES (?1)");
-    PauseWatch watch;
-    const auto bareStart = Clock::now();
-    std::vector<Span> bareBatches;
-    Clock::duration hisCommit{}, relCommit{};  // the longest commit of each store
-    std::int64_t id = 0;
-    if (sqlite3_step(nextId) == SQLITE_ROW) id = sqlite3_column_int64(nextId, 0);
-    sqlite3_reset(nextId);
-    // The batches hold the same lines as the import's: `batch` lines, punches or not.
-    std::size_t at = 0;
-    std::vector<int> holders;
-    for (int first = 0; first < lines; first += batch) {
-        const auto batchStart = Clock::now();
-        const int last = std::min(lines, first + batch);
-        std::size_t end = at;
-        for (int l = first; l < last; ++l)
-            if (l % 1000 != 999) ++end;
-        holders.clear();
+// One side's rounds: its times (seconds), its batches, and the longest of what it reports.
+struct Rounds {
+    std::vector<double> seconds;
+    std::vector<Span> spans, batches;
+    Clock::duration hisCommit{}, relCommit{}, longestEvent{}, longestBatch{};
+    std::array<std::int64_t, 6> importHistogram{};
+};
+
+// The bare program's statements, on copies of the stores made outside its clock.
+struct BareStores {
+    sqlite3* his = nullptr;
+    sqlite3* rel = nullptr;
+    sqlite3_stmt *nextId = nullptr, *card = nullptr, *insHis = nullptr, *insRel = nullptr;
+
+    explicit BareStores(const Stores& stores) {
+        const fs::path bareFolder = stores.folder / "bare";
+        fs::remove_all(bareFolder);
+        fs::create_directories(bareFolder);
+        his = bench::openBare(bareFolder / "personal.sqlite", true);
+        copyTable(his, stores.personnel(), "HISRELOJ", true);
+        copyTable(his, stores.personnel(), "TARJETA", true);
+        rel = bench::openBare(bareFolder / "relojes.dat", false);
+        copyTable(rel, stores.payroll(), "records", true);
+        nextId = prepare(his, "SELECT COALESCE(MAX(HIS_id), 0) FROM HISRELOJ");
+        card = prepare(his,
+                       "SELECT TAR_Legajo FROM TARJETA WHERE TAR_Reloj = ?1 AND TAR_Codigo = ?2 "
+                       "AND NOT (COALESCE(TAR_Reloj, 0) IN (0) AND COALESCE(TAR_Codigo, 0) IN (0))");
+        insHis = prepare(his,
+                         "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
+                         "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, 1, ?2, ?3, ?4, '  ', '  ', ?5, ?6)");
+        insRel = prepare(rel, "INSERT INTO records (data) VALUES (?1)");
+    }
+    ~BareStores() {
+        for (sqlite3_stmt* s : {nextId, card, insHis, insRel}) sqlite3_finalize(s);
+        sqlite3_close(his);
+        sqlite3_close(rel);
+    }
+    BareStores(const BareStores&) = delete;
+    BareStores& operator=(const BareStores&) = delete;
+
+    // The cards' holders of punches [at, end), looked up as the import does.
+    void holders(const std::vector<Prepared>& punches, std::size_t at, std::size_t end, std::vector<int>& out) {
+        out.clear();
         for (std::size_t i = at; i < end; ++i) {
             sqlite3_bind_int(card, 1, 1);
             sqlite3_bind_int(card, 2, static_cast<std::int16_t>(punches[i].card));
-            holders.push_back(punches[i].card <= 0xFFFF && sqlite3_step(card) == SQLITE_ROW ? sqlite3_column_int(card, 0) : 0);
+            out.push_back(punches[i].card <= 0xFFFF && sqlite3_step(card) == SQLITE_ROW ? sqlite3_column_int(card, 0) : 0);
             sqlite3_reset(card);
         }
+    }
+
+    // Stores punches [at, end) in both stores, one transaction each; returns each commit's time.
+    std::pair<Clock::duration, Clock::duration> store(const std::vector<Prepared>& punches, std::size_t at,
+                                                      std::size_t end, const std::vector<int>& holder, std::int64_t& id) {
         exec(his, "BEGIN");
         for (std::size_t i = at; i < end; ++i) {
             const Prepared& p = punches[i];
@@ -274,14 +300,14 @@ int main(int argc, char** argv) {
             sqlite3_bind_int(insHis, 2, p.card);
             sqlite3_bind_text(insHis, 3, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
             sqlite3_bind_text(insHis, 4, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
-            sqlite3_bind_int(insHis, 5, holders[i - at]);
+            sqlite3_bind_int(insHis, 5, holder[i - at]);
             sqlite3_bind_text(insHis, 6, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
             if (sqlite3_step(insHis) != SQLITE_DONE) die(std::string("bare HISRELOJ: ") + sqlite3_errmsg(his));
             sqlite3_reset(insHis);
         }
         auto commitStart = Clock::now();
         exec(his, "COMMIT");
-        hisCommit = std::max(hisCommit, Clock::now() - commitStart);
+        const Clock::duration hisCommit = Clock::now() - commitStart;
         exec(rel, "BEGIN");
         for (std::size_t i = at; i < end; ++i) {
             const Prepared& p = punches[i];
@@ -292,17 +318,127 @@ int main(int argc, char** argv) {
         }
         commitStart = Clock::now();
         exec(rel, "COMMIT");
-        relCommit = std::max(relCommit, Clock::now() - commitStart);
-        at = end;
-        bareBatches.emplace_back(batchStart, Clock::now());
+        return {hisCommit, Clock::now() - commitStart};
     }
-    const auto bareEnd = Clock::now();
-    const auto bareTime = bareEnd - bareStart;
-    for (sqlite3_stmt* s : {nextId, card, insHis, insRel}) sqlite3_finalize(s);
-    sqlite3_close(his);
-    sqlite3_close(rel);
+};
 
-    // ---- 3. The import behind its progress window -------------------------------------------------
+// One round of the bare program: the same punches, in batches holding the same lines as the
+// import's (`batch` lines, punches or not).
+double bareRound(const Stores& stores, const std::vector<Prepared>& punches, int lines, int batch, Rounds& out) {
+    stores.putBack();
+    BareStores bare(stores);
+    const auto start = Clock::now();
+    std::int64_t id = 0;
+    if (sqlite3_step(bare.nextId) == SQLITE_ROW) id = sqlite3_column_int64(bare.nextId, 0);
+    sqlite3_reset(bare.nextId);
+    std::size_t at = 0;
+    std::vector<int> holders;
+    for (int first = 0; first < lines; first += batch) {
+        const auto batchStart = Clock::now();
+        const int last = std::min(lines, first + batch);
+        std::size_t end = at;
+        for (int l = first; l < last; ++l)
+            if (l % 1000 != 999) ++end;
+        bare.holders(punches, at, end, holders);
+        const auto [hisCommit, relCommit] = bare.store(punches, at, end, holders, id);
+        out.hisCommit = std::max(out.hisCommit, hisCommit);
+        out.relCommit = std::max(out.relCommit, relCommit);
+        at = end;
+        out.batches.emplace_back(batchStart, Clock::now());
+    }
+    const auto end = Clock::now();
+    out.spans.emplace_back(start, end);
+    out.seconds.push_back(seconds(end - start));
+    return out.seconds.back();
+}
+
+// One round of the import behind its progress window, on a program thread.
+double importRound(const Stores& stores, const std::string& clockName, int batch, std::size_t punches, Rounds& out) {
+    stores.putBack();
+    ImportWindowRun run;
+    std::mutex batchesMutex;
+    ImportSettings settings{1, clockName, batch};
+    settings.batchStored = [&](Clock::time_point first, Clock::time_point stored) {
+        std::lock_guard<std::mutex> lock(batchesMutex);
+        out.batches.emplace_back(first, stored);
+    };
+    const auto start = Clock::now();
+    ui::start([&] { run = importWithProgressWindow(settings); });
+    if (!ui::waitAllEnded(std::chrono::hours(2))) die("the import did not end");
+    const auto end = Clock::now();
+    std::lock_guard<std::mutex> lock(batchesMutex);
+    if (run.outcome != ImportOutcome::Completed) die("the import ended as " + outcomeName(run.outcome));
+    if (run.counts.stored != static_cast<std::int64_t>(punches))
+        die("the import stored " + std::to_string(run.counts.stored) + " punches of " + std::to_string(punches));
+    out.spans.emplace_back(start, end);
+    out.seconds.push_back(seconds(end - start));
+    out.longestEvent = std::max(out.longestEvent, run.longestEvent);
+    out.longestBatch = std::max(out.longestBatch, run.counts.longestBatch);
+    for (std::size_t b = 0; b < out.importHistogram.size(); ++b) out.importHistogram[b] += run.counts.batchTimes[b];
+    return out.seconds.back();
+}
+
+void printRow(const char* who, const std::array<std::int64_t, 6>& b) {
+    std::printf("  %-16s", who);
+    for (std::int64_t n : b) std::printf(" %7lld", static_cast<long long>(n));
+    std::printf("\n");
+}
+
+// The machine's pauses within every round of a side: how many, how long in all, the longest.
+void printPauses(const char* who, const PauseWatch& watch, const Rounds& r) {
+    int count = 0;
+    Clock::duration sum{}, longestPause{};
+    for (const Span& span : r.spans) {
+        int c = 0;
+        Clock::duration s{}, l{};
+        watch.summary(span, c, s, l);
+        count += c, sum += s, longestPause = std::max(longestPause, l);
+    }
+    std::printf("  the machine stood still during the %s %d times, %.1f s, longest %.1f ms\n", who, count, seconds(sum),
+                millis(longestPause));
+}
+
+void printRounds(int lines, std::size_t punches, int batch, const Rounds& bare, const Rounds& import,
+                 const PauseWatch& watch) {
+    std::printf("%d clock lines (%zu punches), batches of %d lines, %zu rounds alternated:\n", lines, punches, batch,
+                import.seconds.size());
+    bench::printTimes("bare program", bare.seconds, 1, "s", 3);
+    bench::printTimes("import (window)", import.seconds, 1, "s", 3);
+    bench::printUntargeted("import / bare", bench::ratios(import.seconds, bare.seconds));
+    std::vector<double> rates;
+    for (double s : import.seconds) rates.push_back(lines / s);
+    bench::printTimes("import, lines per second", rates, 1, "", 0);
+    std::printf("  over every round: bare program longest batch %.1f ms, longest commit HISRELOJ %.1f ms, Reloj %.1f ms;\n"
+                "  import longest batch %.1f ms, longest event %.1f ms\n",
+                millis(longest(bare.batches, nullptr)), millis(bare.hisCommit), millis(bare.relCommit),
+                millis(import.longestBatch), millis(import.longestEvent));
+    std::printf("  batches taking      <10 ms  <25 ms  <50 ms <100 ms <200 ms  longer\n");
+    printRow("bare program", histogram(bare.batches, nullptr));
+    printRow("import", import.importHistogram);
+    printPauses("bare program", watch, bare);
+    printPauses("import", watch, import);
+    std::printf("  less those pauses:  bare program longest batch %.1f ms, import %.1f ms\n",
+                millis(longest(bare.batches, &watch)), millis(longest(import.batches, &watch)));
+    printRow("bare program", histogram(bare.batches, &watch));
+    printRow("import", histogram(import.batches, &watch));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int lines = 1000000;
+    int batch = ImportSettings{}.batchLines;
+    int rounds = 3;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_import",
+                                                   {{"--lines", &lines}, {"--batch", &batch}, {"--rounds", &rounds}});
+    if (rounds < 1) rounds = 1;
+
+    bench::freshDemo(folder);
+    const std::string clockName = "C:\\RELOJ\\GRANDE.TXT";
+    const std::vector<Prepared> punches = writeClockFile(folder / "c" / "RELOJ" / "GRANDE.TXT", lines);
+    Stores stores{folder, folder / "kept"};
+    stores.keep();
+
     ui::HeadlessSession session;
     session.frontEnd().answerEverything();  // the closing box about the refused lines
     ui::installErrorDisplay(core::appErrors());
@@ -312,52 +448,11 @@ int main(int argc, char** argv) {
             DataDictionaryOpen();
         },
         [] { DataDictionaryKill(); });
-    ImportWindowRun run;
-    std::mutex batchesMutex;
-    std::vector<Span> importBatches;
-    ImportSettings settings{1, clockName, batch};
-    settings.batchStored = [&](Clock::time_point first, Clock::time_point stored) {
-        std::lock_guard<std::mutex> lock(batchesMutex);
-        importBatches.emplace_back(first, stored);
-    };
-    const auto importStart = Clock::now();
-    ui::start([&] { run = importWithProgressWindow(settings); });
-    if (!ui::waitAllEnded(std::chrono::hours(2))) die("the import did not end");
-    const auto importEnd = Clock::now();
-    const auto importTime = importEnd - importStart;
+    PauseWatch watch;
+    Rounds bare, import;
+    bench::alternate(rounds, {[&] { return bareRound(stores, punches, lines, batch, bare); },
+                              [&] { return importRound(stores, clockName, batch, punches.size(), import); }});
     watch.stop();
-    std::lock_guard<std::mutex> lock(batchesMutex);
-    if (run.outcome != ImportOutcome::Completed) die("the import ended as " + outcomeName(run.outcome));
-    if (run.counts.stored != static_cast<std::int64_t>(punches.size()))
-        die("the import stored " + std::to_string(run.counts.stored) + " punches of " + std::to_string(punches.size()));
-
-    int pauses[2];
-    Clock::duration paused[2], longestPause[2];
-    watch.summary({bareStart, bareEnd}, pauses[0], paused[0], longestPause[0]);
-    watch.summary({importStart, importEnd}, pauses[1], paused[1], longestPause[1]);
-
-    std::printf("%d clock lines (%zu punches), batches of %d lines:\n", lines, punches.size(), batch);
-    std::printf("  bare program     %8.3f s, longest batch %7.1f ms; longest commit HISRELOJ %.1f ms, Reloj %.1f ms\n",
-                seconds(bareTime), millis(longest(bareBatches, nullptr)), millis(hisCommit), millis(relCommit));
-    std::printf("  import (window)  %8.3f s, longest batch %7.1f ms, longest event %7.1f ms\n", seconds(importTime),
-                millis(run.counts.longestBatch), millis(run.longestEvent));
-    std::printf("  ratio import / bare %.2f, %.0f lines per second\n", seconds(importTime) / seconds(bareTime),
-                lines / seconds(importTime));
-    std::printf("  batches taking      <10 ms  <25 ms  <50 ms <100 ms <200 ms  longer\n");
-    auto row = [](const char* who, const std::array<std::int64_t, 6>& b) {
-        std::printf("  %-16s", who);
-        for (std::int64_t n : b) std::printf(" %7lld", static_cast<long long>(n));
-        std::printf("\n");
-    };
-    row("bare program", histogram(bareBatches, nullptr));
-    row("import", run.counts.batchTimes);
-    std::printf("  the machine stood still: bare program %d times, %.1f s, longest %.1f ms; import %d times, %.1f s, "
-                "longest %.1f ms\n",
-                pauses[0], seconds(paused[0]), millis(longestPause[0]), pauses[1], seconds(paused[1]),
-                millis(longestPause[1]));
-    std::printf("  less those pauses:  bare program longest batch %.1f ms, import %.1f ms\n",
-                millis(longest(bareBatches, &watch)), millis(longest(importBatches, &watch)));
-    row("bare program", histogram(bareBatches, &watch));
-    row("import", histogram(importBatches, &watch));
+    printRounds(lines, punches.size(), batch, bare, import, watch);
     return 0;
 }

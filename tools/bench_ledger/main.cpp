@@ -1,7 +1,7 @@
 // bench_ledger [FOLDER] [--runs N] [--transfer 0|1]
 //
 // The hours-returned ledger with 10,000 rows under one employee (among 1,000 employees of 10
-// rows each). Median times of:
+// rows each). Times of:
 //   1. the transfer of the 10,000 rows to another number (transferHoursReturned, as the
 //      transfer dialog runs it), against a bare program that reads the same keys and updates
 //      each row by its key with its modification stamp, all in one transaction;
@@ -10,8 +10,11 @@
 //      database, runs the total's sum once and reads the first and the last page, every
 //      column of each row;
 //   3. every page-down from the first page to the last, against the same page queries bare.
-// Elapsed and processor times (of every thread of the process) both: the machine is shared.
-// Target: at most 2x the bare programs. FOLDER (default: a new folder under the system's
+// The program and the bare program run in turn over the runs, each run starting with the other
+// side; each time is shown as its minimum, median and maximum, and each ratio (program / bare,
+// run by run) beside its target. Elapsed and processor times (of every thread of the process)
+// both: the machine is shared. Target: at most 2x the bare programs (the transfer; opening and
+// every page to the end). FOLDER (default: a new folder under the system's
 // temporary folder) receives the installation. --transfer 0 leaves the transfer out (to profile
 // the ledger's window alone).
 #include <sqlite3.h>
@@ -37,6 +40,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/measure.h"
 #include "tools/demo_env/bare_installation.h"
 
@@ -44,7 +48,6 @@ namespace fs = std::filesystem;
 using namespace attendance;
 using bench::Clock;
 using bench::die;
-using bench::millis;
 
 namespace {
 
@@ -107,31 +110,41 @@ void install(const fs::path& folder) {
 
 // ---- The transfer ----------------------------------------------------------------------------
 
-double programTransfer(int runs) {
-    ThreadDataDictionary managers;
-    if (dictionary().horadev.relate().open() != core::Level::Benign) die("cannot open HORADEV");
-    std::vector<double> times;
-    // Back and forth: each run moves the 10,000 rows.
-    for (int run = 0; run < runs; ++run) {
-        const std::string from = run % 2 ? "2001" : "1001", to = run % 2 ? "1001" : "2001";
-        const auto t0 = Clock::now();
-        const TransferOutcome done = transferHoursReturned(from, to);
-        times.push_back(millis(Clock::now() - t0));
-        if (done.failed || done.moved != kRows) die("the transfer moved " + std::to_string(done.moved) + ": " + done.error);
-    }
-    if (runs % 2) transferHoursReturned("2001", "1001");
-    dictionary().horadev.relate().close();
-    return bench::median(times);
+// Both sides move the 10,000 rows from where they are to the other number: back and forth.
+struct Owner {
+    bool atFirst = true;  // the rows are under 1001 (else under 2001)
+    std::string from() const { return atFirst ? "1001" : "2001"; }
+    std::string to() const { return atFirst ? "2001" : "1001"; }
+};
+
+// One transfer as the transfer dialog runs it; the caller's thread has its managers.
+double programTransfer(Owner& owner) {
+    const auto t0 = Clock::now();
+    const TransferOutcome done = transferHoursReturned(owner.from(), owner.to());
+    const double t = bench::seconds(Clock::now() - t0);
+    if (done.failed || done.moved != kRows) die("the transfer moved " + std::to_string(done.moved) + ": " + done.error);
+    owner.atFirst = !owner.atFirst;
+    return t;
 }
 
-double bareTransfer(const fs::path& folder, int runs) {
-    sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
-    sqlite3_stmt* keys = bench::prepare(db, "SELECT FECHA, HDESDE FROM HORADEV WHERE SERVILEG = ?1 ORDER BY FECHA, HDESDE");
-    sqlite3_stmt* update = bench::prepare(
-        db, "UPDATE HORADEV SET SERVILEG = ?1, FEC_MODIF = ?2, HOR_MODIF = ?3 WHERE SERVILEG = ?4 AND FECHA = ?5 AND HDESDE = ?6");
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const std::string from = run % 2 ? "2001" : "1001", to = run % 2 ? "1001" : "2001";
+struct BareTransfer {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* keys = nullptr;
+    sqlite3_stmt* update = nullptr;
+    explicit BareTransfer(const fs::path& folder) {
+        db = bench::openBare(folder / "db" / "personal.sqlite");
+        keys = bench::prepare(db, "SELECT FECHA, HDESDE FROM HORADEV WHERE SERVILEG = ?1 ORDER BY FECHA, HDESDE");
+        update = bench::prepare(db,
+                                "UPDATE HORADEV SET SERVILEG = ?1, FEC_MODIF = ?2, HOR_MODIF = ?3 "
+                                "WHERE SERVILEG = ?4 AND FECHA = ?5 AND HDESDE = ?6");
+    }
+    ~BareTransfer() {
+        sqlite3_finalize(keys);
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    }
+    double run(Owner& owner) {
+        const std::string from = owner.from(), to = owner.to();
         const auto t0 = Clock::now();
         std::vector<std::pair<sqlite3_int64, sqlite3_int64>> found;
         sqlite3_bind_text(keys, 1, from.c_str(), -1, SQLITE_TRANSIENT);
@@ -151,115 +164,100 @@ double bareTransfer(const fs::path& folder, int runs) {
             sqlite3_reset(update);
         }
         bench::exec(db, "COMMIT");
-        times.push_back(millis(Clock::now() - t0));
+        const double t = bench::seconds(Clock::now() - t0);
         if (moved != kRows) die("the bare transfer moved " + std::to_string(moved));
+        owner.atFirst = !owner.atFirst;
+        return t;
     }
-    if (runs % 2) bench::exec(db, "UPDATE HORADEV SET SERVILEG = '1001' WHERE SERVILEG = '2001'");
-    sqlite3_finalize(keys);
-    sqlite3_finalize(update);
-    sqlite3_close(db);
-    return bench::median(times);
+};
+
+// The two transfers in turn over the runs; the rows end under 1001.
+std::vector<std::vector<double>> transfers(const fs::path& folder, int runs) {
+    ThreadDataDictionary managers;
+    if (dictionary().horadev.relate().open() != core::Level::Benign) die("cannot open HORADEV");
+    Owner owner;
+    std::vector<std::vector<double>> times;
+    {
+        BareTransfer bare(folder);
+        times = bench::alternate(runs, {[&] { return programTransfer(owner); }, [&] { return bare.run(owner); }});
+    }
+    if (!owner.atFirst) programTransfer(owner);
+    dictionary().horadev.relate().close();
+    return times;
 }
 
 // ---- Opening and paging -----------------------------------------------------------------------
 
-// The processor time of the whole process (every thread), in milliseconds: the machine is
-// shared, and elapsed times follow its load.
-double processorMillis() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Elapsed and processor time of the intervals of one measure, over the runs.
+// Elapsed and processor time (seconds) of the intervals of one measure, run by run.
 struct Laps {
     std::vector<double> elapsed, processor;
     Clock::time_point t0;
     double c0 = 0;
     void start() {
         t0 = Clock::now();
-        c0 = processorMillis();
+        c0 = bench::processorSeconds();
     }
     void stop() {
-        elapsed.push_back(millis(Clock::now() - t0));
-        processor.push_back(processorMillis() - c0);
+        elapsed.push_back(bench::seconds(Clock::now() - t0));
+        processor.push_back(bench::processorSeconds() - c0);
     }
 };
 
-struct Measure {
-    double elapsed = 0, processor = 0;
-};
-
-Measure medians(const Laps& l) { return {bench::median(l.elapsed), bench::median(l.processor)}; }
-
+// One side's runs: opening to the first page and total, the last page, every page-down.
 struct Paging {
-    Measure open, last, everyPage;
-    int pageRows = 0;
+    Laps open, last, everyPage;
 };
 
 bool lastRowShown(const ui::ControlView& list) {
     return !list.rows.empty() && core::clip(core::trimLeft(list.rows.back().at(8))) == "FILA " + std::to_string(kRows - 1);
 }
 
-Paging programPaging(ui::Operator& op, int runs) {
-    Laps open, last, every;
-    Paging p;
-    for (int run = 0; run < runs; ++run) {
-        open.start();
-        ui::start(Browse_HoraDev);
-        if (!ui::waitForViews(
-                [](const std::vector<ui::WindowView>& views) {
-                    for (const auto& v : views)
-                        if (v.caption == kCaption)
-                            if (const ui::ControlView* l = v.control("?BROWSE:1"); l && !l->rows.empty()) {
-                                const ui::ControlView* total = v.control("?XTOTAL");
-                                return total && !core::clip(total->text).empty();
-                            }
-                    return false;
-                },
-                std::chrono::minutes(5)))
-            die("the ledger did not show its first page");
-        open.stop();
-        const ui::WindowId w = *op.findWindow(kCaption);
-        op.waitIdle();
-        p.pageRows = static_cast<int>(op.control(w, "?BROWSE:1").rows.size());
-        op.select(w, "?BROWSE:1");
-        last.start();
-        op.key(w, ui::key::End);
-        last.stop();
-        if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("End did not reach the last row");
-        op.key(w, ui::key::Home);
-        // Every page-down handed to the ledger at once: its own work, not the operator's
-        // round trip per key.
-        const int list = op.control(w, "?BROWSE:1").number;
-        every.start();
-        for (int i = 0; i < kRows / p.pageRows + 1; ++i) ui::post(w, ui::Event{ui::EventKind::PageDown, list});
-        op.waitIdle();
-        every.stop();
-        if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("page-downs did not reach the last row");
-        op.press(w, "?CLOSE");
-        op.waitAllEnded();
-    }
-    p.open = medians(open);
-    p.last = medians(last);
-    p.everyPage = medians(every);
-    return p;
+bool firstPageShown(const std::vector<ui::WindowView>& views) {
+    for (const auto& v : views)
+        if (v.caption == kCaption)
+            if (const ui::ControlView* l = v.control("?BROWSE:1"); l && !l->rows.empty()) {
+                const ui::ControlView* total = v.control("?XTOTAL");
+                return total && !core::clip(total->text).empty();
+            }
+    return false;
 }
 
-// The bare program opens the database and prepares its statements as it opens, as the ledger
-// opens its tables: each run is a program that starts, shows the first page and the total,
-// and pages to the end.
-Paging barePaging(const fs::path& folder, int runs, int pageRows) {
-    const std::string columns =
-        "SELECT SERVILEG, FECHA, HDESDE, HHASTA, TIPO, MINUTOS, OBSERVACION, FEC_ALTA, HOR_ALTA, FEC_MODIF, HOR_MODIF "
-        "FROM HORADEV WHERE SERVILEG = ?1 ";
-    const std::string limit = " LIMIT " + std::to_string(pageRows);
+// One run of the ledger's window; returns its rows a page.
+int programPaging(ui::Operator& op, Paging& p) {
+    p.open.start();
+    ui::start(Browse_HoraDev);
+    if (!ui::waitForViews(firstPageShown, std::chrono::minutes(5))) die("the ledger did not show its first page");
+    p.open.stop();
+    const ui::WindowId w = *op.findWindow(kCaption);
+    op.waitIdle();
+    const int pageRows = static_cast<int>(op.control(w, "?BROWSE:1").rows.size());
+    op.select(w, "?BROWSE:1");
+    p.last.start();
+    op.key(w, ui::key::End);
+    p.last.stop();
+    if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("End did not reach the last row");
+    op.key(w, ui::key::Home);
+    // Every page-down handed to the ledger at once: its own work, not the operator's round
+    // trip per key.
+    const int list = op.control(w, "?BROWSE:1").number;
+    p.everyPage.start();
+    for (int i = 0; i < kRows / pageRows + 1; ++i) ui::post(w, ui::Event{ui::EventKind::PageDown, list});
+    op.waitIdle();
+    p.everyPage.stop();
+    if (!lastRowShown(op.control(w, "?BROWSE:1"))) die("page-downs did not reach the last row");
+    op.press(w, "?CLOSE");
+    op.waitAllEnded();
+    return pageRows;
+}
+
+// The bare program's page: every column a page shows is read, as the ledger reads them; the
+// key of its last row is kept for the next page.
+struct BarePage {
     long long sink = 0;
     sqlite3_int64 key[2] = {0, 0};
-    auto page = [&](sqlite3_stmt* s) {
+    int operator()(sqlite3_stmt* s) {
         sqlite3_bind_text(s, 1, "1001", -1, SQLITE_STATIC);
         int n = 0;
-        // Every column a page shows is read, as the ledger reads them.
         while (sqlite3_step(s) == SQLITE_ROW) {
             key[0] = sqlite3_column_int64(s, 1);
             key[1] = sqlite3_column_int64(s, 2);
@@ -274,41 +272,87 @@ Paging barePaging(const fs::path& folder, int runs, int pageRows) {
         }
         sqlite3_reset(s);
         return n;
-    };
-    Laps open, last, every;
-    for (int run = 0; run < runs; ++run) {
-        open.start();
-        sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
-        sqlite3_stmt* sum = bench::prepare(
-            db, "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) FROM HORADEV WHERE SERVILEG = ?1");
-        sqlite3_stmt* first = bench::prepare(db, columns + "ORDER BY FECHA, HDESDE" + limit);
-        sqlite3_stmt* after = bench::prepare(db, columns + "AND (FECHA, HDESDE) > (?2, ?3) ORDER BY FECHA, HDESDE" + limit);
-        sqlite3_stmt* lastPage = bench::prepare(db, columns + "ORDER BY FECHA DESC, HDESDE DESC" + limit);
-        sqlite3_bind_text(sum, 1, "1001", -1, SQLITE_STATIC);
-        if (sqlite3_step(sum) == SQLITE_ROW) sink += sqlite3_column_int64(sum, 0);
-        sqlite3_reset(sum);
-        page(first);
-        open.stop();
-        last.start();
-        page(lastPage);
-        last.stop();
-        page(first);
-        every.start();
-        for (;;) {
-            sqlite3_bind_int64(after, 2, key[0]);
-            sqlite3_bind_int64(after, 3, key[1]);
-            if (page(after) < pageRows) break;
-        }
-        every.stop();
-        for (sqlite3_stmt* s : {sum, first, after, lastPage}) sqlite3_finalize(s);
-        sqlite3_close(db);
     }
-    if (sink == 42) std::puts("");
-    Paging p;
-    p.open = medians(open);
-    p.last = medians(last);
-    p.everyPage = medians(every);
-    return p;
+};
+
+// The bare program opens the database and prepares its statements as it opens, as the ledger
+// opens its tables: each run is a program that starts, shows the first page and the total,
+// and pages to the end.
+void barePaging(const fs::path& folder, int pageRows, Paging& p) {
+    const std::string columns =
+        "SELECT SERVILEG, FECHA, HDESDE, HHASTA, TIPO, MINUTOS, OBSERVACION, FEC_ALTA, HOR_ALTA, FEC_MODIF, HOR_MODIF "
+        "FROM HORADEV WHERE SERVILEG = ?1 ";
+    const std::string limit = " LIMIT " + std::to_string(pageRows);
+    BarePage page;
+    p.open.start();
+    sqlite3* db = bench::openBare(folder / "db" / "personal.sqlite");
+    sqlite3_stmt* sum = bench::prepare(
+        db, "SELECT SUM(CASE WHEN MINUTOS = 9999 OR MINUTOS = -9999 THEN 0 ELSE MINUTOS END) FROM HORADEV WHERE SERVILEG = ?1");
+    sqlite3_stmt* first = bench::prepare(db, columns + "ORDER BY FECHA, HDESDE" + limit);
+    sqlite3_stmt* after = bench::prepare(db, columns + "AND (FECHA, HDESDE) > (?2, ?3) ORDER BY FECHA, HDESDE" + limit);
+    sqlite3_stmt* lastPage = bench::prepare(db, columns + "ORDER BY FECHA DESC, HDESDE DESC" + limit);
+    sqlite3_bind_text(sum, 1, "1001", -1, SQLITE_STATIC);
+    if (sqlite3_step(sum) == SQLITE_ROW) page.sink += sqlite3_column_int64(sum, 0);
+    sqlite3_reset(sum);
+    page(first);
+    p.open.stop();
+    p.last.start();
+    page(lastPage);
+    p.last.stop();
+    page(first);
+    p.everyPage.start();
+    for (;;) {
+        sqlite3_bind_int64(after, 2, page.key[0]);
+        sqlite3_bind_int64(after, 3, page.key[1]);
+        if (page(after) < pageRows) break;
+    }
+    p.everyPage.stop();
+    for (sqlite3_stmt* s : {sum, first, after, lastPage}) sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (page.sink == 42) std::puts("");
+}
+
+// The ledger's window and the bare program in turn over the runs; the window's first run
+// tells the bare program how many rows a page holds.
+void paging(const fs::path& folder, int runs, Paging& program, Paging& bare, int& pageRows) {
+    ui::HeadlessSession session;
+    ui::Operator op(&session.frontEnd(), std::chrono::minutes(5));
+    ui::installErrorDisplay(core::appErrors());
+    const int hooks = ui::addThreadHooks([] { DataDictionaryInit(), DataDictionaryOpen(); }, [] { DataDictionaryKill(); });
+    pageRows = 0;
+    bench::alternate(runs, {[&] {
+                                pageRows = programPaging(op, program);
+                                return 0.0;
+                            },
+                            [&] {
+                                if (pageRows == 0) die("the bare program ran before the ledger showed a page");
+                                barePaging(folder, pageRows, bare);
+                                return 0.0;
+                            }});
+    ui::removeThreadHooks(hooks);
+}
+
+std::vector<double> sum(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> s;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) s.push_back(a[i] + b[i]);
+    return s;
+}
+
+// One table of figures (elapsed or processor), the program's and the bare program's times and
+// their ratios; the opening with every page to the end beside its target.
+void printPaging(const char* what, const Paging& program, const Paging& bare, std::vector<double> Laps::*times) {
+    std::printf("%s:\n", what);
+    auto measure = [](const char* name, const std::vector<double>& p, const std::vector<double>& b, bool targeted) {
+        bench::printTimes(std::string(name) + ", program", p);
+        bench::printTimes(std::string(name) + ", bare", b);
+        if (targeted) bench::printFigure(std::string(name) + ", program / bare", bench::ratios(p, b), 2);
+        else bench::printUntargeted(std::string(name) + ", program / bare", bench::ratios(p, b));
+    };
+    measure("open to first page and total", program.open.*times, bare.open.*times, false);
+    measure("last page (End)", program.last.*times, bare.last.*times, false);
+    measure("every page-down to the end", program.everyPage.*times, bare.everyPage.*times, false);
+    measure("open and every page to the end", sum(program.open.*times, program.everyPage.*times),
+            sum(bare.open.*times, bare.everyPage.*times), true);
 }
 
 }  // namespace
@@ -320,37 +364,21 @@ int main(int argc, char** argv) {
     if (runs < 1) runs = 1;
     install(folder);
 
-    const double transfer = withTransfer ? programTransfer(runs) : 0;
-    const double bareMove = withTransfer ? bareTransfer(folder, runs) : 1;
-
-    ui::HeadlessSession session;
-    ui::Operator op(&session.frontEnd(), std::chrono::minutes(5));
-    ui::installErrorDisplay(core::appErrors());
-    const int hooks = ui::addThreadHooks([] { DataDictionaryInit(), DataDictionaryOpen(); }, [] { DataDictionaryKill(); });
-    const Paging program = programPaging(op, runs);
-    ui::removeThreadHooks(hooks);
-    const Paging bare = barePaging(folder, runs, program.pageRows);
+    const std::vector<std::vector<double>> moved = withTransfer ? transfers(folder, runs) : std::vector<std::vector<double>>{};
+    Paging program, bare;
+    int pageRows = 0;
+    paging(folder, runs, program, bare, pageRows);
     core::appIni().close();
 
-    std::printf("%d rows under one employee, %d other employees of 10 rows, %d rows a page\n\n", kRows, kOthers,
-                program.pageRows);
-    std::printf("%-36s %12s %12s %8s\n", "elapsed", "program (ms)", "bare (ms)", "x bare");
-    auto line = [](const char* name, double p, double b) { std::printf("%-36s %12.2f %12.3f %8.2f\n", name, p, b, p / b); };
-    if (withTransfer) line("transfer of 10,000 rows", transfer, bareMove);
-    auto table = [&](auto part) {
-        line("open to first page and total", part(program.open), part(bare.open));
-        line("last page (End)", part(program.last), part(bare.last));
-        line("open and last page", part(program.open) + part(program.last), part(bare.open) + part(bare.last));
-        line("every page-down to the end", part(program.everyPage), part(bare.everyPage));
-        line("open and every page to the end", part(program.open) + part(program.everyPage),
-             part(bare.open) + part(bare.everyPage));
-    };
-    table([](const Measure& m) { return m.elapsed; });
-    std::printf("\n%-36s %12s %12s %8s\n", "processor (all threads)", "program (ms)", "bare (ms)", "x bare");
-    table([](const Measure& m) { return m.processor; });
-    const bool met = transfer <= 2 * bareMove &&
-                     program.open.elapsed + program.everyPage.elapsed <= 2 * (bare.open.elapsed + bare.everyPage.elapsed);
-    std::printf("\nmedian of %d runs; target <= 2x bare (transfer; open and every page to the end, elapsed): %s\n", runs,
-                met ? "met" : "missed");
+    std::printf("%d rows under one employee, %d other employees of 10 rows, %d rows a page, %d runs alternated\n\n",
+                kRows, kOthers, pageRows, runs);
+    if (withTransfer) {
+        std::printf("transfer of %d rows, elapsed:\n", kRows);
+        bench::printTimes("program", moved[0]);
+        bench::printTimes("bare", moved[1]);
+        bench::printFigure("program / bare", bench::ratios(moved[0], moved[1]), 2);
+    }
+    printPaging("elapsed", program, bare, &Laps::elapsed);
+    printPaging("processor (all threads)", program, bare, &Laps::processor);
     return 0;
 }

@@ -4,7 +4,9 @@
 // test uses, each against a bare program doing the same work on the same files.
 //
 // VerMarcadas over a punch file of 1,000,000 punches (several years, seven clocks, 2,000
-// cards) and over one of 1,000. Medians of:
+// cards) and over one of 1,000. Each side of a comparison runs in turn with the others over the
+// runs, each run starting with the next side; each figure is shown as its minimum, median and
+// maximum beside its target. Measured:
 //   1. opening until the first page is shown, then 50 page-downs, at both sizes;
 //   2. a click on the header "Nro Tarjeta" until its first page is shown, against the bare
 //      statement SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid stepped to its
@@ -41,6 +43,7 @@
 #include "attendance/payroll/payroll.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "platform/core/errors.h"
+#include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/table.h"
@@ -51,6 +54,7 @@
 #include "platform/ui/runtime.h"
 #include "tools/bench_support/bare_sqlite.h"
 #include "tools/bench_support/command_line.h"
+#include "tools/bench_support/compare.h"
 #include "tools/bench_support/headless_installation.h"
 #include "tools/bench_support/measure.h"
 
@@ -101,42 +105,48 @@ long statusKb(const char* field) {
 // Lets VmHWM start again from the present resident size.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-struct ViewerTimes {
-    double open = 0, filePages = 0, click = 0, addedKb = 0;
-};
-
 std::string firstCard(ui::Operator& op, ui::WindowId w) {
     const ui::ControlView list = op.control(w, "?LIST");
     return list.rows.empty() ? std::string() : std::string(core::clip(core::trimLeft(list.rows.front().at(3))));
 }
 
-ViewerTimes measureViewer(ui::Operator& op, int runs, bool sort) {
-    std::vector<double> open, filePages, click, added;
-    for (int run = 0; run < runs; ++run) {
-        auto t0 = Clock::now();
-        const ui::WindowId w = bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page");
-        open.push_back(millis(Clock::now() - t0));
-        op.waitIdle();
-        op.select(w, "?LIST");
-        t0 = Clock::now();
-        for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
-        filePages.push_back(millis(Clock::now() - t0));
-        if (sort) {
-            op.key(w, ui::key::Home);
-            const long before = statusKb("VmRSS");
-            resetPeak();
-            t0 = Clock::now();
-            op.clickHeader(w, "?LIST", 4);
-            click.push_back(millis(Clock::now() - t0));
-            added.push_back(static_cast<double>(statusKb("VmHWM") - before));
-            if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
-        }
-        op.close(w);
-        op.waitAllEnded();
+// Reads the settings of the installation in `folder`: the viewer opens the punch file it maps.
+void useInstallation(const fs::path& folder) {
+    core::appIni().close();
+    core::appIni().open(folder / "Tarvo.INI");
+    core::applyRuntimeSettings(core::appIni());
+}
+
+// The viewer's runs over one punch file: opening with 50 page-downs (ms), and with the sort,
+// the header click (ms) and the resident memory it added (KiB).
+struct ViewerRuns {
+    std::vector<double> openAndPages, click, addedKb;
+};
+
+// One run of the viewer on the installation in `folder`; returns its elapsed seconds.
+double viewerRun(ui::Operator& op, const fs::path& folder, bool sort, ViewerRuns& runs) {
+    useInstallation(folder);
+    const auto t0 = Clock::now();
+    const ui::WindowId w = bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page");
+    const double open = millis(Clock::now() - t0);
+    op.waitIdle();
+    op.select(w, "?LIST");
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
+    runs.openAndPages.push_back(open + millis(Clock::now() - t1));
+    if (sort) {
+        op.key(w, ui::key::Home);
+        const long before = statusKb("VmRSS");
+        resetPeak();
+        const auto t2 = Clock::now();
+        op.clickHeader(w, "?LIST", 4);
+        runs.click.push_back(millis(Clock::now() - t2));
+        runs.addedKb.push_back(static_cast<double>(statusKb("VmHWM") - before));
+        if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
     }
-    ViewerTimes t{bench::median(open), bench::median(filePages)};
-    if (sort) t.click = bench::median(click), t.addedKb = bench::median(added);
-    return t;
+    op.close(w);
+    op.waitAllEnded();
+    return runs.openAndPages.back();
 }
 
 // Opens a viewer and waits for its first page; returns its window, told apart from the
@@ -161,15 +171,10 @@ double loadAverage() {
     return load;
 }
 
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
-}
-
 struct PagingTimes {
-    double sortedPage = 0, filePage = 0;      // median ms a page on each side
-    double ratio = 0, low = 0, high = 0;      // median, first and last quartile of the samples' ratios
-    double loadBefore = 0, loadAfter = 0;     // the 1-minute load average around the samples
+    std::vector<double> sortedPage, filePage;  // ms a page on each side, sample by sample
+    std::vector<double> ratios;                // the samples' ratios, sorted / file order
+    double loadBefore = 0, loadAfter = 0;      // the 1-minute load average around the samples
     int samples = 0, pages = 0, rows = 0;
 };
 
@@ -179,8 +184,8 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, i
     op.clickHeader(sorted, "?LIST", 4);
     if (firstCard(op, sorted) != "0000") die("the header order does not start at card 0000");
     for (ui::WindowId w : {inFileOrder, sorted}) op.select(w, "?LIST");
-    PagingTimes t{.samples = samples, .pages = pages,
-                  .rows = static_cast<int>(op.control(sorted, "?LIST").rows.size())};
+    PagingTimes t;
+    t.samples = samples, t.pages = pages, t.rows = static_cast<int>(op.control(sorted, "?LIST").rows.size());
     readThrough(file);
     auto page = [&](ui::WindowId w) {
         const auto t0 = Clock::now();
@@ -188,15 +193,14 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, i
         return millis(Clock::now() - t0) / pages;
     };
     page(inFileOrder), page(sorted);
-    std::vector<double> sortedTimes, fileTimes, ratios;
     t.loadBefore = loadAverage();
     for (int s = 0; s < samples; ++s) {
         double file = 0, byHeader = 0;
         if (s % 2 == 0) file = page(inFileOrder), byHeader = page(sorted);
         else byHeader = page(sorted), file = page(inFileOrder);
-        fileTimes.push_back(file);
-        sortedTimes.push_back(byHeader);
-        ratios.push_back(byHeader / file);
+        t.filePage.push_back(file);
+        t.sortedPage.push_back(byHeader);
+        t.ratios.push_back(byHeader / file);
     }
     t.loadAfter = loadAverage();
     // Thousands of rows on, the sorted viewer is past card 0000 and its page still in card order.
@@ -206,25 +210,21 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, i
         if (core::trimLeft(shown.rows[i].at(3)) < core::trimLeft(shown.rows[i - 1].at(3))) die("the sorted page is out of order");
     for (ui::WindowId w : {sorted, inFileOrder}) op.close(w);
     op.waitAllEnded();
-    t.sortedPage = bench::median(sortedTimes), t.filePage = bench::median(fileTimes);
-    t.ratio = bench::median(ratios), t.low = quantile(ratios, 0.25), t.high = quantile(ratios, 0.75);
     return t;
 }
 
-double measureBareSort(const fs::path& file, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        sqlite3* db = bench::openBare(file, false);
-        sqlite3_stmt* s = bench::prepare(db, "SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid");
-        long long sink = 0;
-        const auto t0 = Clock::now();
-        while (sqlite3_step(s) == SQLITE_ROW) sink += sqlite3_column_int64(s, 0);
-        times.push_back(millis(Clock::now() - t0));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        if (sink == 42) std::puts("");
-    }
-    return bench::median(times);
+// The bare sort: the statement stepped to its last row on a connection of its own (ms).
+double bareSort(const fs::path& file) {
+    sqlite3* db = bench::openBare(file, false);
+    sqlite3_stmt* s = bench::prepare(db, "SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid");
+    long long sink = 0;
+    const auto t0 = Clock::now();
+    while (sqlite3_step(s) == SQLITE_ROW) sink += sqlite3_column_int64(s, 0);
+    const double t = millis(Clock::now() - t0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (sink == 42) std::puts("");
+    return t;
 }
 
 // ---- The employee copy ------------------------------------------------------------------------
@@ -279,19 +279,17 @@ void installEmployees(const fs::path& folder, int employees) {
     if (emplea.commit() != 0 || empleados.commit() != 0) die("cannot commit the employee files");
 }
 
-double measureCopy(ui::HeadlessSession& session, ui::Operator& op, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        const auto t0 = Clock::now();
-        ui::start(Pasar_Datos_Emplea);
-        for (;;) {
-            if (auto d = session.frontEnd().waitForDialog(std::chrono::milliseconds(5))) die("a box during the copy: " + d->text);
-            if (ui::liveThreads() == 0) break;
-        }
-        times.push_back(millis(Clock::now() - t0));
-        op.waitAllEnded();
+// One copy, until its thread ends (ms); no box may come up.
+double copyRun(ui::HeadlessSession& session, ui::Operator& op) {
+    const auto t0 = Clock::now();
+    ui::start(Pasar_Datos_Emplea);
+    for (;;) {
+        if (auto d = session.frontEnd().waitForDialog(std::chrono::milliseconds(5))) die("a box during the copy: " + d->text);
+        if (ui::liveThreads() == 0) break;
     }
-    return bench::median(times);
+    const double t = millis(Clock::now() - t0);
+    op.waitAllEnded();
+    return t;
 }
 
 // Text of `size` characters at `offset` of a payroll record.
@@ -303,9 +301,9 @@ std::string isoDate(const std::string& ddmmyy) {
     return std::to_string(yy > 50 ? 1900 + yy : 2000 + yy) + "-" + ddmmyy.substr(2, 2) + "-" + ddmmyy.substr(0, 2) + " 00:00:00";
 }
 
-double measureBareCopy(const fs::path& folder, int runs, int batch) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+double bareCopy(const fs::path& folder, int batch) {
+    double took = 0;
+    {
         sqlite3* payroll = bench::openBare(folder / "g" / "pers" / "emplea.dat", false);
         sqlite3* db = bench::openBare(data::sqliteDatabaseFile(folder / "db", "Personal"));
         sqlite3_stmt* read = bench::prepare(payroll, "SELECT data FROM records ORDER BY tarvo_key(data, 'S:0:4:N')");
@@ -356,13 +354,36 @@ double measureBareCopy(const fs::path& folder, int runs, int batch) {
             }
         }
         if (inBatch) bench::exec(db, "COMMIT");
-        times.push_back(millis(Clock::now() - t0));
+        took = millis(Clock::now() - t0);
         sqlite3_finalize(read);
         sqlite3_finalize(update);
         sqlite3_close(db);
         sqlite3_close(payroll);
     }
-    return bench::median(times);
+    return took;
+}
+
+
+void printViewer(const ViewerRuns& few, const ViewerRuns& many, const std::vector<double>& bare, double fileKb) {
+    std::printf("the viewer (ms):\n");
+    bench::printTimes("open + 50 pages at 1e3", few.openAndPages, 1);
+    bench::printTimes("open + 50 pages at 1e6", many.openAndPages, 1);
+    bench::printTimes("header click to first page", many.click, 1);
+    bench::printTimes("bare sort", bare, 1);
+    bench::printFigure("header click to first page / bare sort", bench::ratios(many.click, bare), 2.0);
+    bench::printFigure("open + 50 pages at 1e6 / at 1e3", bench::ratios(many.openAndPages, few.openAndPages), 1.5);
+    std::vector<double> share;
+    for (double kb : many.addedKb) share.push_back(kb / fileKb);
+    bench::printFigure("memory added by the sort / file size", share, 0.25);
+}
+
+void printPaging(const PagingTimes& paging) {
+    std::printf("a page: %d samples of %d pages (%d rows a page) on each side, alternated; load average %.1f before, "
+                "%.1f after\n",
+                paging.samples, paging.pages, paging.rows, paging.loadBefore, paging.loadAfter);
+    bench::printTimes("a page sorted", paging.sortedPage, 1, "ms", 3);
+    bench::printTimes("a page in file order", paging.filePage, 1, "ms", 3);
+    bench::printFigure("a page sorted / a page in file order", paging.ratios, 1.5);
 }
 
 }  // namespace
@@ -383,49 +404,30 @@ int main(int argc, char** argv) {
 
     const fs::path small = folder / "punches-1000", large = folder / ("punches-" + std::to_string(punches));
     installPunches(small, 1000);
-    const ViewerTimes few = measureViewer(op, runs, false);
     installPunches(large, punches);
     const double fileKb = static_cast<double>(fs::file_size(punchFile(large))) / 1024.0;
-    const ViewerTimes many = measureViewer(op, runs, true);
-    const double bare = measureBareSort(punchFile(large), runs);
+    ViewerRuns few, many;
+    const auto viewer = bench::alternate(runs, {[&] { return viewerRun(op, small, false, few); },
+                                                [&] { return viewerRun(op, large, true, many); },
+                                                [&] { return bareSort(punchFile(large)); }});
+    useInstallation(large);
     const PagingTimes paging = measurePaging(op, punchFile(large), samples, pages);
 
     const fs::path copy = folder / "employees";
     installEmployees(copy, employees);
-    const double copied = measureCopy(session, op, runs);
-    const double bareCopy = measureBareCopy(copy, runs, batch);
+    const auto copies =
+        bench::alternate(runs, {[&] { return copyRun(session, op); }, [&] { return bareCopy(copy, batch); }});
 
     ui::removeThreadHooks(hooks);
     core::appIni().close();
 
-    const double openSmall = few.open + few.filePages, openLarge = many.open + many.filePages;
-    struct Line {
-        const char* what;
-        double value, against, target;
-        const char* unit;
-        double ratio = 0;  // when not value / against
-    };
-    const Line lines[] = {
-        {"header click to first page / bare sort", many.click, bare, 2.0, "ms"},
-        {"a page sorted / a page in file order", paging.sortedPage * 1000, paging.filePage * 1000, 1.5, "us", paging.ratio},
-        {"open + 50 pages at 1e6 / at 1e3", openLarge, openSmall, 1.5, "ms"},
-        {"memory added by the sort / file size", many.addedKb, fileKb, 0.25, "KiB"},
-        {"Pasar_Datos_Emplea / bare copy", copied, bareCopy, 2.0, "ms"},
-    };
-    std::printf("%d punches (file %.0f KiB), %d employees, median of %d runs, bare copy batch %d\n\n", punches, fileKb,
+    std::printf("%d punches (file %.0f KiB), %d employees, %d runs alternated, bare copy batch %d\n\n", punches, fileKb,
                 employees, runs, batch);
-    std::printf("%-40s %12s %12s %8s %8s\n", "measure", "program", "against", "ratio", "target");
-    bool met = true;
-    for (const Line& l : lines) {
-        const double ratio = l.ratio > 0 ? l.ratio : l.value / l.against;
-        met = met && ratio <= l.target;
-        std::printf("%-40s %10.1f%-2s %10.1f%-2s %8.2f %8.2f %s\n", l.what, l.value, l.unit, l.against, l.unit, ratio,
-                    l.target, ratio <= l.target ? "met" : "missed");
-    }
-    std::printf("\na page: %d samples of %d pages (%d rows a page) on each side; ms a page sorted %.3f, in file order %.3f;\n"
-                "ratio per sample: median %.2f, quartiles %.2f to %.2f; load average %.1f before, %.1f after\n",
-                paging.samples, paging.pages, paging.rows, paging.sortedPage, paging.filePage, paging.ratio, paging.low,
-                paging.high, paging.loadBefore, paging.loadAfter);
-    std::printf("\nall targets: %s\n", met ? "met" : "missed");
+    printViewer(few, many, viewer[2], fileKb);
+    printPaging(paging);
+    std::printf("the employee copy (ms):\n");
+    bench::printTimes("Pasar_Datos_Emplea", copies[0], 1);
+    bench::printTimes("bare copy", copies[1], 1);
+    bench::printFigure("Pasar_Datos_Emplea / bare copy", bench::ratios(copies[0], copies[1]), 2.0);
     return 0;
 }

@@ -44,10 +44,6 @@ using bench::prepare;
 
 using bench::seconds;
 
-
-
-
-
 // The punches to insert: what the clock import writes.
 struct PunchRow {
     int clock, card, legajo;
@@ -80,15 +76,8 @@ std::vector<PunchRow> punchRows(int n) {
     return rows;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int fetches = 200000;
-    int inserts = 100000;
-    int rounds = 5;
-    const fs::path folder = bench::readCommandLine(argc, argv, "bench_table",
-                                                   {{"--fetches", &fetches}, {"--inserts", &inserts}, {"--rounds", &rounds}});
-    if (rounds < 1) rounds = 1;
+// A settings file and an empty personnel database in `folder`, and an empty bare database.
+void install(const fs::path& folder) {
     fs::create_directories(folder / "db");
     fs::create_directories(folder / "bare");
     for (const char* f : {"personal.sqlite", "personal.sqlite-wal", "personal.sqlite-shm"}) fs::remove(folder / "db" / f);
@@ -97,28 +86,32 @@ int main(int argc, char** argv) {
     core::appIni().update("Database", "Driver", "sqlite");
     core::appIni().update("Database", "Folder", (folder / "db").string());
     core::applyRuntimeSettings(core::appIni());
+}
 
-    ThreadDataDictionary managers;
-    Dictionary& d = dictionary();
+// ---- 1. Keyed fetch of TARJETA ------------------------------------------------------------------
 
-    // ---- 1. Keyed fetch of TARJETA ------------------------------------------------------------
-    constexpr int kCards = 5000;
+constexpr int kCards = 5000;
+
+void fillCards(Dictionary& d) {
     TableFileManager& tar = d.tarjeta.file();
     if (tar.open() != data::Level::Benign) die("cannot open TARJETA");
-    {
-        data::Transaction tx(tar);
-        data::Record& r = d.tarjeta.record();
-        for (int i = 0; i < kCards; ++i) {
-            r.clear();
-            r.setInteger(TAR::TAR_Legajo, 1000 + i);
-            r.setInteger(TAR::TAR_Reloj, i % 5 + 1);
-            r.setInteger(TAR::TAR_Codigo, i);
-            r.setText(TAR::TAR_OBSERVACIONES, "tarjeta " + std::to_string(i));
-            if (d.tarjeta.table().add() != 0) die("cannot fill TARJETA");
-        }
-        tx.commit();
+    data::Transaction tx(tar);
+    data::Record& r = d.tarjeta.record();
+    for (int i = 0; i < kCards; ++i) {
+        r.clear();
+        r.setInteger(TAR::TAR_Legajo, 1000 + i);
+        r.setInteger(TAR::TAR_Reloj, i % 5 + 1);
+        r.setInteger(TAR::TAR_Codigo, i);
+        r.setText(TAR::TAR_OBSERVACIONES, "tarjeta " + std::to_string(i));
+        if (d.tarjeta.table().add() != 0) die("cannot fill TARJETA");
     }
-    sqlite3* bare = bench::openBare(folder / "db" / "personal.sqlite");
+    tx.commit();
+}
+
+// The file manager's look-ups and the bare statement's in turn over the rounds.
+std::vector<std::vector<double>> fetchRounds(Dictionary& d, sqlite3* bare, int fetches, int rounds) {
+    fillCards(d);
+    TableFileManager& tar = d.tarjeta.file();
     // The key is optional (a clock and code of 0 are no card), so its index is partial: the
     // look-up names the index's condition to use it, as the driver does.
     sqlite3_stmt* sel = prepare(bare,
@@ -156,84 +149,116 @@ int main(int argc, char** argv) {
         }
         return seconds(Clock::now() - t0);
     };
-    const auto fetchTimes = bench::alternate(rounds, {managerFetch, bareFetch});
+    auto times = bench::alternate(rounds, {managerFetch, bareFetch});
     if (sum != bareSum) die("the two look-ups read different rows");
     sqlite3_finalize(sel);
+    return times;
+}
 
-    // ---- 2. Inserts into HISRELOJ -------------------------------------------------------------
-    data::Table& hisTable = d.hisreloj.table();
-    if (hisTable.create() != 0) die("cannot create HISRELOJ");
-    TableFileManager& his = d.hisreloj.file();
-    if (his.open() != data::Level::Benign) die("cannot open HISRELOJ");
-    const std::vector<PunchRow> rows = punchRows(inserts);
-    constexpr int kBatch = 1000;
+// ---- 2. Inserts into HISRELOJ -------------------------------------------------------------------
 
-    // The same table and indexes in a database of its own.
-    sqlite3* target = bench::openBare(folder / "bare" / "bare.sqlite");
-    {
-        sqlite3_stmt* schema = prepare(bare,
-                                       "SELECT sql FROM sqlite_master WHERE tbl_name = 'HISRELOJ' AND sql IS NOT NULL "
-                                       "ORDER BY type DESC");
-        int statements = 0;
-        while (sqlite3_step(schema) == SQLITE_ROW) {
-            exec(target, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
-            ++statements;
-        }
-        sqlite3_finalize(schema);
-        if (statements < 9) die("HISRELOJ's schema is not where it was expected");
+constexpr int kBatch = 1000;
+
+// The same table and indexes as HISRELOJ of `from`, in the database `to`.
+void copySchema(sqlite3* from, sqlite3* to) {
+    sqlite3_stmt* schema = prepare(from,
+                                   "SELECT sql FROM sqlite_master WHERE tbl_name = 'HISRELOJ' AND sql IS NOT NULL "
+                                   "ORDER BY type DESC");
+    int statements = 0;
+    while (sqlite3_step(schema) == SQLITE_ROW) {
+        exec(to, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
+        ++statements;
     }
+    sqlite3_finalize(schema);
+    if (statements < 9) die("HISRELOJ's schema is not where it was expected");
+}
+
+// The inserts through the file manager: rows in transactions of kBatch, from an empty table
+// (emptied through `bare` outside the clock).
+double managerInsert(Dictionary& d, sqlite3* bare, const std::vector<PunchRow>& rows) {
+    TableFileManager& his = d.hisreloj.file();
+    const int inserts = static_cast<int>(rows.size());
+    exec(bare, "DELETE FROM HISRELOJ");
+    const auto t0 = Clock::now();
+    for (int i = 0; i < inserts; i += kBatch) {
+        data::Transaction tx(his);
+        for (int j = i; j < i + kBatch && j < inserts; ++j) {
+            const PunchRow& p = rows[static_cast<std::size_t>(j)];
+            data::Record& r = d.hisreloj.record();
+            r.clear();
+            r.setInteger(HIS::HIS_Reloj, p.clock);
+            r.setInteger(HIS::HIS_Tarjeta, p.card);
+            r.setText(HIS::HIS_Fecha, p.date);
+            r.setText(HIS::HIS_Hora, p.time);
+            r.setInteger(HIS::HIS_Legajo, p.legajo);
+            r.setInteger(HIS::HIS_FECHA_DATE_DATE, p.day);
+            r.setInteger(HIS::HIS_FECHA_DATE_TIME, p.at);
+            if (his.tryInsert() != data::Level::Benign) die("insert " + std::to_string(j) + " refused");
+        }
+        if (tx.commit() != data::Level::Benign) die("commit refused");
+    }
+    const double t = seconds(Clock::now() - t0);
+    if (d.hisreloj.table().records() != inserts) die("HISRELOJ does not hold every row");
+    return t;
+}
+
+// The same rows with a prepared INSERT into `target`, from an empty table.
+double bareInsert(sqlite3* target, sqlite3_stmt* ins, const std::vector<PunchRow>& rows) {
+    const int inserts = static_cast<int>(rows.size());
+    exec(target, "DELETE FROM HISRELOJ");
+    const auto t0 = Clock::now();
+    for (int i = 0; i < inserts; i += kBatch) {
+        exec(target, "BEGIN");
+        for (int j = i; j < i + kBatch && j < inserts; ++j) {
+            const PunchRow& p = rows[static_cast<std::size_t>(j)];
+            sqlite3_bind_int(ins, 1, j + 1);
+            sqlite3_bind_int(ins, 2, p.clock);
+            sqlite3_bind_int(ins, 3, p.card);
+            sqlite3_bind_text(ins, 4, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 5, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
+            sqlite3_bind_int(ins, 6, p.legajo);
+            sqlite3_bind_text(ins, 7, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
+            if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("bare insert: ") + sqlite3_errmsg(target));
+            sqlite3_reset(ins);
+        }
+        exec(target, "COMMIT");
+    }
+    return seconds(Clock::now() - t0);
+}
+
+// The two inserts in turn over the rounds, each round starting from an empty table on both sides.
+std::vector<std::vector<double>> insertRounds(Dictionary& d, sqlite3* bare, const fs::path& folder, int inserts,
+                                              int rounds) {
+    if (d.hisreloj.table().create() != 0) die("cannot create HISRELOJ");
+    if (d.hisreloj.file().open() != data::Level::Benign) die("cannot open HISRELOJ");
+    const std::vector<PunchRow> rows = punchRows(inserts);
+    sqlite3* target = bench::openBare(folder / "bare" / "bare.sqlite");
+    copySchema(bare, target);
     sqlite3_stmt* ins = prepare(target,
                                 "INSERT INTO HISRELOJ (HIS_id, HIS_Reloj, HIS_Tarjeta, HIS_Fecha, HIS_Hora, HIS_Reloj1, "
                                 "HIS_Reloj2, HIS_Legajo, HIS_Fecha_Date) VALUES (?1, ?2, ?3, ?4, ?5, '', '', ?6, ?7)");
-    // Each round starts from an empty table on both sides: emptied outside the clock.
-    auto managerInsert = [&] {
-        exec(bare, "DELETE FROM HISRELOJ");
-        const auto t0 = Clock::now();
-        for (int i = 0; i < inserts; i += kBatch) {
-            data::Transaction tx(his);
-            for (int j = i; j < i + kBatch && j < inserts; ++j) {
-                const PunchRow& p = rows[static_cast<std::size_t>(j)];
-                data::Record& r = d.hisreloj.record();
-                r.clear();
-                r.setInteger(HIS::HIS_Reloj, p.clock);
-                r.setInteger(HIS::HIS_Tarjeta, p.card);
-                r.setText(HIS::HIS_Fecha, p.date);
-                r.setText(HIS::HIS_Hora, p.time);
-                r.setInteger(HIS::HIS_Legajo, p.legajo);
-                r.setInteger(HIS::HIS_FECHA_DATE_DATE, p.day);
-                r.setInteger(HIS::HIS_FECHA_DATE_TIME, p.at);
-                if (his.tryInsert() != data::Level::Benign) die("insert " + std::to_string(j) + " refused");
-            }
-            if (tx.commit() != data::Level::Benign) die("commit refused");
-        }
-        const double t = seconds(Clock::now() - t0);
-        if (hisTable.records() != inserts) die("HISRELOJ does not hold every row");
-        return t;
-    };
-    auto bareInsert = [&] {
-        exec(target, "DELETE FROM HISRELOJ");
-        const auto t0 = Clock::now();
-        for (int i = 0; i < inserts; i += kBatch) {
-            exec(target, "BEGIN");
-            for (int j = i; j < i + kBatch && j < inserts; ++j) {
-                const PunchRow& p = rows[static_cast<std::size_t>(j)];
-                sqlite3_bind_int(ins, 1, j + 1);
-                sqlite3_bind_int(ins, 2, p.clock);
-                sqlite3_bind_int(ins, 3, p.card);
-                sqlite3_bind_text(ins, 4, p.date.c_str(), static_cast<int>(p.date.size()), SQLITE_STATIC);
-                sqlite3_bind_text(ins, 5, p.time.c_str(), static_cast<int>(p.time.size()), SQLITE_STATIC);
-                sqlite3_bind_int(ins, 6, p.legajo);
-                sqlite3_bind_text(ins, 7, p.datetime.c_str(), static_cast<int>(p.datetime.size()), SQLITE_STATIC);
-                if (sqlite3_step(ins) != SQLITE_DONE) die(std::string("bare insert: ") + sqlite3_errmsg(target));
-                sqlite3_reset(ins);
-            }
-            exec(target, "COMMIT");
-        }
-        return seconds(Clock::now() - t0);
-    };
-    const auto insertTimes = bench::alternate(rounds, {managerInsert, bareInsert});
+    auto times = bench::alternate(rounds, {[&] { return managerInsert(d, bare, rows); },
+                                           [&] { return bareInsert(target, ins, rows); }});
     sqlite3_finalize(ins);
     sqlite3_close(target);
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int fetches = 200000;
+    int inserts = 100000;
+    int rounds = 5;
+    const fs::path folder = bench::readCommandLine(argc, argv, "bench_table",
+                                                   {{"--fetches", &fetches}, {"--inserts", &inserts}, {"--rounds", &rounds}});
+    if (rounds < 1) rounds = 1;
+    install(folder);
+    ThreadDataDictionary managers;
+    Dictionary& d = dictionary();
+    sqlite3* bare = bench::openBare(folder / "db" / "personal.sqlite");
+    const auto fetchTimes = fetchRounds(d, bare, fetches, rounds);
+    const auto insertTimes = insertRounds(d, bare, folder, inserts, rounds);
     sqlite3_close(bare);
 
     std::printf("keyed fetch of TARJETA by TAR:IX_Reloj_Tarjeta, %d look-ups, %d rounds alternated:\n", fetches, rounds);
