@@ -213,6 +213,56 @@ TEST_F(Places, APlaceWithStaffIsNotDeleted) {
     op->waitAllEnded();
 }
 
+// A new code typed in the form is the table's rule to judge, as a change made anywhere else:
+// the place that staff point at keeps its code (the form shows it again and stays open), the
+// place without staff takes the new one.
+TEST_F(Places, TheFormRenumbersOnlyAPlaceWithoutStaff) {
+    const ui::WindowId w = openBrowse();
+    auto codes = [] {
+        std::vector<int> out;
+        for (const Place& p : places()) out.push_back(p.code);
+        return out;
+    };
+    auto assignedPlaces = [] {
+        std::vector<int> out;
+        each(sedeRelojEmpDecl(), SED2::PK_SEDE_RELOJ_EMP,
+             [&out](const data::Record& r) { out.push_back(static_cast<int>(r.integer(SED2::SRL_Lugar))); });
+        return out;
+    };
+
+    op->pick(w, "?BROWSE:5", 2);  // place 5, with an assignment
+    op->press(w, "?CHANGE:6");
+    ui::WindowId f = waitForForm("Lugar del Personal");
+    ASSERT_EQ(clipped(op->text(f, "?LUG:LUG_CODIGO")), "5");
+    op->type(f, "?LUG:LUG_CODIGO", "7");
+    op->press(f, "?OK");
+    auto refused = box("Referential Integrity Update Error");
+    EXPECT_EQ(refused->text, "This record is referenced from the file SEDE_RELOJ_EMP. Linking field(s) have been "
+                             "restricted from change and have been reset to original values.");
+    op->answer(refused, "&OK");
+    op->waitIdle();
+    ASSERT_TRUE(op->isOpen(f)) << "the refused change stays on the screen";
+    EXPECT_EQ(clipped(op->text(f, "?LUG:LUG_CODIGO")), "5") << "the code the staff point at is back";
+    op->press(f, "?CANCEL");
+    op->waitIdle();
+    EXPECT_EQ(codes(), (std::vector<int>{3, 5, 9})) << "nothing was written";
+    EXPECT_EQ(assignedPlaces(), std::vector<int>{5});
+
+    op->pick(w, "?BROWSE:5", 1);  // place 3, no staff
+    op->press(w, "?CHANGE:6");
+    f = waitForForm("Lugar del Personal");
+    ASSERT_EQ(clipped(op->text(f, "?LUG:LUG_CODIGO")), "3");
+    op->type(f, "?LUG:LUG_CODIGO", "4");
+    op->press(f, "?OK");
+    op->waitIdle();
+    EXPECT_FALSE(op->isOpen(f));
+    EXPECT_EQ(codes(), (std::vector<int>{4, 5, 9}));
+    EXPECT_EQ(column(w, 0), (std::vector<std::string>{"4", "5", "9"}));
+    EXPECT_EQ(assignedPlaces(), std::vector<int>{5});
+    op->press(w, "?CLOSE");
+    op->waitAllEnded();
+}
+
 // Two windows change different fields of one place, each on its own thread and connection:
 // the later save is refused with "Record Changed", its form shows the place as it is stored
 // now, and the change made again keeps both clerks' work.
