@@ -215,6 +215,86 @@ TEST_F(OfficeExport, ExcelWideListsGoOnPastZAndPastDZ) {
     EXPECT_EQ(columnLetters(16384), "XFD");
 }
 
+// The letters of a column are read from the sheet's own naming, never from the function that
+// makes them: every multiple of 26 ends in "Z" and the column after it starts the next letter.
+TEST(ExcelColumnLetters, EveryMultipleOf26EndsInZ) {
+    struct Case {
+        int k;
+        const char* letters;
+    };
+    const Case cases[] = {{1, "A"},    {25, "Y"},   {26, "Z"},     {27, "AA"},    {52, "AZ"},   {53, "BA"},
+                          {78, "BZ"},  {676, "YZ"}, {677, "ZA"},   {702, "ZZ"},   {703, "AAA"}, {728, "AAZ"},
+                          {729, "ABA"}, {18278, "ZZZ"}};
+    for (const Case& c : cases) EXPECT_EQ(columnLetters(c.k), c.letters) << c.k;
+}
+
+TEST_F(OfficeExport, ExcelHeadingsAndValuesStandUnderTheLettersPastEveryZ) {
+    // 131 columns (about as many as the request's column list can name): the headings and
+    // values around each multiple of 26 land where a spreadsheet reader finds them by its own
+    // letters.
+    constexpr int columns = 131;
+    std::vector<core::QueueField> fields;
+    core::Queue d = descriptorQueue();
+    std::string campos;
+    for (int k = 1; k <= columns; ++k) {
+        fields.push_back({"C" + std::to_string(k), FieldType::Long});
+        addDescriptor(d, k, "H" + std::to_string(k), 6, "@n_6");
+        campos += std::to_string(k) + ",";
+    }
+    core::Queue q(fields);
+    q.clearBuffer();
+    for (int k = 1; k <= columns; ++k) q.set(k, std::int64_t{k * 10});
+    q.add();
+    ExportContext context = contextFor(q, d, campos);
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "letras.xlsx";
+    context.options.createExcel = 1;
+    context.options.autoformato = 16;
+    onProgramThread([&] { Queue_Excel(context); });
+    EXPECT_TRUE(shownMessages().empty());
+    const auto f = xlsx("letras.xlsx");
+    const std::pair<const char*, int> expected[] = {{"Z", 26},  {"AA", 27}, {"AZ", 52},  {"BA", 53},
+                                                    {"BZ", 78}, {"CZ", 104}, {"DZ", 130}, {"EA", 131}};
+    for (const auto& [letters, k] : expected) {
+        EXPECT_EQ(cellValue(f, std::string("Sheet1!") + letters + "6"), "s H" + std::to_string(k)) << letters;
+        EXPECT_EQ(cellValue(f, std::string("Sheet1!") + letters + "7"), "n " + std::to_string(k * 10)) << letters;
+    }
+    EXPECT_EQ(cellValue(f, "Sheet1!EB6"), "(none)");
+}
+
+TEST_F(OfficeExport, ExcelMovesToTheWorkbooksNextSheetWithoutAddingAnEmptyOne) {
+    // A new workbook has three sheets: the list goes on in the second, and the workbook keeps
+    // its three, the third untouched.
+    core::Queue q({{"N", FieldType::Long}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Horas", 6, "@n_6");
+    for (int i = 1; i <= 59995; ++i) {
+        q.clearBuffer();
+        q.set(1, std::int64_t{i % 5 + 1});
+        q.add();
+    }
+    ExportContext context = contextFor(q, d, "1,");
+    context.options.pathOutput = "c:\\";
+    context.options.fileName = "hojas.xlsx";
+    context.options.createExcel = 1;
+    context.options.autoformato = 16;
+    std::vector<std::string> sheetCalls;
+    {
+        automation::RequestHook hook([&](const automation::RecordedRequest& r) {
+            if (r.member.rfind("Sheets", 0) == 0) sheetCalls.push_back(r.member);
+        });
+        onProgramThread([&] { Queue_Excel(context); });
+    }
+    EXPECT_TRUE(shownMessages().empty());
+    EXPECT_EQ(sheetCalls, (std::vector<std::string>{"Sheets.Count", "Sheets(2).Select", "Sheets(1).Select", "Sheets(2).Select"}));
+    const auto f = xlsx("hojas.xlsx");
+    EXPECT_EQ(f.at("sheets"), "Sheet1,Sheet2,Sheet3");
+    EXPECT_EQ(cellValue(f, "Sheet1!A60000"), "n " + std::to_string(59994 % 5 + 1));
+    EXPECT_EQ(cellValue(f, "Sheet2!A4"), "n " + std::to_string(59995 % 5 + 1));
+    EXPECT_EQ(cellValue(f, "Sheet2!A5"), "(none)");
+    for (const auto& [key, value] : f) EXPECT_NE(key.rfind("cell Sheet3!", 0), 0u) << key << " " << value;
+}
+
 TEST_F(OfficeExport, ExcelGoesOnToTheNextSheetsAndTotalsThemAll) {
     core::Queue q({{"N", FieldType::Long}});
     core::Queue d = descriptorQueue();

@@ -166,6 +166,46 @@ TEST_F(Xml, EveryTextReadsBackAsItWasAndOnlyNumericColumnsGiveEmptyZeros) {
     }
 }
 
+TEST_F(Xml, QuotesEntitiesHyphensAndAccentsReadBackExactlyUnderEveryEncoding) {
+    // The characters the value table escapes, and an entity's own text, in a text column and
+    // in an unformatted one: a reader gets each value back as the list holds it.
+    core::Queue q({{"Texto", FieldType::String, 40}, {"Crudo", FieldType::String, 40}});
+    core::Queue d = descriptorQueue();
+    addDescriptor(d, 1, "Texto", 40, "@s40");
+    addDescriptor(d, 2, "Crudo", 40, "@S255");
+    struct Row {
+        std::string value;  // Windows-1252
+        std::string read;   // as Python reads it, escaped to ASCII
+    };
+    const std::vector<Row> rows = {
+        {"O'Brien", "O'Brien"},
+        {"&apos; y &apos", "&apos; y &apos"},
+        {"1-2 -3", "1-2 -3"},
+        {"G\xF3mez \xD3scar", "G\\u00f3mez \\u00d3scar"},
+        {"dijo \"s\xED\"", "dijo \\\"s\\u00ed\\\""},
+        {"'-\xF3\"&apos;", "'-\\u00f3\\\"&apos;"},
+    };
+    for (const Row& r : rows) {
+        q.clearBuffer();
+        q.set(1, r.value);
+        q.set(2, r.value);
+        q.add();
+    }
+    std::string expected = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        expected += std::string(i ? ", " : "") + "[[\"Texto\", \"" + rows[i].read + "\"], [\"Crudo\", \"" + rows[i].read + "\"]]";
+    expected += "]\n";
+    for (const char* encoding : {"", "UTF-8", "ISO-8859-1", "ISO-8859-15", "windows-1252", "UTF-16", "US-ASCII"}) {
+        ExportContext context = contextFor(q, d, "1,2,");
+        context.options.encodingXml = encoding;
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = "lista.xml";
+        onProgramThread([&] { Queue_XML(context); });
+        EXPECT_EQ(readBack(), expected) << encoding;
+    }
+    EXPECT_TRUE(shownMessages().empty());
+}
+
 TEST_F(Xml, AnUnknownEncodingIsAnErrorAndNothingIsWritten) {
     std::ofstream(folder.path() / "lista.xml") << "old";
     EXPECT_EQ(exportWith("KLINGON-8"), "old");
