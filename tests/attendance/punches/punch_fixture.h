@@ -166,6 +166,31 @@ protected:
         sqlite3_close(db);
         ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
     }
+    // Whether another connection can begin writing `file` at once, without waiting: no
+    // transaction of the program holds it.
+    static bool freeForWriters(const fs::path& file) {
+        sqlite3* db = nullptr;
+        bool free = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (free) free = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return free;
+    }
+    // The rows of HISRELOJ as another connection sees them: what was committed.
+    std::int64_t committedPunches() const {
+        sqlite3* db = nullptr;
+        std::int64_t rows = -1;
+        if (sqlite3_open_v2(personnelDb().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM HISRELOJ", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                rows = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
     fs::path personnelDb() const { return data::sqliteDatabaseFile(dir_ / "db", "Personal"); }
     fs::path payrollPunchFile() const { return dir_ / "g" / "pers" / "relojes.dat"; }
 

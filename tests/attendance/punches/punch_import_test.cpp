@@ -10,11 +10,13 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "attendance/dictionary/clock_file.h"
 #include "platform/core/codepage.h"
 #include "platform/core/dospath.h"
 #include "platform/core/runtime_settings.h"
+#include "platform/data/opened.h"
 #include "tests/attendance/punches/punch_fixture.h"
 
 namespace attendance {
@@ -27,7 +29,10 @@ using testing::PunchFixture;
 class PunchImportTest : public PunchFixture {
 protected:
     ImportOutcome import(const std::string& file, int clock = 2, int batch = 500, ImportCounts* counts = nullptr) {
-        PunchImport run({clock, file, batch});
+        return import({clock, file, batch}, counts);
+    }
+    ImportOutcome import(ImportSettings settings, ImportCounts* counts = nullptr) {
+        PunchImport run(std::move(settings));
         const ImportOutcome o = run.run();
         last_ = run.counts();
         lastText_ = run.refusalText();
@@ -521,6 +526,136 @@ TEST_F(PunchImportTest, TwoImportsOfTheSameFileAtOnceStoreEachPunchOnce) {
     EXPECT_EQ(std::set<std::string>(payroll.begin(), payroll.end()).size(), 4000u);
     EXPECT_EQ(payroll.size(), 4000u);
     EXPECT_EQ(logRows().size(), 2u);
+}
+
+TEST_F(PunchImportTest, ACardTableThatCannotBeReadStopsTheRunInsteadOfStoringNobodysPunches) {
+    addCard(2015, 2, 1234);
+    addCard(2016, 2, 1235);
+    const std::string file = writeClockFile(
+        "MARCAS2.TXT", {clockLine(1234, 5, 3, 2011, 7, 58), clockLine(1235, 5, 3, 2011, 8, 0),
+                        clockLine(1234, 5, 3, 2011, 16, 0)});
+    // Once the first line is stored the card table can no longer be read, as when its file is
+    // damaged or another program has taken it away.
+    ImportSettings settings{2, file, 1};
+    bool away = false;
+    settings.batchStored = [&](auto, auto) {
+        if (!std::exchange(away, true)) sqlOn(personnelDb(), "ALTER TABLE TARJETA RENAME TO TARJETA_FUERA");
+    };
+    EXPECT_EQ(import(settings), ImportOutcome::Failed);
+    auto messages = shown();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, core::msg::kRetrieveError);
+    EXPECT_NE(messages[0].text.find("TARJETA"), std::string::npos) << messages[0].text;
+    // Nothing is stored as nobody's: the lines not yet stored wait for a run that can look.
+    auto rows = storedPunches();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].employee, 2015);
+    EXPECT_EQ(payrollRecords().size(), 1u);
+    EXPECT_FALSE(lastLogged_);
+
+    sqlOn(personnelDb(), "ALTER TABLE TARJETA_FUERA RENAME TO TARJETA");
+    clearShown();
+    EXPECT_EQ(import(file, 2, 1), ImportOutcome::Completed);
+    EXPECT_TRUE(shown().empty());
+    std::map<std::string, int> employeeAt;
+    for (const auto& r : storedPunches()) employeeAt[r.time] = r.employee;
+    EXPECT_EQ(employeeAt, (std::map<std::string, int>{{"07:58", 2015}, {"08:00", 2016}, {"16:00", 2015}}));
+}
+
+// A batch that a store refuses is taken back whole at once: the store is left to other writers
+// and to the thread's own later writes, also while the thread keeps the tables open for
+// something else (a list on the same window), and no row of the batch stays behind.
+TEST_F(PunchImportTest, ARefusedBatchLeavesNoTransactionOpenAndNothingHalfStored) {
+    ASSERT_EQ(data::Table(relojDecl()).create(), 0);
+    struct Case {
+        const char* store;
+        int clock;
+        fs::path database;
+        std::string trigger;
+        std::size_t punchesLeft, payrollLeft;  // the first batch of three, and HISRELOJ's second
+    };
+    const std::vector<Case> cases = {
+        {"HISRELOJ", 2, personnelDb(),
+         "CREATE TRIGGER refuse BEFORE INSERT ON HISRELOJ WHEN NEW.HIS_Tarjeta = 777 "
+         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+         3, 3},
+        {"Reloj", 3, payrollPunchFile(),
+         "CREATE TRIGGER refuse BEFORE INSERT ON records WHEN substr(NEW.data, 12, 4) = CAST('0777' AS BLOB) "
+         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END",
+         6, 3},
+    };
+    std::int64_t before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        std::vector<std::string> lines;
+        // Each case on a day of its own: the payroll records do not tell clocks apart.
+        for (int i = 0; i < 6; ++i) lines.push_back(clockLine(i == 4 ? 777 : 300 + i, 10 + c.clock, 3, 2011, 7, i));
+        const std::string file = writeClockFile("MARCAS" + std::to_string(c.clock) + ".TXT", lines);
+        const auto ofClock = [&c] {
+            std::size_t punches = 0, payroll = 0;
+            for (const auto& r : storedPunches()) punches += r.clock == c.clock;
+            for (const auto& r : payrollRecords()) payroll += r[10] == '0' + c.clock;
+            return std::make_pair(punches, payroll);
+        };
+        sqlOn(c.database, c.trigger);
+        clearShown();
+        {
+            data::OpenedTables kept;
+            ASSERT_EQ(kept.open(dictionary().hisreloj.relate()), core::Level::Benign);
+            ASSERT_EQ(kept.open(dictionary().reloj.relate()), core::Level::Benign);
+            EXPECT_EQ(import(file, c.clock, 3), ImportOutcome::Failed);
+            ASSERT_EQ(shown().size(), 1u);
+            EXPECT_NE(shown()[0].text.find(c.store), std::string::npos) << shown()[0].text;
+            EXPECT_TRUE(freeForWriters(personnelDb())) << "HISRELOJ is still held";
+            EXPECT_TRUE(freeForWriters(payrollPunchFile())) << "Reloj is still held";
+            EXPECT_FALSE(dictionary().hisreloj.file().inTransaction());
+            EXPECT_FALSE(dictionary().reloj.file().inTransaction());
+            // The thread itself sees what the stores hold, nothing of the refused batch.
+            EXPECT_EQ(ofClock(), std::make_pair(c.punchesLeft, c.payrollLeft));
+
+            // Once the store takes rows again, the thread's next run is stored for good.
+            sqlOn(c.database, "DROP TRIGGER refuse");
+            clearShown();
+            EXPECT_EQ(import(file, c.clock, 3), ImportOutcome::Completed);
+            EXPECT_TRUE(shown().empty());
+        }
+        EXPECT_EQ(committedPunches(), before + 6);
+        EXPECT_EQ(ofClock(), std::make_pair(std::size_t{6}, std::size_t{6}));
+        before = committedPunches();
+    }
+}
+
+// The import stores a batch as soon as it holds the lines it is set to, punches or not, and
+// the rest at the end: each batch reported is in the store, seen from another connection.
+TEST_F(PunchImportTest, TheBatchesAreTheSizeTheyAreSetTo) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i) lines.push_back(i == 5 ? "TOTAL 0000009" : clockLine(500 + i, 11, 3, 2011, 9, i));
+    const std::string file = writeClockFile("MARCAS2.TXT", lines);
+    struct Case {
+        int batch;
+        std::vector<std::int64_t> storedAtEachBatch;
+    };
+    const std::vector<Case> cases = {
+        {1, {1, 2, 3, 4, 4, 5, 6, 7, 8, 9}},
+        {0, {1, 2, 3, 4, 4, 5, 6, 7, 8, 9}},  // less than one line is one line
+        {3, {3, 5, 8, 9}},
+        {4, {4, 7, 9}},
+        {9, {8, 9}},
+        {10, {9}},
+        {11, {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        sqlOn(personnelDb(), "DELETE FROM HISRELOJ");
+        std::vector<std::int64_t> stored;
+        ImportSettings settings{2, file, c.batch};
+        settings.batchStored = [&](auto, auto) { stored.push_back(committedPunches()); };
+        ImportCounts counts;
+        EXPECT_EQ(import(settings, &counts), ImportOutcome::Completed);
+        EXPECT_EQ(stored, c.storedAtEachBatch);
+        EXPECT_EQ(counts.batches, static_cast<std::int64_t>(c.storedAtEachBatch.size()));
+    }
+    EXPECT_TRUE(shown().empty());
 }
 
 }  // namespace
