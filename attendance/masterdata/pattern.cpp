@@ -38,6 +38,13 @@ void activeEmployees(data::View& view, data::Record& employee) {
     view.setFilter([&employee] { return core::upper(core::clip(employee.text(EPD::ACTIVO_SUE))) == "S"; });
 }
 
+std::vector<ui::ProcedureTable> OtherTables::withPrimary(data::RelationManager& primary) const {
+    std::vector<ui::ProcedureTable> tables;
+    for (data::RelationManager* t : tables_) tables.push_back(ui::optionalTable(*t));
+    tables.emplace_back(primary);
+    return tables;
+}
+
 Level OtherTables::open(data::RelationManager& primary) {
     for (data::RelationManager* t : tables_) t->open();
     return primary.open();
@@ -49,20 +56,13 @@ void OtherTables::close(data::RelationManager& primary) {
 }
 
 MasterBrowse::MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
-    : WindowManager(window), primary_(primary), others_(std::move(others)), name_(std::move(name)), view_(primary.file()) {}
+    : WindowProcedure(std::move(name), others.withPrimary(primary), window), view_(primary.file()) {}
 
 MasterBrowse::~MasterBrowse() = default;
 
-Level MasterBrowse::init() {
-    procedureName_.emplace(name_);
-    takeRequest();
-    WindowManager::init();
+Level MasterBrowse::start() {
     addItem(toolbar_);
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
-    navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
-    if (opened_.open([this] { return others_.open(primary_); }, [this] { others_.close(primary_); }) != Level::Benign)
-        return Level::Fatal;
-
     window_.background(kBackground);
     describe();
     resizer_->setAnchor("?CURRENTTAB", Anchor::Stretch, Anchor::Stretch);
@@ -78,9 +78,6 @@ Level MasterBrowse::init() {
     window_.control("?BROWSE:5").lineHeight(10);
     browse_->open();
     addItem(*resizer_);
-    setAlerts();
-    navigator_->Init(false);
-    opened();
     return Level::Benign;
 }
 
@@ -126,41 +123,29 @@ void MasterBrowse::addButtons() {
     w.add(ControlType::Button, "?TOOLBOX:4", {at.x, at.y + 16, 48, 14}, "&Toolbox").hide();
 }
 
-Level MasterBrowse::kill() {
-    const Level level = WindowManager::kill();
-    browse_.reset();
-    opened_.closeAll();
-    procedureName_.reset();
-    return level;
-}
-
-Level MasterBrowse::takeEvent() {
-    if (navigator_ && navigator_->TakeEvent()) return Level::Notify;
-    return WindowManager::takeEvent();
-}
+void MasterBrowse::release() { browse_.reset(); }
 
 Level MasterBrowse::takeAccepted() {
     if (event().control == close_) {
         setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
         return Level::Benign;
     }
-    return WindowManager::takeAccepted();
+    return WindowProcedure::takeAccepted();
 }
 
 MasterForm::MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
-    : FormManager(window, primary, std::move(name)), primary_(primary), others_(std::move(others)) {}
+    : Navigated(window, primary, std::move(name)), primary_(primary), others_(std::move(others)) {}
 
 MasterForm::~MasterForm() = default;
 
 Level MasterForm::init() {
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
-    navigator_ = std::make_unique<attendance::KeyboardNavigator>(window_);
     window_.background(kBackground);
-    return FormManager::init();
+    return Navigated::init();
 }
 
 Level MasterForm::kill() {
-    const Level level = FormManager::kill();
+    const Level level = Navigated::kill();
     choosers_.clear();
     return level;
 }
@@ -169,16 +154,7 @@ Level MasterForm::openFiles() { return others_.open(primary_); }
 
 void MasterForm::closeFiles() { others_.close(primary_); }
 
-void MasterForm::opened() {
-    addItem(*resizer_);
-    setAlerts();
-    navigator_->Init(false);
-}
-
-Level MasterForm::takeEvent() {
-    if (navigator_ && navigator_->TakeEvent()) return Level::Notify;
-    return FormManager::takeEvent();
-}
+void MasterForm::opened() { addItem(*resizer_); }
 
 ui::ViewCombo& MasterForm::chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target) {
     auto& c = choosers_.emplace_back(std::make_unique<ui::ViewCombo>(window_, control, view));

@@ -2,12 +2,11 @@
 //
 // A browse procedure derives MasterBrowse, describes its sheet, list and any controls of its own
 // in describe(), configures the browse (fields, orders, form) in configure(), and overrides the
-// few handlers it needs. The base carries the pattern: the procedure's name recorded while it
-// runs, the request taken, the toolbar manager that receives the frame's buttons, the primary
-// table opened through its relation manager (after the other tables the procedure names), the
-// background picture, the update buttons, "&Cerrar", the resizer with the sheet and the list
-// stretching, the alert keys and the keyboard navigator, and the release in reverse order on
-// closing.
+// few handlers it needs. The base carries the pattern: a window procedure (attendance/common/
+// window_procedure.h) whose primary table opens through its relation manager after the other
+// tables the procedure names, the toolbar manager that receives the frame's buttons, the
+// background picture, the update buttons, "&Cerrar", and the resizer with the sheet and the list
+// stretching.
 //
 // An update form derives MasterForm, describes its window in describe() and overrides the few
 // form hooks it needs; the base opens the tables it names, gives the window the background
@@ -21,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "platform/core/errors.h"
-#include "platform/data/opened.h"
 #include "platform/data/relation_manager.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
 #include "platform/ui/managers/form_manager.h"
+#include "platform/ui/managers/procedure.h"
 #include "platform/ui/managers/view_combo.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/toolbar.h"
@@ -65,6 +64,8 @@ void activeEmployees(data::View& view, data::Record& employee);
 class OtherTables {
 public:
     OtherTables(std::initializer_list<data::RelationManager*> tables) : tables_(tables) {}
+    // What a browse opens: the others, whatever their answers, then `primary`, which must open.
+    std::vector<ui::ProcedureTable> withPrimary(data::RelationManager& primary) const;
     // Opens the others, then `primary`; the primary table's answer.
     core::Level open(data::RelationManager& primary);
     void close(data::RelationManager& primary);
@@ -73,14 +74,11 @@ private:
     std::vector<data::RelationManager*> tables_;
 };
 
-class MasterBrowse : public ui::WindowManager {
+class MasterBrowse : public WindowProcedure<> {
 public:
     MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
     ~MasterBrowse() override;
 
-    core::Level init() override;
-    core::Level kill() override;
-    core::Level takeEvent() override;
     core::Level takeAccepted() override;
 
     ui::BrowseManager& browse() { return *browse_; }
@@ -94,8 +92,6 @@ protected:
     virtual void describe() = 0;
     // Fields, sort orders, update form, header sorting: the browse exists now.
     virtual void configure() = 0;
-    // After the window opened and the first page was read.
-    virtual void opened() {}
 
     // For a table listed by code and by description: the sheet "?CURRENTTAB" at `sheet` with
     // the tab `codeTab` holding the code's locator entry `codeEntry` and the tab "Descripcion"
@@ -108,26 +104,21 @@ protected:
     // Where the row of update buttons starts.
     ui::Rect buttonsAt{0, 0, 0, 0};
     ui::Resizer& resizer() { return *resizer_; }
-    attendance::KeyboardNavigator& navigator() { return *navigator_; }
 
 private:
+    core::Level start() override;
+    void release() override;
     void addButtons();
 
-    data::RelationManager& primary_;
-    OtherTables others_;
-    std::string name_;
     data::View view_;
     std::unique_ptr<ui::BrowseManager> browse_;
     ui::ToolbarManager toolbar_;
-    // Made in init(): the derived procedure's window exists only then.
+    // Made in start(): the derived procedure's window exists only then.
     std::unique_ptr<ui::Resizer> resizer_;
-    std::unique_ptr<attendance::KeyboardNavigator> navigator_;
     int close_ = 0;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
 };
 
-class MasterForm : public ui::FormManager {
+class MasterForm : public Navigated<ui::FormManager> {
 public:
     MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
     ~MasterForm() override;
@@ -136,13 +127,11 @@ public:
     // Also lets the drop-down lists go: they reach into the window, which is the derived form's
     // and is gone before this base is.
     core::Level kill() override;
-    // The keyboard navigator is offered every event first.
-    core::Level takeEvent() override;
 
 protected:
     core::Level openFiles() override;
     void closeFiles() override;
-    // The resizer, the alert keys and the keyboard navigator, once the window has opened.
+    // The resizer follows the window once it has opened.
     void opened() override;
 
     // A drop-down list of `view`'s rows showing `shown`: choosing a row copies its `carried`
@@ -156,7 +145,6 @@ private:
     OtherTables others_;
     // Made in init(): the derived procedure's window exists only then.
     std::unique_ptr<ui::Resizer> resizer_;
-    std::unique_ptr<attendance::KeyboardNavigator> navigator_;
     std::vector<std::unique_ptr<ui::ViewCombo>> choosers_;
 };
 

@@ -2,23 +2,19 @@
 // orders, optionally only the active employees, handed whole to the export library.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/masterdata/list_export.h"
 #include "attendance/masterdata/pattern.h"
 #include "attendance/payroll/payroll.h"
-#include "platform/core/errors.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -48,32 +44,22 @@ const masterdata::ListExportSpec& employeeExport() {
     return spec;
 }
 
-class BrowseEmplea : public ui::WindowManager {
+class BrowseEmplea : public WindowProcedure<> {
 public:
     BrowseEmplea()
-        : WindowManager(window_), emplea_(dictionary().emplea), view_(emplea_.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+        : WindowProcedure("Browse_Emplea", {dictionary().emplea.relate()}, window_), emplea_(dictionary().emplea),
+          view_(emplea_.file()), resizer_(window_, ui::ResizeStrategy::Spread, true) {}
 
-    Level init() override {
-        procedureName_.emplace("Browse_Emplea");
-        takeRequest();
-        WindowManager::init();
+protected:
+    Level start() override {
         addItem(toolbar_);
-        if (opened_.open(emplea_.relate()) != Level::Benign) return Level::Fatal;
         describe();
         configure();
         toolbar_.addTarget(*browse_);
         window_.open();
         browse_->open();
         addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
     }
 
     Level takeAccepted() override {
@@ -86,16 +72,10 @@ public:
             masterdata::exportList(*browse_, window_, employeeExport());
             return Level::Benign;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        browse_.reset();
-        opened_.closeAll();
-        procedureName_.reset();
-        return level;
-    }
+    void release() override { browse_.reset(); }
 
 private:
     void describe() {
@@ -198,12 +178,9 @@ private:
     std::unique_ptr<ui::BrowseManager> browse_;
     ui::ToolbarManager toolbar_;
     ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
     std::uint8_t factivos_ = 0;  // " Filtrar ACTIVOS"
     int export_ = 0;
     int close_ = 0;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "attendance/payroll/employee_walk.h"
 
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/dictionary/dictionary.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/process_manager.h"
@@ -8,8 +7,7 @@
 
 namespace attendance::payroll {
 
-core::Level startEmployeeWalk(ui::ProcessManager& process, ui::Window& window, data::View& view,
-                              KeyboardNavigator& navigator) {
+core::Level startEmployeeWalk(ui::ProcessManager& process, ui::Window& window, data::View& view) {
     ui::addProgressControls(window, "Cancelar", "Cancel Process");
     window.control(ui::kProgressCancel).icon("WACANCEL.ICO");
     view.setOrder(EPD::KEY1_SUE);
@@ -20,7 +18,6 @@ core::Level startEmployeeWalk(ui::ProcessManager& process, ui::Window& window, d
     const core::Level level = process.ui::ProcessManager::init();
     if (level == core::Level::Fatal) return level;
     dictionary().emplea.table().send("QUICKSCAN=on");
-    navigator.Init(false);
     return level;
 }
 

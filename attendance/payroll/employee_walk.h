@@ -12,18 +12,12 @@ class ProcessManager;
 class Window;
 }  // namespace ui
 
-namespace attendance {
-
-class KeyboardNavigator;
-
-namespace payroll {
+namespace attendance::payroll {
 
 // With the process's files open: the progress window's controls ("Cancelar" with its icon),
 // the walk by EPD:KEY1_SUE at a record per tick, the window opened with the caption
-// "Processing Records" and an empty user line, then the process manager's own start, the quick
-// scan of the payroll file and the keyboard navigation. Returns the start's level.
-core::Level startEmployeeWalk(ui::ProcessManager& process, ui::Window& window, data::View& view,
-                              KeyboardNavigator& navigator);
+// "Processing Records" and an empty user line, then the process manager's own start and the
+// quick scan of the payroll file. Returns the start's level.
+core::Level startEmployeeWalk(ui::ProcessManager& process, ui::Window& window, data::View& view);
 
-}  // namespace payroll
-}  // namespace attendance
+}  // namespace attendance::payroll

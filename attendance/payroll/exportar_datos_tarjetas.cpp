@@ -1,15 +1,13 @@
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/payroll/employee_walk.h"
 #include "attendance/payroll/payroll.h"
 #include "platform/core/errors.h"
 #include "platform/data/file_manager.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/process_manager.h"
 #include "platform/ui/message_box.h"
@@ -32,23 +30,13 @@ std::string digits(long long n, int width) {
 // from his first three cards. The slots are written onto the record as the file holds it at
 // the time of writing, through the second buffer over the file, so that the walk keeps its
 // place and whatever the payroll system changed while a box waited is kept.
-class ExportarDatosTarjetas : public ui::ProcessManager {
+class ExportarDatosTarjetas : public WindowProcedure<ui::ProcessManager> {
 public:
     ExportarDatosTarjetas()
-        : ProcessManager(window_, view_), dict_(dictionary()), view_(dict_.emplea.file()), navigator_(window_) {}
-
-    Level init() override {
-        procedureName_.emplace("Exportar_Datos_Tarjetas");
-        takeRequest();
-        if (opened_.open(dict_.emplea.relate()) != Level::Benign || opened_.open(dict_.tarjeta.relate()) != Level::Benign ||
-            opened_.open(dict_.emplea2.relate()) != Level::Benign) {
-            WindowManager::init();
-            return Level::Fatal;
-        }
-        return payroll::startEmployeeWalk(*this, window_, view_, navigator_);
-    }
-
-    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ProcessManager::takeEvent(); }
+        : WindowProcedure("Exportar_Datos_Tarjetas",
+                          {dictionary().emplea.relate(), dictionary().tarjeta.relate(), dictionary().emplea2.relate()},
+                          window_, view_),
+          dict_(dictionary()), view_(dict_.emplea.file()) {}
 
     Level takeRecord() override {
         const data::Record& p = dict_.emplea.record();
@@ -56,12 +44,8 @@ public:
         return ProcessManager::takeRecord();
     }
 
-    Level kill() override {
-        const Level level = ProcessManager::kill();
-        opened_.closeAll();
-        procedureName_.reset();
-        return level;
-    }
+protected:
+    Level start() override { return payroll::startEmployeeWalk(*this, window_, view_); }
 
 private:
     struct Card {
@@ -144,9 +128,6 @@ private:
     ui::Window window_{ui::WindowKind::Dialog, " Exportando datos tarjetas"};
     Dictionary& dict_;
     data::View view_;
-    KeyboardNavigator navigator_;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace

@@ -1,14 +1,12 @@
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/payroll/employee_walk.h"
 #include "attendance/payroll/payroll.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/process_manager.h"
 #include "platform/ui/message_box.h"
@@ -22,22 +20,12 @@ using core::Level;
 // The walk of the payroll's employee file, each record inserted into or updated in EMPLEADOS.
 // Every write commits on its own, so nothing stays open while the box about a new employee
 // waits for the operator.
-class PasarDatosEmplea : public ui::ProcessManager {
+class PasarDatosEmplea : public WindowProcedure<ui::ProcessManager> {
 public:
     PasarDatosEmplea()
-        : ProcessManager(window_, view_), dict_(dictionary()), view_(dict_.emplea.file()), navigator_(window_) {}
-
-    Level init() override {
-        procedureName_.emplace("Pasar_Datos_Emplea");
-        takeRequest();
-        if (opened_.open(dict_.empleados.relate()) != Level::Benign || opened_.open(dict_.emplea.relate()) != Level::Benign) {
-            WindowManager::init();
-            return Level::Fatal;
-        }
-        return payroll::startEmployeeWalk(*this, window_, view_, navigator_);
-    }
-
-    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ProcessManager::takeEvent(); }
+        : WindowProcedure("Pasar_Datos_Emplea", {dictionary().empleados.relate(), dictionary().emplea.relate()}, window_,
+                          view_),
+          dict_(dictionary()), view_(dict_.emplea.file()) {}
 
     Level takeRecord() override {
         copyEmployee();
@@ -57,9 +45,9 @@ public:
                     m.title, ui::Icon::Stop);
     }
 
+    // Once the process has let go of its tables: the employees it left out.
     Level kill() override {
-        const Level level = ProcessManager::kill();
-        opened_.closeAll();
+        const Level level = WindowProcedure::kill();
         if (refused_.count > 0 || incomplete_.count > 0) {
             std::string text;
             if (refused_.count > 0) text = "No se grabaron " + refused_.describe("empleados");
@@ -68,9 +56,11 @@ public:
                         incomplete_.describe("registros incompletos del archivo de empleados");
             ui::message(text, " ERROR GRABANDO DATOS", ui::Icon::Stop);
         }
-        procedureName_.reset();
         return level;
     }
+
+protected:
+    Level start() override { return payroll::startEmployeeWalk(*this, window_, view_); }
 
 private:
     // Employees left out, counted, the first few listed by number in the closing box.
@@ -189,9 +179,6 @@ private:
     ui::Window window_{ui::WindowKind::Dialog, " Pasar datos EMPLEA"};
     Dictionary& dict_;
     data::View view_;
-    KeyboardNavigator navigator_;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
     LeftOut refused_;
     LeftOut incomplete_;
     std::int64_t copied_ = 0;

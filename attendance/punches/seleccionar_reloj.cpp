@@ -7,21 +7,18 @@
 // reads its own file under its own clock.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "attendance/common/globals.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/punches/incorporar_marcadas.h"
-#include "attendance/common/globals.h"
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/punches/ultima_lectura.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/managers/view_combo.h"
-#include "platform/ui/window_manager.h"
+#include "platform/ui/message_box.h"
 
 namespace attendance {
 
@@ -30,38 +27,21 @@ namespace {
 using core::Level;
 using ui::ControlType;
 
-class SelectClock : public ui::WindowManager {
+class SelectClock : public WindowProcedure<> {
 public:
     SelectClock()
-        : WindowManager(window_), sedeReloj_(dictionary().sedeReloj), sedeini_(dictionary().sedeini),
-          sites_(sedeReloj_.file()), navigator_(window_) {}
+        : WindowProcedure("SeleccionarReloj", {dictionary().sedeReloj.relate()}, window_),
+          sedeReloj_(dictionary().sedeReloj), sedeini_(dictionary().sedeini), sites_(sedeReloj_.file()) {}
 
-    Level init() override {
-        name_.emplace("SeleccionarReloj");
-        takeRequest();
-        WindowManager::init();
+protected:
+    Level start() override {
         site_ = 0;
-        if (opened_.open(sedeReloj_.relate()) != Level::Benign) return Level::Fatal;
         ufecha_ = "";
         describe();
         cancelControl = window_.number("?OKBUTTON:2");
         addItem(*combo_);
         window_.open();
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
-    }
-
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        opened_.closeAll();
-        name_.reset();
-        return level;
     }
 
     Level takeAccepted() override {
@@ -77,13 +57,13 @@ public:
                 window_.display();
                 return Level::Notify;
             }
-            const Level level = WindowManager::takeAccepted();
+            const Level level = WindowProcedure::takeAccepted();
             window_.update();
             RelojIncorporarMarcadas();
             window_.display();
             return level;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
 private:
@@ -182,12 +162,9 @@ private:
     DictionaryTable& sedeini_;
     data::View sites_;
     std::unique_ptr<ui::ViewCombo> combo_;
-    KeyboardNavigator navigator_;
     core::FixedString<20> ufecha_;  // LOC:UFECHA
     std::int16_t site_ = 0;         // the site chosen here, in the entry ?GLO:SEDE
     int codeField_ = 0;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> name_;
 };
 
 }  // namespace

@@ -1,19 +1,15 @@
 // The punch viewer: a read-only list of the payroll's punch file, in the file's own order or
 // sorted by a column header.
 #include <memory>
-#include <optional>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/punches/incorporar_marcadas.h"
 #include "platform/core/datetime.h"
-#include "platform/core/errors.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -45,17 +41,14 @@ core::Time punchTime(const std::string& hhmm) {
     return core::makeTime(h, m);
 }
 
-class VerMarcadasWindow : public ui::WindowManager {
+class VerMarcadasWindow : public WindowProcedure<> {
 public:
-    VerMarcadasWindow() : WindowManager(window_), reloj_(dictionary().reloj), view_(reloj_.file()), navigator_(window_) {}
+    VerMarcadasWindow()
+        : WindowProcedure("VerMarcadas", {dictionary().reloj.relate()}, window_), view_(dictionary().reloj.file()) {}
 
-    Level init() override {
-        procedureName_.emplace("VerMarcadas");
-        takeRequest();
-        WindowManager::init();
+protected:
+    Level start() override {
         addItem(toolbar_);
-        if (opened_.open(reloj_.relate()) != Level::Benign) return Level::Fatal;
-
         ui::Window& w = window_;
         w.at({0, 0, 190, 220}).resizable(true);
         w.add(ControlType::List, "?LIST", {4, 4, 182, 196})
@@ -70,7 +63,7 @@ public:
         w.add(ControlType::Button, "?SELECT", {118, 204, 36, 12}, "&Seleccionar").hide();
         close_ = w.add(ControlType::Button, "?CLOSE", {156, 204, 30, 12}, "Cerrar").hide().number();
 
-        data::Record& rel = reloj_.record();
+        data::Record& rel = dictionary().reloj.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", view_);
         // The date is shown and ordered as the date it reads as: its stored yymmdd would put
         // 31/12/1999 after 10/03/2026, so its header order ranks the dates themselves. The time
@@ -91,14 +84,7 @@ public:
 
         window_.open();
         browse_->open();
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
     }
 
     Level takeAccepted() override {
@@ -106,27 +92,17 @@ public:
             setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
             return Level::Benign;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        browse_.reset();
-        opened_.closeAll();
-        procedureName_.reset();
-        return level;
-    }
+    void release() override { browse_.reset(); }
 
 private:
     ui::Window window_{ui::WindowKind::MdiChild, "Marcadas Solo Vista"};
-    DictionaryTable& reloj_;
     data::View view_;
     ui::ToolbarManager toolbar_;
     std::unique_ptr<ui::BrowseManager> browse_;
-    KeyboardNavigator navigator_;
     int close_ = 0;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
 };
 
 }  // namespace

@@ -24,16 +24,6 @@ public:
         : PlaceSheetDialog("RelojArmarPartes", "  Imprimir Parte Diario", {0, 0, 232, 112},
                            ui::ResizeStrategy::Fixed) {}
 
-    Level init() override {
-        if (PlaceSheetDialog::init() != Level::Benign) return Level::Fatal;
-        // The single-place form.
-        if (GLO::LugarComando != 0) {
-            refreshPlace();
-            for (const char* id : {"?LOC:SECTOR", "?LOC:EMAIL", "?LUG:LUG_DESCRIPCION"}) window_.control(id).disable();
-        }
-        return Level::Benign;
-    }
-
     Level takeAccepted() override {
         if (event().control == okControl) {
             // Each copy is a run of its own without preview; no copies, one previewed run.
@@ -53,6 +43,13 @@ public:
     }
 
 private:
+    // The single-place form.
+    void opened() override {
+        if (GLO::LugarComando == 0) return;
+        refreshPlace();
+        for (const char* id : {"?LOC:SECTOR", "?LOC:EMAIL", "?LUG:LUG_DESCRIPCION"}) window_.control(id).disable();
+    }
+
     void describeOwn(ui::Window& w) override {
         w.add(ControlType::Spin, "?LOC:NCOPIAS", {44, 68, 24, 10}).picture("@n1").range(0, 3).use(ui::use(ncopias_));
         w.add(ControlType::Prompt, "?PROMPT:COPIAS", {72, 69, 30, 10}, "Copias");

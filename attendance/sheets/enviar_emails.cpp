@@ -56,21 +56,6 @@ public:
         : PlaceSheetDialog("RelojEnviarEmails", "  Enviar Partes Diarios por eMail", {0, 0, 232, 96},
                            ui::ResizeStrategy::Spread) {}
 
-    Level init() override {
-        if (PlaceSheetDialog::init() != Level::Benign) return Level::Fatal;
-        GLO::LugarComando = 0;
-        email_ = kGeneralSend;
-        window_.display();
-        return Level::Benign;
-    }
-
-    Level kill() override {
-        const Level level = PlaceSheetDialog::kill();
-        // An open connection holds one of the server's slots.
-        mail_.Logoff();
-        return level;
-    }
-
     Level takeAccepted() override {
         if (event().control == okControl) {
             window_.update();
@@ -91,6 +76,16 @@ public:
     }
 
 private:
+    // The dialog opens on the general send.
+    void opened() override {
+        GLO::LugarComando = 0;
+        email_ = kGeneralSend;
+        window_.display();
+    }
+
+    // An open connection holds one of the server's slots.
+    void release() override { mail_.Logoff(); }
+
     void describeOwn(ui::Window& w) override {
         w.add(ControlType::Button, "?OK", {112, 74, 56, 14}, "Enviar eMail").defaultButton();
         w.add(ControlType::Button, "?CANCEL", {174, 74, 48, 14}, "&Cancelar");

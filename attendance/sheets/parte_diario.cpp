@@ -1,10 +1,9 @@
 #include "attendance/sheets/parte_diario.h"
 
 #include <cstdio>
-#include <optional>
 
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/common/office_report.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/sheets/pairing.h"
 #include "platform/core/codepage.h"
@@ -12,7 +11,6 @@
 #include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
@@ -51,10 +49,14 @@ std::string dateText(core::Date d) {
     return buf;
 }
 
-class ParteDiario : public ui::ReportManager {
+// The procedure of each variant; it also names the section that keeps the previewer's place.
+const char* procedureOf(Variant variant) { return variant == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT"; }
+
+class ParteDiario : public WindowProcedure<ui::ReportManager> {
 public:
     ParteDiario(Variant variant, core::Date date, std::int16_t place, std::int16_t site, std::uint8_t fourth)
-        : ReportManager(progress_, view_, report_),
+        : WindowProcedure(procedureOf(variant), {dictionary().lugar.relate(), dictionary().tmpUsosMultiples.file()},
+                          progress_, view_, report_),
           variant_(variant),
           date_(date),
           place_(place),
@@ -63,14 +65,29 @@ public:
           lugar_(dictionary().lugar),
           sede_(dictionary().sedeReloj),
           tum_(dictionary().tmpUsosMultiples),
-          view_(lugar_.file()),
-          navigator_(progress_) {}
+          view_(lugar_.file()) {}
 
-    Level init() override {
-        name_.emplace(variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT");
-        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
-        if (opened_.open(tum_.file()) != Level::Benign) return Level::Fatal;
+    // The process's only record is the place's row: its block opens the sheet.
+    Level takeRecord() override {
+        const Level level = ReportManager::takeRecord();
+        report_.print("place");
+        return level;
+    }
 
+    // The lines are built once the place block is out, then the standard close handling ends
+    // the report and sends it on.
+    Level takeCloseEvent() override {
+        if (response_ == ui::response::Completed && !linesBuilt_) {
+            linesBuilt_ = true;
+            buildLines();
+        }
+        return ReportManager::takeCloseEvent();
+    }
+
+protected:
+    // The progress window is a window of the program like any other: Enter and the arrows
+    // move about it.
+    Level start() override {
         // The place's row, joined with its site.
         view_.setOrder(LUG::PK_LUGAR);
         view_.setRange({core::Value{std::int64_t{place_}}});
@@ -92,39 +109,9 @@ public:
         print.copies = 1;
         print.title = kParteTitle;
         print.info = info;
-        previewSection = variant_ == Variant::Pdf ? "RelojArmarPartesPDF" : "RelojArmarPartesPRT";
+        previewSection = procedureOf(variant_);
         if (variant_ == Variant::Pdf) setPdfTarget(parteFileName(place_), info);
-        const Level level = ReportManager::init();
-        // The progress window is a window of the program like any other: Enter and the arrows
-        // move about it.
-        if (level != Level::Fatal) navigator_.Init(false);
-        return level;
-    }
-
-    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ReportManager::takeEvent(); }
-
-    Level kill() override {
-        const Level level = ReportManager::kill();
-        opened_.closeAll();
-        name_.reset();
-        return level;
-    }
-
-    // The process's only record is the place's row: its block opens the sheet.
-    Level takeRecord() override {
-        const Level level = ReportManager::takeRecord();
-        report_.print("place");
-        return level;
-    }
-
-    // The lines are built once the place block is out, then the standard close handling ends
-    // the report and sends it on.
-    Level takeCloseEvent() override {
-        if (response_ == ui::response::Completed && !linesBuilt_) {
-            linesBuilt_ = true;
-            buildLines();
-        }
-        return ReportManager::takeCloseEvent();
+        return ReportManager::init();
     }
 
 private:
@@ -215,7 +202,6 @@ private:
     ui::Window progress_{ui::WindowKind::Dialog, "Imprimiendo..."};
     data::View view_;
     report::Report report_;
-    KeyboardNavigator navigator_;
 
     // What a line shows.
     std::int16_t legajo_ = 0;
@@ -224,8 +210,6 @@ private:
     core::FixedString<5> hora2_;
     core::FixedString<30> observaciones_;
 
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
     bool linesBuilt_ = false;
 };
 

@@ -14,20 +14,14 @@ core::Date defaultSheetDate(core::Date today) { return today % 7 == 1 ? today - 
 
 PlaceSheetDialog::PlaceSheetDialog(const char* procedure, const char* caption, const ui::Rect& at,
                                    ui::ResizeStrategy strategy)
-    : WindowManager(window_),
+    : WindowProcedure(procedure, {dictionary().lugar.relate()}, window_),
       window_(ui::WindowKind::MdiChild, caption),
       lugar_(dictionary().lugar),
       places_(lugar_.file()),
       resizer_(window_, strategy, true),
-      navigator_(window_),
-      procedure_(procedure),
       at_(at) {}
 
-Level PlaceSheetDialog::init() {
-    name_.emplace(procedure_);
-    takeRequest();
-    WindowManager::init();
-    if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
+Level PlaceSheetDialog::start() {
     fecha_ = defaultSheetDate(core::today());
     describe();
     okControl = window_.number("?OK");
@@ -35,21 +29,12 @@ Level PlaceSheetDialog::init() {
     addItem(*combo_);
     addItem(resizer_);
     window_.open();
-    setAlerts();
-    navigator_.Init(false);
+    opened();
     return Level::Benign;
 }
 
-Level PlaceSheetDialog::kill() {
-    const Level level = WindowManager::kill();
-    if (combo_) combo_->kill();
-    opened_.closeAll();
-    name_.reset();
-    return level;
-}
-
 Level PlaceSheetDialog::takeEvent() {
-    const Level level = navigator_.TakeEvent() ? Level::Notify : WindowManager::takeEvent();
+    const Level level = WindowProcedure::takeEvent();
     if (sector_ != GLO::LugarComando) {
         GLO::LugarComando = sector_;
         refreshPlace();
@@ -58,8 +43,8 @@ Level PlaceSheetDialog::takeEvent() {
 }
 
 Level PlaceSheetDialog::takeAccepted() {
-    if (event().control != window_.number("?CALENDAR")) return WindowManager::takeAccepted();
-    const Level level = WindowManager::takeAccepted();
+    if (event().control != window_.number("?CALENDAR")) return WindowProcedure::takeAccepted();
+    const Level level = WindowProcedure::takeAccepted();
     window_.update();
     if (const auto chosen = ui::calendar("Select a Date", fecha_)) {
         fecha_ = *chosen;

@@ -4,7 +4,8 @@
 // place's mail address. The place last chosen stays in GLO:LugarComando for every thread.
 //
 // A dialog derives from it, adds its own controls (among them "?OK" and "?CANCEL") in
-// describeOwn(), and handles its OK button before handing the event on:
+// describeOwn(), sets itself up once the window shows in opened(), and handles its OK button
+// before handing the event on:
 //
 //     class ArmarPartes : public PlaceSheetDialog {
 //     public:
@@ -21,30 +22,24 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/view_combo.h"
 #include "platform/ui/resizer.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
 // The sheet's default date: the Friday before on a Monday, otherwise the day before.
 core::Date defaultSheetDate(core::Date today);
 
-class PlaceSheetDialog : public ui::WindowManager {
+class PlaceSheetDialog : public WindowProcedure<> {
 public:
-    // Opens the place table, describes the form and opens the window with the default date.
-    core::Level init() override;
-    core::Level kill() override;
     // A place chosen by any means becomes the process's place and is shown.
     core::Level takeEvent() override;
     // The calendar button; every other control goes to the window manager.
@@ -53,8 +48,12 @@ public:
 protected:
     PlaceSheetDialog(const char* procedure, const char* caption, const ui::Rect& at, ui::ResizeStrategy strategy);
 
+    // With the place table open: describes the form and opens the window with the default date.
+    core::Level start() override;
     // The dialog's own controls, after the shared ones; the place combo exists by now.
     virtual void describeOwn(ui::Window& w) = 0;
+    // The window is open.
+    virtual void opened() {}
     // Reads the chosen place and shows it; see readPlace() and showPlace().
     virtual void refreshPlace();
     // Takes GLO:LugarComando as the place (when set) and reads its site and address; a code
@@ -68,7 +67,6 @@ protected:
     data::View places_;
     std::unique_ptr<ui::ViewCombo> combo_;
     ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
 
     core::Date fecha_ = 0;          // LOC:FECHA
     std::int16_t sector_ = 0;       // LOC:SECTOR
@@ -79,10 +77,7 @@ protected:
 private:
     void describe();
 
-    const char* procedure_;
     ui::Rect at_;
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
 };
 
 }  // namespace attendance
