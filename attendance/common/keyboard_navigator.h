@@ -1,18 +1,10 @@
 // The keyboard navigator: Enter and the arrow keys move the focus between a window's controls
 // the way Tab and Shift+Tab do, so that a form can be filled with Enter and the arrows alone.
 //
-// Every window procedure of the program owns one. It initialises it once its window has opened
-// and its components have installed their alert keys, and offers it every event before any
-// other handling; an event the navigator handled goes no further:
-//
-//     core::Level init() override {
-//         ... window_.open(); setAlerts();
-//         navigator_.Init(false);
-//     }
-//     core::Level takeEvent() override {
-//         if (navigator_.TakeEvent()) return core::Level::Notify;
-//         return WindowManager::takeEvent();
-//     }
+// Every window procedure of the program owns one through its base (window_procedure.h), which
+// initialises it once the window has opened and its components have installed their alert
+// keys, and offers it every event before any other handling; an event the navigator handled
+// goes no further.
 #pragma once
 
 #include <cstdint>

@@ -16,16 +16,14 @@
 #include <string>
 #include <utility>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "platform/core/datetime.h"
-#include "platform/core/errors.h"
 #include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
 #include "platform/ui/managers/edit_in_place.h"
@@ -35,7 +33,6 @@
 #include "platform/ui/runtime.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -77,21 +74,19 @@ std::int64_t signedByType(std::int64_t minutes, std::string_view type) {
     return minutes;
 }
 
-class HoursReturnedLedger : public ui::WindowManager {
+class HoursReturnedLedger : public WindowProcedure<> {
 public:
     HoursReturnedLedger()
-        : WindowManager(window_), view_(dictionary().horadev.file()), employees_(dictionary().emplea.file()),
-          resizer_(window_, ui::ResizeStrategy::Spread, true), navigator_(window_) {}
+        : WindowProcedure("Browse_HoraDev",
+                          {dictionary().emplea.relate(), dictionary().horadev.relate(),
+                           dictionary().tmpUsosMultiples.relate()},
+                          window_),
+          view_(dictionary().horadev.file()), employees_(dictionary().emplea.file()),
+          resizer_(window_, ui::ResizeStrategy::Spread, true) {}
 
-    Level init() override {
-        procedureName_.emplace("Browse_HoraDev");
-        takeRequest();
-        WindowManager::init();
+protected:
+    Level start() override {
         addItem(toolbar_);
-        Dictionary& d = dictionary();
-        if (opened_.open(d.emplea.relate()) != Level::Benign || opened_.open(d.horadev.relate()) != Level::Benign ||
-            opened_.open(d.tmpUsosMultiples.relate()) != Level::Benign)
-            return Level::Fatal;
         describe();
         configureList();
         configureEmployees();
@@ -101,24 +96,13 @@ public:
         window_.control(list_).lineHeight(10);
         browse_->open();
         addItem(resizer_);
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
     }
 
-    Level kill() override {
-        const Level level = WindowManager::kill();
+    void release() override {
         combo_.reset();
         editor_.reset();
         browse_.reset();
-        opened_.closeAll();
-        procedureName_.reset();
-        return level;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
     }
 
     Level takeWindowEvent() override {
@@ -128,7 +112,7 @@ public:
             loadChosenEmployee();
             browse_->resetFromStart();
         }
-        return WindowManager::takeWindowEvent();
+        return WindowProcedure::takeWindowEvent();
     }
 
     Level takeNewSelection() override {
@@ -136,7 +120,7 @@ public:
             loadChosenEmployee();
             scrollToLatest();
         }
-        return WindowManager::takeNewSelection();
+        return WindowProcedure::takeNewSelection();
     }
 
     Level takeAccepted() override {
@@ -157,7 +141,7 @@ public:
         } else if (control == close_) {
             setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
 private:
@@ -426,9 +410,6 @@ private:
     std::unique_ptr<ui::ViewCombo> combo_;
     ui::ToolbarManager toolbar_;
     ui::Resizer resizer_;
-    KeyboardNavigator navigator_;
-    data::OpenedTables opened_;
-    std::optional<core::ProcedureName> procedureName_;
     std::int64_t totalMinutes_ = 0;
     std::string XTOTAL;
     // The hours text just put into the row being edited, until the list takes it, with the

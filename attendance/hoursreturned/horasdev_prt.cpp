@@ -2,11 +2,10 @@
 // them, loaded into the work queue QMA first and then printed from it, grouped by place and
 // employee with each employee's running balance.
 #include <cstdio>
-#include <optional>
 
-#include "attendance/common/keyboard_navigator.h"
-#include "attendance/common/office_report.h"
 #include "attendance/common/globals.h"
+#include "attendance/common/office_report.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "platform/core/codepage.h"
@@ -14,7 +13,6 @@
 #include "platform/core/numbers.h"
 #include "platform/core/queue.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/managers/report_manager.h"
@@ -69,24 +67,19 @@ std::string digits(std::int64_t n, int width) {
     return buf;
 }
 
-class HorasDevReport : public ui::ReportManager {
+class HorasDevReport : public WindowProcedure<ui::ReportManager> {
 public:
     HorasDevReport(std::int32_t place, std::int32_t employee, core::Date from, core::Date to, std::uint8_t general)
-        : ReportManager(progress_, qma_, report_),
+        : WindowProcedure("HorasDevPRT", {dictionary().lugar.relate(), dictionary().tmpUsosMultiples.file()}, progress_,
+                          qma_, report_),
           place_(place),
           employee_(employee),
           from_(from),
           to_(to),
           general_(general),
-          lugar_(dictionary().lugar),
-          tum_(dictionary().tmpUsosMultiples),
-          navigator_(progress_) {}
+          tum_(dictionary().tmpUsosMultiples) {}
 
-    Level init() override {
-        name_.emplace("HorasDevPRT");
-        takeRequest();
-        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
-        if (opened_.open(tum_.file()) != Level::Benign) return Level::Fatal;
+    Level start() override {
         ui::addProgressControls(progress_, "Cancel");
         setTimer(10);
         layout();
@@ -99,12 +92,8 @@ public:
         // The window shows while the statement runs and the rows load.
         progress_.open();
         load();
-        const Level level = ReportManager::init();
-        if (level != Level::Fatal) navigator_.Init(false);
-        return level;
+        return ReportManager::init();
     }
-
-    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : ReportManager::takeEvent(); }
 
     Level takeRecord() override {
         const Level level = ReportManager::takeRecord();
@@ -134,13 +123,7 @@ public:
         return ReportManager::takeCloseEvent();
     }
 
-    Level kill() override {
-        const Level level = ReportManager::kill();
-        opened_.closeAll();
-        qma_.free();
-        name_.reset();
-        return level;
-    }
+    void release() override { qma_.free(); }
 
 private:
     // Sends the statement and loads every row it returns into QMA, adding up the grand total.
@@ -232,22 +215,17 @@ private:
     core::Date from_;
     core::Date to_;
     std::uint8_t general_;
-    DictionaryTable& lugar_;
     DictionaryTable& tum_;
 
     core::Queue qma_ = makeQma();
     ui::Window progress_{ui::WindowKind::Dialog, "Imprimiendo..."};
     report::Report report_;
-    KeyboardNavigator navigator_;
 
     std::int64_t grandTotal_ = 0;
     std::int64_t balance_ = 0;
     std::string previous_;  // the previous row's employee number
     std::string ghoras_;    // GHORAS
     bool totalPrinted_ = false;
-
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
 };
 
 }  // namespace

@@ -1,22 +1,18 @@
 // The options of the hours-returned report: a place or an employee, the period, the date up to
 // which the ledger is current and whether the general print is allowed.
 #include <memory>
-#include <optional>
 
 #include "attendance/common/globals.h"
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "platform/core/codepage.h"
-#include "platform/core/errors.h"
 #include "platform/core/numbers.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/data/view.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/managers/view_combo.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -27,22 +23,17 @@ using ui::ControlType;
 
 constexpr const char* kCaption = " MENSAJE EL OPERADOR";
 
-class InformesHorasDev : public ui::WindowManager {
+class InformesHorasDev : public WindowProcedure<> {
 public:
     InformesHorasDev()
-        : WindowManager(window_),
+        : WindowProcedure("Informes_HorasDev", {dictionary().lugar.relate(), dictionary().emplea.relate()}, window_),
           lugar_(dictionary().lugar),
           emplea_(dictionary().emplea),
           places_(lugar_.file()),
-          employees_(emplea_.file()),
-          navigator_(window_) {}
+          employees_(emplea_.file()) {}
 
-    Level init() override {
-        name_.emplace("Informes_HorasDev");
-        takeRequest();
-        WindowManager::init();
-        if (opened_.open(lugar_.relate()) != Level::Benign) return Level::Fatal;
-        if (opened_.open(emplea_.relate()) != Level::Benign) return Level::Fatal;
+protected:
+    Level start() override {
         // Both buffers start empty: no place and no employee chosen.
         lugar_.record().clear();
         emplea_.record().clear();
@@ -53,36 +44,24 @@ public:
         addItem(*placeCombo_);
         addItem(*employeeCombo_);
         window_.open();
-        navigator_.Init(false);
         return Level::Benign;
     }
-
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        if (placeCombo_) placeCombo_->kill();
-        if (employeeCombo_) employeeCombo_->kill();
-        opened_.closeAll();
-        name_.reset();
-        return level;
-    }
-
-    Level takeEvent() override { return navigator_.TakeEvent() ? Level::Notify : WindowManager::takeEvent(); }
 
     Level takeAccepted() override {
         const int c = event().control;
         if (c == window_.number("?CALENDAR")) {
             pickDate("Seleccione Fecha", desde_, "?LOC:FDESDE");
-            return WindowManager::takeAccepted();
+            return WindowProcedure::takeAccepted();
         }
         if (c == window_.number("?CALENDAR:2")) {
             pickDate("Seleccione Fecha", hasta_, "?LOC:FHASTA");
-            return WindowManager::takeAccepted();
+            return WindowProcedure::takeAccepted();
         }
         if (c == window_.number("?CALENDAR:4")) {
             pickDate("Select a Date", fecha_, "?GLO:FECHA");
             GLO::FECHA = fecha_;
             window_.display();
-            return WindowManager::takeAccepted();
+            return WindowProcedure::takeAccepted();
         }
         if (c == okControl) {
             window_.update();
@@ -97,12 +76,12 @@ public:
                 ui::message("FECHA DE ACTUALIZACION INCORRECTA", kCaption);
                 return Level::Benign;
             }
-            const Level level = WindowManager::takeAccepted();
+            const Level level = WindowProcedure::takeAccepted();
             HorasDevPRT(static_cast<std::int32_t>(place), static_cast<std::int32_t>(employee), desde_, hasta_, general_);
             window_.display();
             return level;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
 private:
@@ -176,15 +155,11 @@ private:
     data::View employees_;
     std::unique_ptr<ui::ViewCombo> placeCombo_;
     std::unique_ptr<ui::ViewCombo> employeeCombo_;
-    KeyboardNavigator navigator_;
 
     core::Date desde_ = 0;     // LOC:FDESDE
     core::Date hasta_ = 0;     // LOC:FHASTA
     core::Date fecha_ = 0;     // GLO:FECHA while the dialog is open
     std::uint8_t general_ = 0; // LOC:GENERAL
-
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
 };
 
 }  // namespace

@@ -1,13 +1,9 @@
 // The hours and minutes entry: a length of time typed as hours and minutes, returned as
 // minutes.
-#include <optional>
-
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/hoursreturned/ledger.h"
-#include "platform/core/errors.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -19,16 +15,13 @@ using ui::ControlType;
 // The result is a 16-bit number of minutes: 546 hours and 7 minutes are the most it holds.
 constexpr std::int32_t kMostMinutes = 32767;
 
-class HoursEntry : public ui::WindowManager {
+class HoursEntry : public WindowProcedure<> {
 public:
-    HoursEntry() : WindowManager(window_), navigator_(window_) {}
+    HoursEntry() : WindowProcedure("IngresoHHMM", {}, window_) {}
 
     std::int16_t result() const { return result_; }
 
-    Level init() override {
-        procedureName_.emplace("IngresoHHMM");
-        takeRequest();
-        WindowManager::init();
+    Level start() override {
         ui::Window& w = window_;
         w.font({"MS Sans Serif", 8}).at({0, 0, 150, 64});
         w.add(ControlType::Prompt, "?STRING1", {10, 10, 40, 10}, "HORAS:");
@@ -38,20 +31,7 @@ public:
         accept_ = w.add(ControlType::Button, "?BUTTON3", {20, 42, 50, 14}, "ACEPTAR").number();
         cancel_ = w.add(ControlType::Button, "?BUTTON3:2", {80, 42, 50, 14}, "CANCELAR").number();
         w.open();
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
-    }
-
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        procedureName_.reset();
-        return level;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
     }
 
     Level takeAccepted() override {
@@ -79,13 +59,11 @@ public:
             setResponse(ui::response::Cancelled);
             return Level::Benign;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
 private:
     ui::Window window_{ui::WindowKind::Dialog, " Conversion de HORAS y MINUTOS "};
-    KeyboardNavigator navigator_;
-    std::optional<core::ProcedureName> procedureName_;
     std::int32_t HTOTAL = 0;
     std::int32_t MTOTAL = 0;
     std::int16_t result_ = 0;

@@ -7,16 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/hoursreturned/ledger.h"
-#include "platform/core/errors.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -27,20 +24,15 @@ using ui::ControlType;
 
 constexpr const char* kNotInactive = "SERV-LEGAJO ANTERIOR NO EXISTE O ESTA ACTIVO";
 
-class TransferDialog : public ui::WindowManager {
+class TransferDialog : public WindowProcedure<> {
 public:
     TransferDialog(std::int16_t servicio, std::int16_t legajo)
-        : WindowManager(window_), navigator_(window_),
+        : WindowProcedure("Transferir_HDLegajo", {dictionary().emplea.relate(), dictionary().horadev.relate()}, window_),
           servic_(core::format(std::int64_t{servicio}, "@n01")), legajo_(core::format(std::int64_t{legajo}, "@n03")) {}
 
-    Level init() override {
-        procedureName_.emplace("Transferir_HDLegajo");
-        takeRequest();
-        WindowManager::init();
-        Dictionary& d = dictionary();
-        if (opened_.open(d.emplea.relate()) != Level::Benign || opened_.open(d.horadev.relate()) != Level::Benign)
-            return Level::Fatal;
-        ledgersEmployee_ = d.emplea.file().saveFile();
+protected:
+    Level start() override {
+        ledgersEmployee_ = dictionary().emplea.file().saveFile();
         ui::Window& w = window_;
         w.font({"MS Sans Serif", 8}).at({0, 0, 170, 70});
         w.add(ControlType::String, "?STRING4", {8, 8, 70, 10}, "SERV-LEG ACTUAL:");
@@ -51,22 +43,13 @@ public:
         cancel_ = w.add(ControlType::Button, "?CANCEL", {90, 46, 50, 14}, "&Cancelar").icon("wizCncl.png").number();
         w.add(ControlType::String, "?STRING1", {8, 24, 74, 10}, "SERVICIO ANTERIOR:");
         w.open();
-        setAlerts();
-        navigator_.Init(false);
         return Level::Benign;
     }
 
-    Level kill() override {
-        const Level level = WindowManager::kill();
-        if (opened_.empty() == false) dictionary().emplea.file().restoreFile(ledgersEmployee_);
-        opened_.closeAll();
-        procedureName_.reset();
-        return level;
-    }
-
-    Level takeEvent() override {
-        if (navigator_.TakeEvent()) return Level::Notify;
-        return WindowManager::takeEvent();
+    // The ledger's employee back in the buffer the dialog shared with it; only a dialog that
+    // took it has one to give back.
+    void release() override {
+        if (ledgersEmployee_) dictionary().emplea.file().restoreFile(*ledgersEmployee_);
     }
 
     Level takeAccepted() override {
@@ -95,7 +78,7 @@ public:
             setResponse(ui::response::Cancelled);
             return Level::Benign;
         }
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
 private:
@@ -131,10 +114,7 @@ private:
     }
 
     ui::Window window_{ui::WindowKind::Dialog, " TRANSFERIR DESDE SERVICIO ANTERIOR"};
-    KeyboardNavigator navigator_;
-    std::optional<core::ProcedureName> procedureName_;
-    data::OpenedTables opened_;
-    data::SavedFile ledgersEmployee_;
+    std::optional<data::SavedFile> ledgersEmployee_;
     std::string servic_;   // LOC:SERVIC
     std::string legajo_;   // LOC:LEGAJO
     std::string SERVANT;   // LOC:SERVANT, blank at start

@@ -85,8 +85,8 @@ public:
     }
 
 protected:
-    // The progress window is a window of the program like any other: Enter and the arrows
-    // move about it.
+    // The progress window is a window of the program like any other: the base's navigator
+    // moves about it with Enter and the arrows.
     Level start() override {
         // The place's row, joined with its site.
         view_.setOrder(LUG::PK_LUGAR);

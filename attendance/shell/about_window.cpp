@@ -1,11 +1,8 @@
 #include "attendance/shell/about_window.h"
 
-#include <optional>
-
-#include "attendance/common/keyboard_navigator.h"
+#include "attendance/common/window_procedure.h"
 #include "platform/core/errors.h"
 #include "platform/ui/runtime.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -13,14 +10,11 @@ namespace {
 
 using ui::ControlType;
 
-class AboutBox : public ui::WindowManager {
+class AboutBox : public WindowProcedure<> {
 public:
-    AboutBox() : WindowManager(window_) {}
+    AboutBox() : WindowProcedure("AboutWindow", {}, window_) {}
 
-    core::Level init() override {
-        name_.emplace("AboutWindow");
-        takeRequest();
-        if (const core::Level l = WindowManager::init(); l != core::Level::Benign) return l;
+    core::Level start() override {
         firstField = 1;
         vcrRequest = &ui::threadValues().vcrRequest;
         errors = &core::appErrors();
@@ -42,39 +36,24 @@ public:
             .font({"MS Sans Serif", 7});
         close_ = w.add(ControlType::Button, "?Close", {160, 96, 50, 14}, "&Close").number();
         w.open();
-        setAlerts();
-        navigator_.Init(false);
         return core::Level::Benign;
-    }
-
-    core::Level kill() override {
-        const core::Level l = WindowManager::kill();
-        name_.reset();
-        return l;
-    }
-
-    core::Level takeEvent() override {
-        if (navigator_.TakeEvent()) return core::Level::Notify;
-        return WindowManager::takeEvent();
     }
 
     core::Level takeAccepted() override {
         if (event().control == close_)
             setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
-        return WindowManager::takeAccepted();
+        return WindowProcedure::takeAccepted();
     }
 
     core::Level takeWindowEvent() override {
         // The box goes away as soon as the operator turns to another window.
         if (event().kind == ui::EventKind::LoseFocus) window_.post(ui::Event{ui::EventKind::CloseWindow});
-        return WindowManager::takeWindowEvent();
+        return WindowProcedure::takeWindowEvent();
     }
 
 private:
     ui::Window window_{ui::WindowKind::Dialog, kAboutCaption};
-    KeyboardNavigator navigator_{window_};
     int close_ = 0;
-    std::optional<core::ProcedureName> name_;
 };
 
 }  // namespace

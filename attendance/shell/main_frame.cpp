@@ -1,26 +1,23 @@
 #include "attendance/shell/main_frame.h"
 
-#include <optional>
 #include <string>
 
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/shell/about_window.h"
 #include "attendance/common/globals.h"
-#include "attendance/common/keyboard_navigator.h"
 #include "attendance/common/procedures.h"
+#include "attendance/common/window_procedure.h"
 #include "attendance/shell/program.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"
 #include "platform/core/numbers.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
-#include "platform/data/opened.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resizer.h"
 #include "platform/ui/runtime.h"
 #include "platform/ui/toolbar.h"
-#include "platform/ui/window_manager.h"
 
 namespace attendance {
 
@@ -45,15 +42,11 @@ ui::Use siteUse() {
                    [](const core::Value& v) { GLO::SEDE = core::toShort(ui::toInteger(v)); });
 }
 
-class Frame : public ui::WindowManager {
+class Frame : public WindowProcedure<> {
 public:
-    Frame() : WindowManager(window_), resizer_(window_, ui::ResizeStrategy::Spread, true) {}
+    Frame() : WindowProcedure("Main", {}, window_), resizer_(window_, ui::ResizeStrategy::Spread, true) {}
 
-    core::Level init() override {
-        name_.emplace("Main");
-        takeRequest();
-        if (const core::Level l = WindowManager::init(); l != core::Level::Benign) return l;
-
+    core::Level start() override {
         // The single-place mode: only the daily-sheet dialog, on this thread.
         if (GLO::LugarComando != 0) {
             callProcedure(proc::RelojArmarPartes);
@@ -73,8 +66,8 @@ public:
         d.sedeini.table().send("/LOGONSCREEN=FALSE");
         d.tmpPersonal.table().send("/LOGONSCREEN=FALSE");
         // A table that does not open has been reported by its file manager already.
-        opened_.open(d.sedeini.relate());
-        opened_.open(d.tmpPersonal.relate());
+        tables().open(d.sedeini.relate());
+        tables().open(d.tmpPersonal.relate());
 
         describe();
         window_.open();
@@ -120,25 +113,19 @@ public:
         // A clock selection that makes another site current redisplays it on the toolbar.
         GLO::watchSite(window_.id());
 
-        // The window follows the operator's resizing; every component alerts its keys before
-        // the navigator does.
+        // The window follows the operator's resizing.
         addItem(resizer_);
-        setAlerts();
         window_.mdiTabs(false);
-        navigator_.Init(false);
         return core::Level::Benign;
     }
 
     core::Level kill() override {
         GLO::watchSite(0);
-        const core::Level l = WindowManager::kill();
-        opened_.closeAll();
-        name_.reset();
-        return l;
+        return WindowProcedure::kill();
     }
 
+    // Before the frame's components: the keyboard navigator takes alert keys only, never these.
     core::Level takeEvent() override {
-        if (navigator_.TakeEvent()) return core::Level::Notify;
         const ui::Event& e = event();
         if (e.kind == ui::EventKind::Accepted) {
             // The toolbar's daily sheet starts without a preset place.
@@ -146,7 +133,7 @@ public:
             // The standard buttons belong to the active child's browse or form.
             if (ui::forwardToolbarToActive(e)) return core::Level::Notify;
         }
-        return WindowManager::takeEvent();
+        return WindowProcedure::takeEvent();
     }
 
     core::Level takeWindowEvent() override {
@@ -155,7 +142,7 @@ public:
             window_.display("?GLO:SEDE");
             return core::Level::Benign;
         }
-        return WindowManager::takeWindowEvent();
+        return WindowProcedure::takeWindowEvent();
     }
 
     core::Level takeAccepted() override {
@@ -177,7 +164,7 @@ public:
         } else if (c == informes_) {
             startProcedure(proc::Informes_HorasDev);
         }
-        const core::Level l = WindowManager::takeAccepted();
+        const core::Level l = WindowProcedure::takeAccepted();
         // The toolbar's own buttons.
         if (c == rsede_) startProcedure(proc::PersonalSedes);
         else if (c == rlugar_) startProcedure(proc::PersonalLugar);
@@ -272,9 +259,6 @@ private:
     ui::Window window_{ui::WindowKind::MdiFrame, kFrameCaption};
     ui::Resizer resizer_;
     ui::ToolbarManager toolbar_;
-    KeyboardNavigator navigator_{window_};
-    std::optional<core::ProcedureName> name_;
-    data::OpenedTables opened_;
     int about_ = 0, incorporar_ = 0, verMarcadas_ = 0, armarPartes_ = 0, verEmpleados_ = 0, horasDevolucion_ = 0,
         informes_ = 0;
     int rsede_ = 0, rlugar_ = 0, rubicacion_ = 0, rtarjeta_ = 0, sreloj_ = 0, partes_ = 0, mails_ = 0;
