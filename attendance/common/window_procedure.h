@@ -25,6 +25,8 @@
 #include "attendance/common/keyboard_navigator.h"
 #include "platform/core/errors.h"
 #include "platform/ui/managers/procedure.h"
+#include "platform/ui/resizer.h"
+#include "platform/ui/types.h"
 #include "platform/ui/window_manager.h"
 
 namespace attendance {
@@ -32,6 +34,12 @@ namespace attendance {
 template <class Manager>
 class Navigated : public Manager {
 public:
+    // The names a procedure's window and handlers are written in.
+    using Align = ui::Align;
+    using Anchor = ui::Anchor;
+    using ControlType = ui::ControlType;
+    using Level = core::Level;
+
     // The manager's own init; unless it ended the procedure, every component's alert keys and
     // then the navigator's.
     core::Level init() override {

@@ -38,11 +38,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::Align;
-using ui::Anchor;
-using ui::ControlType;
-
 constexpr ui::Rect kWindowRect{0, 0, 532, 236};
 
 // Times are hundredths of a second since midnight plus one; the end of the day is 8640001.

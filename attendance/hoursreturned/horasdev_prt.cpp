@@ -21,8 +21,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-
 // QMA's fields, in order.
 namespace QMA {
 constexpr int LUGAR = 1, SERVILEG = 2, NOMBRE = 3, FECHA = 4, HDESDE = 5, HHASTA = 6, TIPO = 7, MINUTOS = 8,

@@ -18,9 +18,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 constexpr const char* kCaption = " MENSAJE EL OPERADOR";
 
 class InformesHorasDev : public WindowProcedure<> {

@@ -9,9 +9,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 // The result is a 16-bit number of minutes: 546 hours and 7 minutes are the most it holds.
 constexpr std::int32_t kMostMinutes = 32767;
 

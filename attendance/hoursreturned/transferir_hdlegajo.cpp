@@ -19,9 +19,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 constexpr const char* kNotInactive = "SERV-LEGAJO ANTERIOR NO EXISTE O ESTA ACTIVO";
 
 class TransferDialog : public WindowProcedure<> {

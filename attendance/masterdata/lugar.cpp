@@ -9,12 +9,8 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
-using ui::Align;
-using ui::Anchor;
-using ui::ControlType;
 
 constexpr ui::Rect kBrowseRect{0, 0, 420, 198};
 constexpr ui::Rect kFormRect{0, 0, 260, 150};

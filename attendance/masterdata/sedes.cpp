@@ -14,12 +14,8 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
-using ui::Align;
-using ui::Anchor;
-using ui::ControlType;
 
 constexpr ui::Rect kBrowseRect{0, 0, 260, 198};
 constexpr ui::Rect kFormRect{0, 0, 300, 160};

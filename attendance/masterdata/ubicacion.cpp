@@ -15,12 +15,8 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
-using ui::Align;
-using ui::Anchor;
-using ui::ControlType;
 
 constexpr ui::Rect kBrowseRect{0, 0, 300, 220};
 constexpr ui::Rect kFormRect{0, 0, 260, 90};

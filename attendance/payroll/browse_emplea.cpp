@@ -20,11 +20,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::Align;
-using ui::Anchor;
-using ui::ControlType;
-
 constexpr ui::Rect kWindowRect{0, 0, 420, 250};
 
 // What the export offers: every list column, the birth date as six digits.

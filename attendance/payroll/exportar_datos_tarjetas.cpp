@@ -16,8 +16,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-
 constexpr std::size_t kSlotsWidth = 15;
 constexpr int kSlots = 3;
 

@@ -15,8 +15,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-
 // The walk of the payroll's employee file, each record inserted into or updated in EMPLEADOS.
 // Every write commits on its own, so nothing stays open while the box about a new employee
 // waits for the operator.

@@ -14,7 +14,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
 using Clock = std::chrono::steady_clock;
 
 // The process over the clock file: each line the walk reads is handed to the import, which

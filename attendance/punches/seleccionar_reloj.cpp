@@ -24,9 +24,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 class SelectClock : public WindowProcedure<> {
 public:
     SelectClock()

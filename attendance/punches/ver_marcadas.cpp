@@ -15,10 +15,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::Align;
-using ui::ControlType;
-
 int twoDigits(const std::string& text, std::size_t at) {
     if (text.size() < at + 2) return -1;
     const char a = text[at], b = text[at + 1];

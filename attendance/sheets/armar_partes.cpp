@@ -12,9 +12,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 class ArmarPartes : public PlaceSheetDialog {
 public:
     // The form's rows keep their places (spreading them while the place combo and the e-mail,
@@ -24,25 +21,16 @@ public:
         : PlaceSheetDialog("RelojArmarPartes", "  Imprimir Parte Diario", {0, 0, 232, 112},
                            ui::ResizeStrategy::Fixed) {}
 
-    Level takeAccepted() override {
-        if (event().control == okControl) {
-            // Each copy is a run of its own without preview; no copies, one previewed run.
-            window_.update();
-            if (ncopias_ == 0) {
-                RelojArmarPartesPRT(fecha_, sector_, sede_, 0);
-            } else {
-                for (int i = 0; i < ncopias_; ++i) RelojArmarPartesPRT(fecha_, sector_, sede_, ncopias_);
-            }
-            // A dialog called to select completes nothing.
-            if (request == ui::request::Select) {
-                setResponse(ui::response::Cancelled);
-                return Level::Benign;
-            }
+private:
+    // Each copy is a run of its own without preview; no copies, one previewed run.
+    void deliver() override {
+        if (ncopias_ == 0) {
+            RelojArmarPartesPRT(fecha_, sector_, sede_, 0);
+        } else {
+            for (int i = 0; i < ncopias_; ++i) RelojArmarPartesPRT(fecha_, sector_, sede_, ncopias_);
         }
-        return PlaceSheetDialog::takeAccepted();
     }
 
-private:
     // The single-place form.
     void opened() override {
         if (GLO::LugarComando == 0) return;
@@ -56,7 +44,7 @@ private:
         w.add(ControlType::Button, "?OK", {120, 90, 48, 14}, "Imprimir").defaultButton();
         w.add(ControlType::Button, "?CANCEL", {174, 90, 48, 14}, "&Cancelar");
         w.add(ControlType::String, "?STRING2", {8, 93, 108, 10}, "( copias=0 para vista previa )");
-        resizer_.setAnchor("?STRING2", ui::Anchor::Near, ui::Anchor::Far);
+        resizer_.setAnchor("?STRING2", Anchor::Near, Anchor::Far);
     }
 
     std::uint8_t ncopias_ = 2;  // LOC:NCOPIAS

@@ -21,9 +21,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-using ui::ControlType;
-
 constexpr const char* kGeneralSend = " < ENVIO GENERAL >>";
 constexpr const char* kSendCaption = " ENVIAR x eMAIL";
 constexpr const char* kOriginator = "VELMARO - OFICINA PERSONAL";
@@ -56,26 +53,19 @@ public:
         : PlaceSheetDialog("RelojEnviarEmails", "  Enviar Partes Diarios por eMail", {0, 0, 232, 96},
                            ui::ResizeStrategy::Spread) {}
 
-    Level takeAccepted() override {
-        if (event().control == okControl) {
-            window_.update();
-            if (GLO::LugarComando == 0) {
-                const int answer = ui::message("CONFIRMA ?", core::utf8ToCp1252(" ENVíO GENERAL DE PARTES POR E-MAIL"),
-                                               ui::Icon::Warning, "&Si|&No", 2);
-                if (answer == 1) sendToEveryPlace();
-            } else {
-                const Destination d{sector_, sede_, description_, trimmed(email_.str())};
-                sendSheet(d);
-            }
-            if (request == ui::request::Select) {
-                setResponse(ui::response::Cancelled);
-                return Level::Benign;
-            }
+private:
+    // No place chosen: every place with an address, once the operator confirms.
+    void deliver() override {
+        if (GLO::LugarComando == 0) {
+            const int answer = ui::message("CONFIRMA ?", core::utf8ToCp1252(" ENVíO GENERAL DE PARTES POR E-MAIL"),
+                                           ui::Icon::Warning, "&Si|&No", 2);
+            if (answer == 1) sendToEveryPlace();
+        } else {
+            const Destination d{sector_, sede_, description_, trimmed(email_.str())};
+            sendSheet(d);
         }
-        return PlaceSheetDialog::takeAccepted();
     }
 
-private:
     // The dialog opens on the general send.
     void opened() override {
         GLO::LugarComando = 0;

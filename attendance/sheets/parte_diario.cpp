@@ -20,8 +20,6 @@ namespace attendance {
 
 namespace {
 
-using core::Level;
-
 enum class Variant { Printer, Pdf };
 
 // The sheet's layout, in report units (thousandths of an inch) on A4 portrait.

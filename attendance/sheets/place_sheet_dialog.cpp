@@ -43,6 +43,15 @@ Level PlaceSheetDialog::takeEvent() {
 }
 
 Level PlaceSheetDialog::takeAccepted() {
+    if (okControl && event().control == okControl) {
+        window_.update();
+        deliver();
+        if (request == ui::request::Select) {
+            setResponse(ui::response::Cancelled);
+            return Level::Benign;
+        }
+        return WindowProcedure::takeAccepted();
+    }
     if (event().control != window_.number("?CALENDAR")) return WindowProcedure::takeAccepted();
     const Level level = WindowProcedure::takeAccepted();
     window_.update();

@@ -4,19 +4,16 @@
 // place's mail address. The place last chosen stays in GLO:LugarComando for every thread.
 //
 // A dialog derives from it, adds its own controls (among them "?OK" and "?CANCEL") in
-// describeOwn(), sets itself up once the window shows in opened(), and handles its OK button
-// before handing the event on:
+// describeOwn(), sets itself up once the window shows in opened(), and prints or sends the
+// sheets in deliver(), which the OK button calls:
 //
 //     class ArmarPartes : public PlaceSheetDialog {
 //     public:
 //         ArmarPartes() : PlaceSheetDialog("RelojArmarPartes", "  Imprimir Parte Diario",
 //                                          {0, 0, 232, 112}, ui::ResizeStrategy::Fixed) {}
-//         core::Level takeAccepted() override {
-//             if (event().control == okControl) { ... }
-//             return PlaceSheetDialog::takeAccepted();
-//         }
 //     private:
 //         void describeOwn(ui::Window& w) override { w.add(ControlType::Button, "?OK", ...); ... }
+//         void deliver() override { ... RelojArmarPartesPRT(fecha_, sector_, sede_, copies) ... }
 //     };
 #pragma once
 
@@ -42,7 +39,8 @@ class PlaceSheetDialog : public WindowProcedure<> {
 public:
     // A place chosen by any means becomes the process's place and is shown.
     core::Level takeEvent() override;
-    // The calendar button; every other control goes to the window manager.
+    // OK delivers the sheets (a dialog called to select completes nothing); the calendar
+    // button picks the date; every other control goes to the window manager.
     core::Level takeAccepted() override;
 
 protected:
@@ -54,6 +52,8 @@ protected:
     virtual void describeOwn(ui::Window& w) = 0;
     // The window is open.
     virtual void opened() {}
+    // OK was pressed, the screen read: the sheets of the chosen date and place go out.
+    virtual void deliver() = 0;
     // Reads the chosen place and shows it; see readPlace() and showPlace().
     virtual void refreshPlace();
     // Takes GLO:LugarComando as the place (when set) and reads its site and address; a code

@@ -8,8 +8,6 @@ namespace attendance {
 
 namespace {
 
-using ui::ControlType;
-
 class AboutBox : public WindowProcedure<> {
 public:
     AboutBox() : WindowProcedure("AboutWindow", {}, window_) {}

@@ -23,7 +23,6 @@ namespace attendance {
 
 namespace {
 
-using ui::ControlType;
 using ui::StdAction;
 
 constexpr const char* kNotAuthorised = "No tiene autorizacion de uso";
