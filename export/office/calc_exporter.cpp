@@ -88,144 +88,200 @@ ExporterLook calcLook() {
     return look;
 }
 
+namespace {
+
+// The file: folder and name as the request gives them (one "\" between), or the name chosen.
+std::string calcFileName(const ExportFrame& frame, const CarriedOptions& o) {
+    const std::string folder(core::clip(o.pathOutput));
+    const std::string given(core::clip(o.fileName));
+    if (!folder.empty() && !given.empty()) return folder + (folder.back() == '\\' ? "" : "\\") + given;
+    return std::string(core::clip(frame.serverName()));
+}
+
+// The sheet, phase by phase: the office's document, the title block, the column headings, the
+// rows gathered as texts and written in blocks, their formats, and the store.
+class CalcSheet {
+public:
+    CalcSheet(ExportFrame& frame, ExportContext& context, CalcAutomation& calc)
+        : frame_(frame), context_(context), o_(context.options), calc_(calc),
+          width_(context.descriptors ? static_cast<int>(context.descriptors->records()) : 0),
+          chosen_(static_cast<int>(context.chosen.size())) {}
+
+    void openDocument(const std::string& file);
+    void titleBlock();
+    void headings();
+    void planColumns();
+    void rows();
+    void formats();
+    void store(const std::string& file);
+
+private:
+    ExportFrame& frame_;
+    ExportContext& context_;
+    CarriedOptions& o_;
+    CalcAutomation& calc_;
+    const int width_;   // L: the caller's column descriptors, the title block's width
+    const int chosen_;  // m: the chosen columns, the headings' width
+    int firstDataRow_ = 0;
+    std::size_t dataRows_ = 0;
+    std::vector<const PlannedColumn*> exported_;
+    std::vector<int> dates_;
+    std::string exportedList_, dateList_, textList_;
+};
+
+void CalcSheet::openDocument(const std::string& file) {
+    calc_.Init(true);
+    // The office runs headless: the document is always loaded hidden.
+    if (o_.createExcel != 0) calc_.NewDocument(true);
+    else calc_.OpenDocument(file, "", true);
+}
+
+// The title, the heading lines and the extra lines, each merged over the list's width, and an
+// empty merged row; the row is the carried start row itself.
+void CalcSheet::titleBlock() {
+    if (o_.excelInicio == 0) o_.excelInicio = 2;
+    int& ei = o_.excelInicio;
+    writeMergedLine(calc_, ei, o_.titulo, width_);
+    ei += 3;
+    const std::int32_t back = titleBackground(o_.tTextBack);
+    if (back != -1) calc_.SetBackColor(back);
+    for (const auto& [line, advance] : {std::pair<const std::string&, int>{o_.header1, 1}, {o_.header2, 2}}) {
+        if (core::clip(line).empty()) continue;
+        calc_.SetFont("", 14);
+        writeMergedLine(calc_, ei, line, width_);
+        ei += advance;
+    }
+    for (const std::string& line : context_.headerLines) {
+        calc_.SetFont("", 14);
+        writeMergedLine(calc_, ei, line, width_);
+        ei += 2;
+    }
+    if (!context_.headerLines.empty()) ei += 1;
+    if (!core::clip(o_.tTextFont).empty()) calc_.SetFont(core::clip(o_.tTextFont), 0);
+    if (o_.tTextFontSize != 0) calc_.SetFont("", o_.tTextFontSize);
+    calc_.SelectCellRange(ei, 1, ei, false, chosen_);
+    calc_.MergeRange(true, kJustifyCentre, false, true, false, kJustifyCentre, false);
+    ei += 1;
+}
+
+// The column headings, one cell each, as text.
+void CalcSheet::headings() {
+    const int headingRow = o_.excelInicio;
+    if (calc_.CC) {
+        calc_.CC->VARCL->ClearVector();
+        for (const ChosenColumn& c : context_.chosen)
+            calc_.CC->VARCL->AddToVector(std::string(core::clip(c.heading)), VT_BSTR, false);
+    }
+    calc_.WriteList(headingRow, 1, "", ",", true, false, true, false);
+    calc_.SetTableBorder(63, 0, 2, -1, 0);
+    calc_.SetFont("", 12);
+    calc_.SetCharStyle(150, 0, -1, -1);
+    firstDataRow_ = headingRow + 1;
+}
+
+// The columns: every chosen one, its number in the row buffer; dates and texts by picture.
+void CalcSheet::planColumns() {
+    std::vector<int> exported, texts;
+    const std::vector<PlannedColumn>& columns = frame_.plan().columns();
+    for (std::size_t j = 0; j < frame_.plan().officeWalk(); ++j) {
+        const PlannedColumn& c = columns[j];
+        exported_.push_back(&c);
+        exported.push_back(c.position);
+        if (c.date) {
+            dates_.push_back(c.position);
+            DebugTrace("Calc: columna fecha " + std::to_string(c.position) + " " + core::upper(c.pict) + " posicion " +
+                       std::to_string(c.field));
+        } else {
+            if (c.textPicture) texts.push_back(c.position);
+            DebugTrace("Calc: columna " + std::to_string(c.position) + " " + core::upper(c.pict));
+        }
+    }
+    exportedList_ = joinNumbers(exported), dateList_ = joinNumbers(dates_), textList_ = joinNumbers(texts);
+    DebugTrace("Calc: filas " + std::to_string(context_.data ? context_.data->records() : 0) + " columnas " +
+               exportedList_ + " fechas " + dateList_ + " textos " + textList_);
+}
+
+// The rows, each value's plain text whole, gathered and then written in blocks.
+void CalcSheet::rows() {
+    std::vector<core::QueueField> rowFields;
+    for (std::size_t j = 1; j <= exported_.size(); ++j)
+        rowFields.push_back({"QDAT:COL" + std::to_string(j), core::FieldType::CString, 0, 0});
+    core::Queue rows(rowFields);
+    dataRows_ = context_.data ? context_.data->records() : 0;
+    const bool spanish = core::clip(o_.lenguaje) == "Spanish";
+    ui::Window& progress = *frame_.progressWindow();
+    std::string text;
+    for (std::size_t i = 1; i <= dataRows_ && !calc_.OfficeLost(); ++i) {
+        context_.data->get(i);
+        if (spanish)
+            progress["?STREXP"].text("Exportando a CALC...." + std::to_string(i) + " de " + std::to_string(dataRows_) + " lineas");
+        for (std::size_t j = 0; j < exported_.size(); ++j) {
+            text.clear();
+            if (exported_[j]->found()) exported_[j]->appendText(text, context_.data->value(exported_[j]->field), CellText::Plain);
+            rows.set(static_cast<int>(j + 1), std::string(core::clip(text)));
+        }
+        if (i <= 1) DebugTrace("Calc: fila 1: " + rows.text(1) + (exported_.size() > 1 ? " | " + rows.text(2) : ""));
+        rows.add();
+        rows.clearBuffer();
+    }
+    calc_.WriteQueue(firstDataRow_, 1, rows, exportedList_, textList_, dateList_, "");
+}
+
+// The written block's borders and fitted columns, and the office's date format on date columns.
+void CalcSheet::formats() {
+    calc_.SetTableBorder(63, 0, 2, -1, 0);
+    calc_.SetColumnWidth(0, true);
+    if (dataRows_ == 0) return;
+    for (int j : dates_) {
+        calc_.SelectCellRange(firstDataRow_, j, firstDataRow_ + static_cast<int>(dataRows_) - 1, false, j);
+        calc_.SetNumberFormat("2");
+    }
+}
+
+// Stored under a new name beside the target and renamed over it; the document closed, and the
+// stored file shown when the request asks.
+void CalcSheet::store(const std::string& file) {
+    bool stored = false;
+    std::string storedName;
+    if (!core::clip(file).empty() && calc_.IDOCUMENT != 0 && !calc_.OfficeLost()) {
+        storedName = CalcAutomation::ForceExtension(file, "ods");
+        stored = calc_.SaveAs(storedName, true) == 0;
+        DebugTrace("Calc: " + storedName + (stored ? " guardado" : " no se guard\xF3"));
+    }
+    calc_.CloseDocument();
+    calc_.Kill(0);
+    frame_.abandon();
+    if (!stored || o_.preview == 0) return;
+    std::filesystem::path host;
+    std::string error;
+    if (automation::resolveFile(storedName, host, error)) openExported(host, storedName, languageOf(o_.lenguaje));
+}
+
+}  // namespace
+
 void Queue_Calc(ExportContext& context) {
     DebugTrace(" entro  a Calc");
     CarriedOptions& o = context.options;
     ExportFrame frame(context, calcLook());
     // The progress window comes before the file's name.
     frame.openProgress();
-    ui::Window& progress = *frame.progressWindow();
-    if (frame.language() == Language::Holland) progress["?STREXP"].text("Exporteren naar Calc ....");
+    if (frame.language() == Language::Holland) (*frame.progressWindow())["?STREXP"].text("Exporteren naar Calc ....");
     setTraceOn(true);
     if (!frame.chooseFile()) return;
-
-    // The file: folder and name as the request gives them (one "\" between), or the name chosen.
-    const std::string folder(core::clip(o.pathOutput));
-    const std::string given(core::clip(o.fileName));
-    std::string nombreFile;
-    if (!folder.empty() && !given.empty())
-        nombreFile = folder + (folder.back() == '\\' ? "" : "\\") + given;
-    else
-        nombreFile = std::string(core::clip(frame.serverName()));
+    const std::string file = calcFileName(frame, o);
     ui::WaitCursor wait;
-    DebugTrace("Calc: archivo " + nombreFile + " crear " + std::to_string(o.createExcel) + " inicio " +
+    DebugTrace("Calc: archivo " + file + " crear " + std::to_string(o.createExcel) + " inicio " +
                std::to_string(o.excelInicio) + " preview " + std::to_string(o.preview));
 
-    const int columnsOfList = context.descriptors ? static_cast<int>(context.descriptors->records()) : 0;  // L
-    const int chosenCount = static_cast<int>(context.chosen.size());                                      // m
-
     CalcAutomation calc;
-    calc.Init(true);
-    // The office runs headless: the document is always loaded hidden.
-    if (o.createExcel != 0) calc.NewDocument(true);
-    else calc.OpenDocument(nombreFile, "", true);
-
-    // The title block.
-    if (o.excelInicio == 0) o.excelInicio = 2;
-    int& ei = o.excelInicio;
-    writeMergedLine(calc, ei, o.titulo, columnsOfList);
-    ei += 3;
-    const std::int32_t back = titleBackground(o.tTextBack);
-    if (back != -1) calc.SetBackColor(back);
-    if (!core::clip(o.header1).empty()) {
-        calc.SetFont("", 14);
-        writeMergedLine(calc, ei, o.header1, columnsOfList);
-        ei += 1;
-    }
-    if (!core::clip(o.header2).empty()) {
-        calc.SetFont("", 14);
-        writeMergedLine(calc, ei, o.header2, columnsOfList);
-        ei += 2;
-    }
-    for (const std::string& line : context.headerLines) {
-        calc.SetFont("", 14);
-        writeMergedLine(calc, ei, line, columnsOfList);
-        ei += 2;
-    }
-    if (!context.headerLines.empty()) ei += 1;
-    if (!core::clip(o.tTextFont).empty()) calc.SetFont(core::clip(o.tTextFont), 0);
-    if (o.tTextFontSize != 0) calc.SetFont("", o.tTextFontSize);
-    calc.SelectCellRange(ei, 1, ei, false, chosenCount);
-    calc.MergeRange(true, kJustifyCentre, false, true, false, kJustifyCentre, false);
-    ei += 1;
-
-    // The column headings, one cell each, as text.
-    const int headingRow = ei;
-    if (calc.CC) {
-        calc.CC->VARCL->ClearVector();
-        for (const ChosenColumn& c : context.chosen) calc.CC->VARCL->AddToVector(std::string(core::clip(c.heading)), VT_BSTR, false);
-    }
-    calc.WriteList(headingRow, 1, "", ",", true, false, true, false);
-    calc.SetTableBorder(63, 0, 2, -1, 0);
-    calc.SetFont("", 12);
-    calc.SetCharStyle(150, 0, -1, -1);
-    const int firstDataRow = headingRow + 1;
-
-    // The columns: every chosen one, its number in the row buffer; dates and texts by picture.
-    std::vector<int> exported, dates, texts, fields;
-    for (int j = 1; j <= columnsOfList && j <= chosenCount; ++j) {
-        const ChosenColumn& c = context.chosen[static_cast<std::size_t>(j - 1)];
-        const int field = context.columnPosition(c.id);
-        exported.push_back(j);
-        fields.push_back(field);
-        const std::string pict = field > 0 ? core::upper(core::clip(context.columns[static_cast<std::size_t>(field - 1)].pict)) : "";
-        if (pict.find("@D") != std::string::npos) {
-            dates.push_back(j);
-            DebugTrace("Calc: columna fecha " + std::to_string(j) + " " + pict + " posicion " + std::to_string(field));
-        } else {
-            if (pict.find("@S") != std::string::npos) texts.push_back(j);
-            DebugTrace("Calc: columna " + std::to_string(j) + " " + pict);
-        }
-    }
-    const std::string exportedList = joinNumbers(exported), dateList = joinNumbers(dates), textList = joinNumbers(texts);
-    DebugTrace("Calc: filas " + std::to_string(context.data ? context.data->records() : 0) + " columnas " + exportedList +
-               " fechas " + dateList + " textos " + textList);
-
-    // The rows, each value's plain text whole.
-    std::vector<core::QueueField> rowFields;
-    for (std::size_t j = 1; j <= exported.size(); ++j)
-        rowFields.push_back({"QDAT:COL" + std::to_string(j), core::FieldType::CString, 0, 0});
-    core::Queue rows(rowFields);
-    const std::size_t dataRows = context.data ? context.data->records() : 0;
-    const bool spanish = core::clip(o.lenguaje) == "Spanish";
-    for (std::size_t i = 1; i <= dataRows && !calc.OfficeLost(); ++i) {
-        context.data->get(i);
-        if (spanish)
-            progress["?STREXP"].text("Exportando a CALC...." + std::to_string(i) + " de " + std::to_string(dataRows) + " lineas");
-        for (std::size_t j = 0; j < fields.size(); ++j) {
-            const std::string text = fields[j] > 0 ? core::plainText(context.data->value(fields[j])) : std::string();
-            rows.set(static_cast<int>(j + 1), std::string(core::clip(text)));
-        }
-        if (i <= 1) DebugTrace("Calc: fila 1: " + rows.text(1) + (fields.size() > 1 ? " | " + rows.text(2) : ""));
-        rows.add();
-        rows.clearBuffer();
-    }
-
-    calc.WriteQueue(firstDataRow, 1, rows, exportedList, textList, dateList, "");
-    calc.SetTableBorder(63, 0, 2, -1, 0);
-    calc.SetColumnWidth(0, true);
-    for (int j : dates) {
-        if (dataRows == 0) break;
-        calc.SelectCellRange(firstDataRow, j, firstDataRow + static_cast<int>(dataRows) - 1, false, j);
-        calc.SetNumberFormat("2");
-    }
-
-    // Storing: under a new name beside the target, renamed over it.
-    bool stored = false;
-    std::string storedName;
-    if (!core::clip(nombreFile).empty() && calc.IDOCUMENT != 0 && !calc.OfficeLost()) {
-        storedName = CalcAutomation::ForceExtension(nombreFile, "ods");
-        stored = calc.SaveAs(storedName, true) == 0;
-        DebugTrace("Calc: " + storedName + (stored ? " guardado" : " no se guard\xF3"));
-    }
-    calc.CloseDocument();
-    calc.Kill(0);
-    frame.abandon();
-    if (stored && o.preview != 0) {
-        std::filesystem::path host;
-        std::string error;
-        if (automation::resolveFile(storedName, host, error)) openExported(host, storedName, languageOf(o.lenguaje));
-    }
+    CalcSheet sheet(frame, context, calc);
+    sheet.openDocument(file);
+    sheet.titleBlock();
+    sheet.headings();
+    sheet.planColumns();
+    sheet.rows();
+    sheet.formats();
+    sheet.store(file);
 }
 
 }  // namespace listexport

@@ -88,11 +88,26 @@ ExporterLook excelLook() {
     return look;
 }
 
-void Queue_Excel(ExportContext& context) {
-    ExportFrame frame(context, excelLook());
-    CarriedOptions& o = context.options;
-    // The progress window first: it stays up behind the save dialog, and closes with the frame
-    // on every way out, a cancelled dialog included.
+namespace {
+
+// A number read from a cell's value: a day, a colour.
+double numberIn(const core::Value& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value)) return static_cast<double>(*n);
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    return std::strtod(std::get<std::string>(value).c_str(), nullptr);
+}
+
+// A cell's look: each attribute only when it is given.
+void applyStyle(ExcelAutomation& xl, int colour, int back, const std::string& font, int size) {
+    if (colour != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(colour));
+    if (back != 0) xl.SetInteriorColorIndex(back);
+    if (!core::clip(font).empty()) xl.SetFontName(font);
+    if (size != 0) xl.SetFontSize(static_cast<std::int16_t>(size));
+}
+
+// The progress window first: it stays up behind the save dialog, and closes with the frame on
+// every way out, a cancelled dialog included. Then the output's name; false when there is none.
+bool openAndName(ExportFrame& frame, const CarriedOptions& o) {
     frame.openProgress();
     ui::Window& progress = *frame.progressWindow();
     if (frame.language() == Language::Holland) progress["?STREXP"].text("Exporteren naar Excel ....");
@@ -108,301 +123,309 @@ void Queue_Excel(ExportContext& context) {
     // A trace left on by an earlier export ends here: none of this export's later lines, nor
     // any later export's, are traced.
     setTraceOn(false);
-    if (!named) return;
+    return named;
+}
+
+// The sheet, phase by phase, from the workbook's start to its save. Each phase sends its member
+// texts in the order the sheet is laid out from the top.
+class ExcelSheet {
+public:
+    ExcelSheet(ExportFrame& frame, ExportContext& context, ExcelAutomation& xl)
+        : frame_(frame), context_(context), o_(context.options), xl_(xl),
+          walk_(frame.plan().officeWalk(static_cast<std::size_t>(kMaxColumns))) {}
+
+    void startWorkbook(const std::string& file);
+    void logo();
+    void titleBlock();
+    void headings();
+    void rows();
+    void totals();
+    void fit();
+    void footer();
+    void save(const std::string& file);
+
+private:
+    void nextSheet();
+    void writeValue(const PlannedColumn& column, const core::Value& value);
+    void writeBackground(const PlannedColumn& column);
+    void writeDetailStyle(const ChosenColumn& chosen);
+
+    ExportFrame& frame_;
+    ExportContext& context_;
+    CarriedOptions& o_;
+    ExcelAutomation& xl_;
+    const std::size_t walk_;  // the columns of each row
+    long nr_ = 0;             // the current sheet row
+    int titleRow_ = 0;
+    long headingRow_ = 0;
+    long totalsRow_ = 0;
+    int headings_ = 0;        // the column headings written: the exported columns
+    std::vector<SheetRows> sheets_;
+    int sheet_ = 1;
+    std::string lastLetters_;
+    std::string text_;        // one buffer for every cell's text
+    std::string numberFormat_;
+};
+
+void ExcelSheet::startWorkbook(const std::string& file) {
+    xl_.WOLE = kContainer;
+    xl_.DONDE = nullptr;
+    xl_.Start();
+    if (o_.preview != 0) xl_.SetVisible(1);
+    if (o_.createExcel != 0) xl_.AddWorkbook();
+    else xl_.Call("Workbooks.Open(" + automation::quoted(file) + ")");
+    if (o_.preview != 0) xl_.SetWindowState();
+    if (o_.excelInicio == 0) o_.excelInicio = 2;
+}
+
+// The logo, over A1:B1 merged.
+void ExcelSheet::logo() {
+    if (core::clip(o_.pathImagen).empty()) return;
+    ExcelAutomation::SidePart side(xl_, "el logo");
+    xl_.Write("Range(\"A1:B1\").Select", "1");
+    xl_.Call("ActiveSheet.Pictures.Insert(" + automation::quoted(core::clip(o_.pathImagen)) + ")");
+    xl_.Call("Selection.Merge");
+}
+
+// Heading lines and the title; the row is the carried start row itself.
+void ExcelSheet::titleBlock() {
+    int& row = o_.excelInicio;
+    struct HeadingLine {
+        const std::string& text;
+        std::int16_t size;
+        int advance;  // the rows the line takes, the empty one after the second included
+    };
+    for (const HeadingLine& line : {HeadingLine{o_.header1, 14, 1}, HeadingLine{o_.header2, 12, 2}}) {
+        if (core::clip(line.text).empty()) continue;
+        xl_.SelectRange(cell("A", row));
+        xl_.SetBold(1);
+        xl_.SetFontSize(line.size);
+        xl_.SetNumberFormat("@");
+        xl_.SetFormula(line.text);
+        row += line.advance;
+    }
+    row += 2;
+    titleRow_ = row;
+    xl_.SelectRange(cell("A", titleRow_));
+    {
+        ExcelAutomation::SidePart side(xl_, "el formato del t\xEDtulo");
+        xl_.SetBold(1);
+        applyStyle(xl_, o_.tTextColor, o_.tTextBack, o_.tTextFont, o_.tTextFontSize);
+    }
+    xl_.SetNumberFormat("@");
+    xl_.SetFormula(o_.titulo);
+    ExcelAutomation::SidePart side(xl_, "el formato del t\xEDtulo");
+    const std::string mergeLetter = titleMergeLetter(context_.chosen.size());
+    xl_.Write("Range(\"A" + std::to_string(titleRow_) + ":" + mergeLetter + std::to_string(titleRow_) + "\").Select", "1");
+    xl_.Call("Selection.Merge");
+}
+
+// Extra heading lines and the column headings.
+void ExcelSheet::headings() {
+    nr_ = titleRow_ + 2;
+    for (const std::string& line : context_.headerLines) {
+        xl_.SelectRange(cell("A", nr_));
+        xl_.SetFormula("");
+        ++nr_;
+        xl_.SelectRange(cell("A", nr_));
+        xl_.SetBold(1);
+        xl_.SetItalic(1);
+        xl_.SetNumberFormat("@");
+        xl_.SetFormula(line);
+        ++nr_;
+    }
+    if (!context_.headerLines.empty()) ++nr_;
+    headingRow_ = nr_;
+    for (const ChosenColumn& c : context_.chosen) {
+        if (headings_ == kMaxColumns) break;
+        ++headings_;
+        xl_.SelectRange(cell(columnLetters(headings_), nr_));
+        xl_.SetBold(1);
+        xl_.SetItalic(1);
+        xl_.SetNumberFormat("@");
+        xl_.SetFormula(c.heading);
+        ExcelAutomation::SidePart side(xl_, "el formato de los encabezados de columna");
+        applyStyle(xl_, c.hTextColor, c.hTextBack, c.hTextFont, c.hTextFontSize);
+    }
+}
+
+// On to row 4 of the next sheet, added when the workbook has none.
+void ExcelSheet::nextSheet() {
+    nr_ = kNextSheetRow;
+    ++sheet_;
+    const long count = std::strtol(xl_.Read("Sheets.Count").result.c_str(), nullptr, 10);
+    if (count < sheet_) xl_.Call("Sheets.Add");
+    xl_.Call("Sheets(" + std::to_string(sheet_) + ").Select");
+    sheets_.push_back({xl_.Read("ActiveSheet.Name").result, nr_, nr_});
+}
+
+// The data rows, one cell per exported column.
+void ExcelSheet::rows() {
+    const std::vector<PlannedColumn>& columns = frame_.plan().columns();
+    std::vector<std::string> letters;
+    for (std::size_t j = 1; j <= walk_; ++j) letters.push_back(columnLetters(static_cast<int>(j)));
+    const std::size_t count = context_.data ? context_.data->records() : 0;
+    const bool spanish = core::clip(o_.lenguaje) == "Spanish";
+    ui::Window& progress = *frame_.progressWindow();
+    std::string address;
+    for (std::size_t i = 1; frame_.nextRow(i); ++i) {
+        ++nr_;
+        if (i == 1) sheets_.push_back({xl_.Read("ActiveSheet.Name").result, nr_, nr_});
+        if (spanish)
+            progress["?STREXP"].text("Exportando a Excel...." + std::to_string(i) + " de " + std::to_string(count) + " lineas");
+        for (std::size_t j = 0; j < walk_; ++j) {
+            const PlannedColumn& column = columns[j];
+            if (nr_ > kLastSheetRow) nextSheet();
+            address.assign(letters[j]).append(std::to_string(nr_));
+            xl_.SelectRange(address);
+            sheets_.back().last = nr_;
+            if (column.found()) {
+                writeValue(column, context_.data->field(column.field));
+                writeBackground(column);
+            }
+            writeDetailStyle(*column.chosen);
+            if (i == 1) lastLetters_ = letters[j];
+        }
+    }
+}
+
+// A cell's value by its column's picture.
+void ExcelSheet::writeValue(const PlannedColumn& column, const core::Value& value) {
+    if (column.date) {
+        xl_.Call("Selection.NumberFormat = \"dd/mm/yyyy;@\"");
+        xl_.SetFormula(excelDateText(numberIn(value)));
+        return;
+    }
+    bool asText = column.forcedText;
+    text_.clear();
+    column.appendText(text_, value, CellText::NumbersPlain);
+    if (column.unformatted) {
+        asText = asText || isTextValue(value);
+    } else if (!column.numeric) {
+        text_.erase(0, text_.size() - core::trimLeft(text_).size());
+        asText = asText || column.textPicture;
+    }
+    // A column the clerk totals is summed, and a sum counts numbers only: a number held as text
+    // there goes as a number, in a format that shows it as the text did ("0012" as 0012).
+    const std::string_view plain = trimBlanks(text_);
+    if (asText && column.totalled() && numberFormatShowing(plain, numberFormat_)) {
+        xl_.SetNumberFormat(numberFormat_);
+        xl_.SetFormula(plain);
+    } else {
+        if (asText) xl_.SetNumberFormat("@");
+        xl_.SetFormula(text_);
+    }
+}
+
+// A background colour from the field two places on, when its name says so.
+void ExcelSheet::writeBackground(const PlannedColumn& column) {
+    if (column.backgroundField == 0) return;
+    const auto colour = static_cast<std::int64_t>(std::trunc(numberIn(context_.data->field(column.backgroundField))));
+    if (colour == -1) return;
+    ExcelAutomation::SidePart side(xl_, "el color de fondo de las filas");
+    xl_.Write("Selection.Interior.Color", std::to_string(SystemColorToRgb(colour)));
+}
+
+void ExcelSheet::writeDetailStyle(const ChosenColumn& c) {
+    if (c.fTextColor == 0 && c.fTextBack == 0 && core::clip(c.fTextFont).empty() && c.fTextFontSize == 0) return;
+    ExcelAutomation::SidePart side(xl_, "el formato de las columnas");
+    applyStyle(xl_, c.fTextColor, c.fTextBack, c.fTextFont, c.fTextFontSize);
+}
+
+// Totals: each totalled column summed over every sheet. An empty list has a totals row without
+// formulas.
+void ExcelSheet::totals() {
+    ++nr_;
+    totalsRow_ = nr_;
+    if (sheets_.empty()) return;
+    int k = 0;
+    for (const ChosenColumn& c : context_.chosen) {
+        if (++k > headings_) break;
+        if (!c.totalled()) continue;
+        const std::string letters = columnLetters(k);
+        xl_.SelectRange(cell(letters, totalsRow_));
+        xl_.Write("Selection.Interior.ColorIndex", "28");
+        std::string sum = "@SUM(";
+        for (std::size_t s = 0; s < sheets_.size(); ++s) {
+            const bool here = s + 1 == sheets_.size();
+            if (s) sum += ",";
+            if (!here) {
+                // A sheet's name in quotes, each quote in it written twice.
+                sum += '\'';
+                for (char ch : sheets_[s].name) sum.append(ch == '\'' ? 2 : 1, ch);
+                sum += "'!";
+            }
+            sum += letters + std::to_string(sheets_[s].first) + ":" + letters +
+                   std::to_string(here ? totalsRow_ - 1 : sheets_[s].last);
+        }
+        xl_.PasteText(sum + ")");
+    }
+}
+
+// Fit each sheet's part of the list and give it the chosen look.
+void ExcelSheet::fit() {
+    if (lastLetters_.empty()) lastLetters_ = columnLetters(std::max(headings_, 1));
+    const int formatNumber = static_cast<std::uint8_t>(o_.autoformato & 0xFF);
+    for (std::size_t s = 0; s < std::max<std::size_t>(sheets_.size(), 1); ++s) {
+        const bool last = s + 1 >= sheets_.size();
+        if (sheets_.size() > 1) xl_.Call("Sheets(" + std::to_string(s + 1) + ").Select");
+        const long top = s == 0 ? headingRow_ : kNextSheetRow;
+        const long bottom = last ? totalsRow_ : sheets_[s].last;
+        const std::string range = "A" + std::to_string(top) + ":" + lastLetters_ + std::to_string(bottom);
+        xl_.SelectRange(range);
+        {
+            ExcelAutomation::SidePart side(xl_, "el ajuste del ancho de las columnas");
+            xl_.Call("Selection.Columns.AutoFit");
+        }
+        if (o_.autoformato != 16) {
+            xl_.SelectRange(range);
+            ExcelAutomation::SidePart side(xl_, "el autoformato");
+            xl_.AutoFormat(static_cast<std::uint8_t>(formatNumber));
+        }
+    }
+}
+
+// Footer lines.
+void ExcelSheet::footer() {
+    ++nr_;
+    for (const std::string& line : context_.footerLines) {
+        xl_.SelectRange(cell("A", nr_));
+        xl_.SetFormula("");
+        ++nr_;
+        xl_.SelectRange(cell("A", nr_));
+        xl_.SetNumberFormat("@");
+        xl_.SetFormula(line);
+        ++nr_;
+    }
+}
+
+void ExcelSheet::save(const std::string& file) {
+    if (o_.createExcel != 0) xl_.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ")");
+    else xl_.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ", 0, 0, \"\", 1, \"\", 0, 1)");
+    if (o_.preview == 0) xl_.Call("ActiveWindow.Close(" + std::to_string(1) + ")");
+}
+
+}  // namespace
+
+void Queue_Excel(ExportContext& context) {
+    ExportFrame frame(context, excelLook());
+    if (!openAndName(frame, context.options)) return;
     const std::string file(core::clip(frame.serverName()));
     ui::WaitCursor wait;
 
     ExcelAutomation xl;
     xl.Construct();
-    xl.WOLE = kContainer;
-    xl.DONDE = nullptr;
-    xl.Start();
-    if (o.preview != 0) xl.SetVisible(1);
-    if (o.createExcel != 0) xl.AddWorkbook();
-    else xl.Call("Workbooks.Open(" + automation::quoted(file) + ")");
-    if (o.preview != 0) xl.SetWindowState();
-    if (o.excelInicio == 0) o.excelInicio = 2;
-
-    // The logo, over A1:B1 merged.
-    if (!core::clip(o.pathImagen).empty()) {
-        ExcelAutomation::SidePart side(xl, "el logo");
-        xl.Write("Range(\"A1:B1\").Select", "1");
-        xl.Call("ActiveSheet.Pictures.Insert(" + automation::quoted(core::clip(o.pathImagen)) + ")");
-        xl.Call("Selection.Merge");
-    }
-
-    // Heading lines and the title; the row is the carried start row itself.
-    int& row = o.excelInicio;
-    if (!core::clip(o.header1).empty()) {
-        xl.SelectRange(cell("A", row));
-        xl.SetBold(1);
-        xl.SetFontSize(14);
-        xl.SetNumberFormat("@");
-        xl.SetFormula(o.header1);
-        row += 1;
-    }
-    if (!core::clip(o.header2).empty()) {
-        xl.SelectRange(cell("A", row));
-        xl.SetBold(1);
-        xl.SetFontSize(12);
-        xl.SetNumberFormat("@");
-        xl.SetFormula(o.header2);
-        row += 2;
-    }
-    row += 2;
-    const int titleRow = row;
-    xl.SelectRange(cell("A", titleRow));
-    {
-        ExcelAutomation::SidePart side(xl, "el formato del t\xEDtulo");
-        xl.SetBold(1);
-        if (o.tTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(o.tTextColor));
-        if (o.tTextBack != 0) xl.SetInteriorColorIndex(o.tTextBack);
-        if (!core::clip(o.tTextFont).empty()) xl.SetFontName(o.tTextFont);
-        if (o.tTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(o.tTextFontSize));
-    }
-    xl.SetNumberFormat("@");
-    xl.SetFormula(o.titulo);
-    {
-        ExcelAutomation::SidePart side(xl, "el formato del t\xEDtulo");
-        const std::string mergeLetter = titleMergeLetter(context.chosen.size());
-        xl.Write("Range(\"A" + std::to_string(titleRow) + ":" + mergeLetter + std::to_string(titleRow) + "\").Select", "1");
-        xl.Call("Selection.Merge");
-    }
-
-    // Extra heading lines and the column headings.
-    long nr = titleRow + 2;
-    for (const std::string& line : context.headerLines) {
-        xl.SelectRange(cell("A", nr));
-        xl.SetFormula("");
-        ++nr;
-        xl.SelectRange(cell("A", nr));
-        xl.SetBold(1);
-        xl.SetItalic(1);
-        xl.SetNumberFormat("@");
-        xl.SetFormula(line);
-        ++nr;
-    }
-    if (!context.headerLines.empty()) ++nr;
-    const long headingRow = nr;
-    int headings = 0;
-    for (const ChosenColumn& c : context.chosen) {
-        if (headings == kMaxColumns) break;
-        ++headings;
-        xl.SelectRange(cell(columnLetters(headings), nr));
-        xl.SetBold(1);
-        xl.SetItalic(1);
-        xl.SetNumberFormat("@");
-        xl.SetFormula(c.heading);
-        ExcelAutomation::SidePart side(xl, "el formato de los encabezados de columna");
-        if (c.hTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(c.hTextColor));
-        if (c.hTextBack != 0) xl.SetInteriorColorIndex(c.hTextBack);
-        if (!core::clip(c.hTextFont).empty()) xl.SetFontName(c.hTextFont);
-        if (c.hTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(c.hTextFontSize));
-    }
-
-    // The data rows. What each position of the list needs is worked out once: its column's
-    // picture read, its letters, whether a background colour field follows it.
-    const std::size_t rows = context.data ? context.data->records() : 0;
-    const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
-    core::Queue* data = context.data;
-    struct Position {
-        const ChosenColumn* chosen = nullptr;
-        int field = 0;
-        std::string letters;
-        bool date = false;        // "@D": the day as the spreadsheet's date
-        bool forcedText = false;  // "@P": always text
-        bool unformatted = false; // "@S255": the value's own text
-        bool numeric = false;     // "@N": the value's own text, typed
-        bool textPicture = false; // any other "@S"
-        bool totalled = false;    // summed in the totals row: its numbers go as numbers
-        bool styled = false;      // a detail style of its own
-        std::optional<core::Picture> picture;
-        int bgField = 0;          // the background colour's field, or 0
-    };
-    std::vector<Position> prepared;
-    for (std::size_t j = 1; j <= positions && static_cast<int>(prepared.size()) < headings; ++j) {
-        if (j > context.chosen.size()) continue;
-        Position p;
-        p.chosen = &context.chosen[j - 1];
-        p.field = context.columnPosition(p.chosen->id);
-        p.letters = columnLetters(static_cast<int>(prepared.size()) + 1);
-        p.totalled = p.chosen->totalled();
-        p.styled = p.chosen->fTextColor != 0 || p.chosen->fTextBack != 0 || !core::clip(p.chosen->fTextFont).empty() ||
-                   p.chosen->fTextFontSize != 0;
-        if (p.field > 0) {
-            const std::string_view raw = core::clip(context.columns[static_cast<std::size_t>(p.field) - 1].pict);
-            const std::string pict = core::upper(raw);
-            p.date = pict.find("@D") != std::string::npos;
-            p.forcedText = pict.find("@P") != std::string::npos;
-            p.unformatted = pict == "@S255";
-            p.numeric = pict.find("@N") != std::string::npos;
-            p.textPicture = pict.find("@S") != std::string::npos;
-            if (!p.date && !p.unformatted && !p.numeric) p.picture = core::parsePicture(raw);
-            const int bg = p.field + 2;
-            if (data && bg <= static_cast<int>(data->fields().size()) &&
-                core::upper(data->fields()[static_cast<std::size_t>(bg) - 1].name).find("_NORMALBG") != std::string::npos)
-                p.bgField = bg;
-        }
-        prepared.push_back(std::move(p));
-    }
-    std::vector<SheetRows> sheets;
-    int sheet = 1;
-    std::string lastLetters;
-    const bool spanish = core::clip(o.lenguaje) == "Spanish";
-    std::string address, text, numberFormat;
-    for (std::size_t i = 1; frame.nextRow(i); ++i) {
-        ++nr;
-        if (i == 1) sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
-        if (spanish)
-            progress["?STREXP"].text("Exportando a Excel...." + std::to_string(i) + " de " + std::to_string(rows) + " lineas");
-        for (const Position& p : prepared) {
-            const ChosenColumn& chosen = *p.chosen;
-            if (nr > kLastSheetRow) {
-                // On to row 4 of the next sheet, added when the workbook has none.
-                nr = kNextSheetRow;
-                ++sheet;
-                const long count = std::strtol(xl.Read("Sheets.Count").result.c_str(), nullptr, 10);
-                if (count < sheet) xl.Call("Sheets.Add");
-                xl.Call("Sheets(" + std::to_string(sheet) + ").Select");
-                sheets.push_back({xl.Read("ActiveSheet.Name").result, nr, nr});
-            }
-            address.assign(p.letters).append(std::to_string(nr));
-            xl.SelectRange(address);
-            sheets.back().last = nr;
-            if (p.field > 0) {
-                const core::Value& value = data->field(p.field);
-                if (p.date) {
-                    xl.Call("Selection.NumberFormat = \"dd/mm/yyyy;@\"");
-                    double day = 0;
-                    if (const auto* n = std::get_if<std::int64_t>(&value)) day = static_cast<double>(*n);
-                    else if (const auto* d = std::get_if<double>(&value)) day = *d;
-                    else day = std::strtod(std::get<std::string>(value).c_str(), nullptr);
-                    xl.SetFormula(excelDateText(day));
-                } else {
-                    bool asText = p.forcedText;
-                    if (p.unformatted) {
-                        text = core::plainText(value);
-                        asText = asText || isTextValue(value);
-                    } else if (p.numeric) {
-                        text = core::plainText(value);
-                    } else {
-                        const std::string shown = p.picture ? core::format(value, *p.picture) : core::plainText(value);
-                        text.assign(core::trimLeft(shown));
-                        asText = asText || p.textPicture;
-                    }
-                    // A column the clerk totals is summed, and a sum counts numbers only: a
-                    // number held as text there goes as a number, in a format that shows it
-                    // as the text did ("0012" as 0012).
-                    const std::string_view plain = trimBlanks(text);
-                    if (asText && p.totalled && numberFormatShowing(plain, numberFormat)) {
-                        xl.SetNumberFormat(numberFormat);
-                        xl.SetFormula(plain);
-                    } else {
-                        if (asText) xl.SetNumberFormat("@");
-                        xl.SetFormula(text);
-                    }
-                }
-                // A background colour from the field two places on, when its name says so.
-                if (p.bgField > 0) {
-                    const core::Value& bg = data->field(p.bgField);
-                    double c = 0;
-                    if (const auto* n = std::get_if<std::int64_t>(&bg)) c = static_cast<double>(*n);
-                    else if (const auto* d = std::get_if<double>(&bg)) c = *d;
-                    else c = std::strtod(std::get<std::string>(bg).c_str(), nullptr);
-                    const auto colour = static_cast<std::int64_t>(std::trunc(c));
-                    if (colour != -1) {
-                        ExcelAutomation::SidePart side(xl, "el color de fondo de las filas");
-                        xl.Write("Selection.Interior.Color", std::to_string(SystemColorToRgb(colour)));
-                    }
-                }
-            }
-            if (p.styled) {
-                ExcelAutomation::SidePart side(xl, "el formato de las columnas");
-                if (chosen.fTextColor != 0) xl.SetFontColorIndex(static_cast<std::int16_t>(chosen.fTextColor));
-                if (chosen.fTextBack != 0) xl.SetInteriorColorIndex(chosen.fTextBack);
-                if (!core::clip(chosen.fTextFont).empty()) xl.SetFontName(chosen.fTextFont);
-                if (chosen.fTextFontSize != 0) xl.SetFontSize(static_cast<std::int16_t>(chosen.fTextFontSize));
-            }
-            if (i == 1) lastLetters = p.letters;
-        }
-    }
-
-    // Totals: each totalled column summed over every sheet. An empty list has a totals row
-    // without formulas.
-    ++nr;
-    const long totalsRow = nr;
-    if (!sheets.empty()) {
-        int k = 0;
-        for (const ChosenColumn& c : context.chosen) {
-            if (++k > headings) break;
-            if (!c.totalled()) continue;
-            const std::string letters = columnLetters(k);
-            xl.SelectRange(cell(letters, totalsRow));
-            xl.Write("Selection.Interior.ColorIndex", "28");
-            std::string sum = "@SUM(";
-            for (std::size_t s = 0; s < sheets.size(); ++s) {
-                const bool here = s + 1 == sheets.size();
-                if (s) sum += ",";
-                if (!here) {
-                    // A sheet's name in quotes, each quote in it written twice.
-                    sum += '\'';
-                    for (char ch : sheets[s].name) sum.append(ch == '\'' ? 2 : 1, ch);
-                    sum += "'!";
-                }
-                sum += letters + std::to_string(sheets[s].first) + ":" + letters + std::to_string(here ? totalsRow - 1 : sheets[s].last);
-            }
-            xl.PasteText(sum + ")");
-        }
-    }
-
-    // Fit each sheet's part of the list and give it the chosen look.
-    if (lastLetters.empty()) lastLetters = columnLetters(std::max(headings, 1));
-    const int formatNumber = static_cast<std::uint8_t>(o.autoformato & 0xFF);
-    for (std::size_t s = 0; s < std::max<std::size_t>(sheets.size(), 1); ++s) {
-        const bool last = s + 1 >= sheets.size();
-        if (sheets.size() > 1) xl.Call("Sheets(" + std::to_string(s + 1) + ").Select");
-        const long top = s == 0 ? headingRow : kNextSheetRow;
-        const long bottom = last ? totalsRow : sheets[s].last;
-        const std::string range = "A" + std::to_string(top) + ":" + lastLetters + std::to_string(bottom);
-        xl.SelectRange(range);
-        {
-            ExcelAutomation::SidePart side(xl, "el ajuste del ancho de las columnas");
-            xl.Call("Selection.Columns.AutoFit");
-        }
-        if (o.autoformato != 16) {
-            xl.SelectRange(range);
-            ExcelAutomation::SidePart side(xl, "el autoformato");
-            xl.AutoFormat(static_cast<std::uint8_t>(formatNumber));
-        }
-    }
-
-    // Footer lines.
-    ++nr;
-    for (const std::string& line : context.footerLines) {
-        xl.SelectRange(cell("A", nr));
-        xl.SetFormula("");
-        ++nr;
-        xl.SelectRange(cell("A", nr));
-        xl.SetNumberFormat("@");
-        xl.SetFormula(line);
-        ++nr;
-    }
-
-    if (o.createExcel != 0) xl.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ")");
-    else xl.Call("ActiveWorkbook.SaveAs(" + automation::quoted(file) + ", 0, 0, \"\", 1, \"\", 0, 1)");
-    if (o.preview == 0) xl.Call("ActiveWindow.Close(" + std::to_string(1) + ")");
-
-    if (const auto& failed = xl.firstFailure()) {
-        DebugTrace("Excel: " + failed->status.text + " (" + failed->member + ")");
-        frame.abandon();
-        ui::message(officeFailureText(frame.shownName(), failed->member, failed->status.text), " MENSAJE AL OPERADOR",
-                    ui::Icon::Warning);
-    } else {
-        // Saved: what was left out is said, and the workbook is shown as asked all the same.
-        if (!xl.leftOut().empty())
-            ui::message(leftOutMessage(frame.shownName(), xl.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
-        frame.finish();
-    }
+    ExcelSheet sheet(frame, context, xl);
+    sheet.startWorkbook(file);
+    sheet.logo();
+    sheet.titleBlock();
+    sheet.headings();
+    sheet.rows();
+    sheet.totals();
+    sheet.fit();
+    sheet.footer();
+    sheet.save(file);
+    finishOfficeExport(frame, xl, "Excel");
     xl.Destruct();
 }
 

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "export/frame/frame.h"
+#include "export/office/office_automation.h"
 #include "export/window/context.h"
-#include "export/writers/frame.h"
 
 namespace listexport {
 
@@ -20,6 +21,11 @@ void Queue_Calc(ExportContext& context);
 ExporterLook excelLook();
 ExporterLook wordLook();
 ExporterLook calcLook();
+
+// The end of a spreadsheet or word-processor export (`name` for the trace): a document that
+// could not be written is said once and nothing is shown; a saved one says which side parts it
+// was saved without, and is shown as the request asks.
+void finishOfficeExport(ExportFrame& frame, const OfficeAutomation& automation, std::string_view name);
 
 // The letters of the k-th exported column (1: "A", 27: "AA", 131: "EA", up to 16384: "XFD").
 std::string columnLetters(int k);

@@ -1,9 +1,25 @@
 #include <cmath>
 
 #include "export/office/office.h"
+#include "export/window/trace.h"
 #include "platform/core/datetime.h"
+#include "platform/ui/message_box.h"
 
 namespace listexport {
+
+void finishOfficeExport(ExportFrame& frame, const OfficeAutomation& automation, std::string_view name) {
+    if (const auto& failed = automation.firstFailure()) {
+        DebugTrace(std::string(name) + ": " + failed->status.text + " (" + failed->member + ")");
+        frame.abandon();
+        ui::message(officeFailureText(frame.shownName(), failed->member, failed->status.text), " MENSAJE AL OPERADOR",
+                    ui::Icon::Warning);
+        return;
+    }
+    // Saved: what was left out is said, and the document is shown as asked all the same.
+    if (!automation.leftOut().empty())
+        ui::message(leftOutMessage(frame.shownName(), automation.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
+    frame.finish();
+}
 
 std::string columnLetters(int k) {
     std::string s;

@@ -52,117 +52,147 @@ ExporterLook wordLook() {
     return look;
 }
 
+namespace {
+
+constexpr std::string_view kTitleLook = "el formato del t\xEDtulo";
+constexpr std::string_view kHeadingLook = "el formato de los encabezados de columna";
+
+// The document, phase by phase: Word started, the title block, the extra heading lines, the
+// heading line, one line per row, the table made of them and the save.
+class WordDocument {
+public:
+    WordDocument(ExportFrame& frame, ExportContext& context, WordAutomation& wd)
+        : frame_(frame), context_(context), wd_(wd) {}
+
+    void start();
+    void titleBlock();
+    void headingLines();
+    void headings();
+    void rows();
+    void tableAndSave(const std::string& file, bool givenName);
+
+private:
+    ExportFrame& frame_;
+    ExportContext& context_;
+    WordAutomation& wd_;
+    std::size_t rows_ = 0;
+};
+
+void WordDocument::start() {
+    automation::createContainer(*frame_.progressWindow(), kContainer);
+    wd_.WOLE = kContainer;
+    wd_.DONDE = nullptr;
+    wd_.Start();
+    if (context_.options.preview != 0) wd_.SetVisible(1);
+    wd_.AddDocument();
+    wd_.SetWindowState();
+}
+
+// The title block. Its look is a side part: refused, the title is plain and the document is
+// saved all the same.
+void WordDocument::titleBlock() {
+    {
+        WordAutomation::SidePart side(wd_, kTitleLook);
+        wd_.SetBold(1);
+        wd_.SetFontSize(15);
+        wd_.SetParagraphAlignment(1);
+        wd_.SetFontColorIndex(7);
+    }
+    wd_.TypeText(oneCell(context_.options.titulo));
+    wd_.Call("Selection.TypeParagraph");
+    wd_.Call("Selection.MoveUp(5,1,1)");
+    {
+        WordAutomation::SidePart side(wd_, kTitleLook);
+        wd_.Write("Selection.ParagraphFormat.Shading.ForegroundPatternColor", "-16777216");
+        wd_.Write("Selection.ParagraphFormat.Shading.BackgroundPatternColor", "10066329");
+    }
+    wd_.MoveDown(2);
+    {
+        WordAutomation::SidePart side(wd_, kTitleLook);
+        wd_.SetFontSize(11);
+        wd_.SetParagraphAlignment(3);
+    }
+    wd_.Call("Selection.TypeParagraph");
+    wd_.Call("Selection.TypeParagraph");
+}
+
+void WordDocument::headingLines() {
+    for (const std::string& line : context_.headerLines) {
+        {
+            WordAutomation::SidePart side(wd_, "el formato de las l\xEDneas de encabezado");
+            wd_.SetFontColorIndex(1);
+            wd_.SetBold(1);
+            wd_.SetFontSize(9);
+            wd_.SetParagraphAlignment(0);
+        }
+        wd_.TypeText(oneCell(line));
+        wd_.TypeText("\r");
+    }
+    if (context_.headerLines.empty()) return;
+    wd_.TypeText("\r");
+    wd_.TypeText("\r");
+}
+
+// The heading line: every chosen column's heading, tab-separated.
+void WordDocument::headings() {
+    {
+        WordAutomation::SidePart side(wd_, kHeadingLook);
+        wd_.SetFontColorIndex(1);
+        wd_.SetBold(1);
+    }
+    for (const PlannedColumn& column : frame_.plan().columns()) {
+        if (column.position > 1) wd_.TypeText("\t");
+        wd_.TypeText(oneCell(column.chosen->heading));
+    }
+    wd_.TypeText("\r");
+    WordAutomation::SidePart side(wd_, kHeadingLook);
+    wd_.SetBold(0);
+}
+
+// One line per row, over the columns found, no more than the caller's column descriptors.
+void WordDocument::rows() {
+    const std::vector<const PlannedColumn*>& columns = frame_.plan().found();
+    const std::size_t walk = std::min(columns.size(), frame_.plan().descriptorRows());
+    std::string cell;  // one buffer for every cell
+    for (std::size_t i = 1; frame_.nextRow(i); ++i) {
+        ++rows_;
+        for (std::size_t k = 0; k < walk; ++k) {
+            if (k > 0) wd_.TypeText("\t");
+            cell.clear();
+            frame_.appendCellText(cell, *columns[k]);
+            blankBreaks(cell);
+            wd_.TypeText(cell);
+        }
+        wd_.TypeText("\r");
+    }
+}
+
+void WordDocument::tableAndSave(const std::string& file, bool givenName) {
+    wd_.MakeTable(static_cast<std::int32_t>(rows_ + 4), 1, 1);
+    wd_.SaveAs(file);
+    if (givenName && context_.options.preview == 0) wd_.Call("Quit");
+}
+
+}  // namespace
+
 void Queue_Word(ExportContext& context) {
     WordAutomation wd;
     wd.Construct();
     ExportFrame frame(context, wordLook());
     if (!frame.chooseFile()) return;
-    CarriedOptions& o = context.options;
+    const CarriedOptions& o = context.options;
     const std::string file(core::clip(frame.serverName()));
     const bool givenName = !core::clip(o.fileName).empty() && !core::clip(o.pathOutput).empty();
     frame.openProgress();
-    automation::createContainer(*frame.progressWindow(), kContainer);
 
-    wd.WOLE = kContainer;
-    wd.DONDE = nullptr;
-    wd.Start();
-    if (o.preview != 0) wd.SetVisible(1);
-    wd.AddDocument();
-    wd.SetWindowState();
-
-    // The title block. Its look is a side part: refused, the title is plain and the document
-    // is saved all the same.
-    constexpr std::string_view titleLook = "el formato del t\xEDtulo";
-    {
-        WordAutomation::SidePart side(wd, titleLook);
-        wd.SetBold(1);
-        wd.SetFontSize(15);
-        wd.SetParagraphAlignment(1);
-        wd.SetFontColorIndex(7);
-    }
-    wd.TypeText(oneCell(o.titulo));
-    wd.Call("Selection.TypeParagraph");
-    wd.Call("Selection.MoveUp(5,1,1)");
-    {
-        WordAutomation::SidePart side(wd, titleLook);
-        wd.Write("Selection.ParagraphFormat.Shading.ForegroundPatternColor", "-16777216");
-        wd.Write("Selection.ParagraphFormat.Shading.BackgroundPatternColor", "10066329");
-    }
-    wd.MoveDown(2);
-    {
-        WordAutomation::SidePart side(wd, titleLook);
-        wd.SetFontSize(11);
-        wd.SetParagraphAlignment(3);
-    }
-    wd.Call("Selection.TypeParagraph");
-    wd.Call("Selection.TypeParagraph");
-
-    for (const std::string& line : context.headerLines) {
-        {
-            WordAutomation::SidePart side(wd, "el formato de las l\xEDneas de encabezado");
-            wd.SetFontColorIndex(1);
-            wd.SetBold(1);
-            wd.SetFontSize(9);
-            wd.SetParagraphAlignment(0);
-        }
-        wd.TypeText(oneCell(line));
-        wd.TypeText("\r");
-    }
-    if (!context.headerLines.empty()) {
-        wd.TypeText("\r");
-        wd.TypeText("\r");
-    }
-
-    // The heading line.
-    constexpr std::string_view headingLook = "el formato de los encabezados de columna";
-    {
-        WordAutomation::SidePart side(wd, headingLook);
-        wd.SetFontColorIndex(1);
-        wd.SetBold(1);
-    }
-    for (std::size_t k = 1; k <= context.chosen.size(); ++k) {
-        if (k > 1) wd.TypeText("\t");
-        wd.TypeText(oneCell(context.chosen[k - 1].heading));
-    }
-    wd.TypeText("\r");
-    {
-        WordAutomation::SidePart side(wd, headingLook);
-        wd.SetBold(0);
-    }
-
-    // One line per row.
-    const std::size_t positions = context.descriptors ? context.descriptors->records() : 0;
-    const auto& columns = frame.columns();
-    std::size_t rows = 0;
-    std::string cell;  // one buffer for every cell
-    for (std::size_t i = 1; frame.nextRow(i); ++i) {
-        ++rows;
-        for (std::size_t k = 1; k <= positions; ++k) {
-            if (k > columns.size()) continue;
-            if (k > 1) wd.TypeText("\t");
-            cell.clear();
-            frame.appendCellText(cell, columns[k - 1]);
-            blankBreaks(cell);
-            wd.TypeText(cell);
-        }
-        wd.TypeText("\r");
-    }
-
-    wd.MakeTable(static_cast<std::int32_t>(rows + 4), 1, 1);
-    wd.SaveAs(file);
-    if (givenName && o.preview == 0) wd.Call("Quit");
-
-    if (const auto& failed = wd.firstFailure()) {
-        DebugTrace("Word: " + failed->status.text + " (" + failed->member + ")");
-        frame.abandon();
-        ui::message(officeFailureText(frame.shownName(), failed->member, failed->status.text), " MENSAJE AL OPERADOR",
-                    ui::Icon::Warning);
-    } else {
-        // Saved: what was left out is said, and the document is shown as asked all the same.
-        if (!wd.leftOut().empty())
-            ui::message(leftOutMessage(frame.shownName(), wd.leftOut()), " MENSAJE AL OPERADOR", ui::Icon::Warning);
-        frame.finish();
-    }
+    WordDocument document(frame, context, wd);
+    document.start();
+    document.titleBlock();
+    document.headingLines();
+    document.headings();
+    document.rows();
+    document.tableAndSave(file, givenName);
+    finishOfficeExport(frame, wd, "Word");
     wd.Destruct();
 }
 

@@ -10,7 +10,7 @@
 
 #include "export/print/ovpreview.h"
 #include "export/window/trace.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 #include "platform/core/datetime.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"

@@ -12,7 +12,7 @@
 
 #include "export/office/word_automation.h"
 #include "export/window/trace.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 #include "platform/automation/container.h"
 #include "platform/core/errors.h"
 #include "platform/core/picture.h"

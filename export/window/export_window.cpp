@@ -6,7 +6,7 @@
 #include "export/window/outputs.h"
 #include "export/window/request_reader.h"
 #include "export/window/trace.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/ui/dialogs.h"

@@ -72,11 +72,11 @@ void Queue_Csv(ExportContext& context) {
     for (std::size_t row = 1; frame.nextRow(row); ++row) {
         line.clear();
         bool first = true;
-        for (const PreparedColumn& column : frame.columns()) {
+        for (const PlannedColumn* column : frame.plan().found()) {
             if (!first) line += separator;
             first = false;
             cell.clear();
-            frame.appendCellText(cell, column);
+            frame.appendCellText(cell, *column);
             appendCell(line, trimBlanks(cell), separator);
         }
         line += "\r\n";

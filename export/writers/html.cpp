@@ -84,21 +84,14 @@ std::string footerLine(std::string_view lenguaje) {
 
 }  // namespace
 
-void Queue_Html(ExportContext& context) {
-    ExportFrame frame(context, htmlLook());
-    if (!frame.chooseFile()) return;
-    frame.openProgress();
-    if (!frame.openOutput()) return;
+namespace {
+
+// The page's head, the logo and the heading lines, the title and the extra heading lines.
+void writeHead(ExportFrame& frame, const ExportContext& context) {
     const CarriedOptions& o = context.options;
-    frame.writeLine("<HTML>");
-    frame.writeLine("<HEAD>");
-    frame.writeLine("<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">");
-    frame.writeLine("<TITLE>");
-    frame.writeLine("Prueba HTML");
-    frame.writeLine("</TITLE>");
-    frame.writeLine("</HEAD>");
-    frame.writeLine("<BODY background=\"FFFFFF\">");
-    frame.writeLine("<p>&nbsp;</p>");
+    for (const char* line : {"<HTML>", "<HEAD>", "<META http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">",
+                             "<TITLE>", "Prueba HTML", "</TITLE>", "</HEAD>", "<BODY background=\"FFFFFF\">", "<p>&nbsp;</p>"})
+        frame.writeLine(line);
     if (hasNonBlank(o.pathImagen))
         frame.writeLine("<p><img border=\"0\" src=\"" + htmlEscape(logoAddress(o.pathImagen)) + "\" ></p>");
     for (const std::string* header : {&o.header1, &o.header2})
@@ -109,41 +102,46 @@ void Queue_Html(ExportContext& context) {
     frame.writeLine("<hr>");
     frame.writeLine("<p align=\"center\"><font color=\"#0000A0\" size=\"2\" face=\"MS Sans Serif\"><strong>" +
                     htmlEscape(core::clip(o.titulo)) + "</strong></font></p>");
-    if (!context.headerLines.empty()) {
-        for (std::size_t i = 0; i < context.headerLines.size(); ++i) {
-            const ColumnRow* row = context.columnById(static_cast<int>(i) + 1);
-            const bool right = row && core::upper(row->pict).find("@N") != std::string::npos;
-            const std::string text = htmlEscape(core::clip(context.headerLines[i]));
-            frame.writeLine(right ? "<p align=\"Right\"><font color=\"#0000A0\" size=\"1\"  face=\"MS Sans Serif\"><strong>" +
-                                        text + "</strong></font></p>"
-                                  : "<p align=\"center\"><font color=\"#0000A0\" size=\"1\" face=\"MS Sans Serif\"><strong>" +
-                                        text + "</strong></font></p>");
-        }
-        frame.writeLine("<p>&nbsp;</p>");
+    if (context.headerLines.empty()) return;
+    for (std::size_t i = 0; i < context.headerLines.size(); ++i) {
+        const ColumnRow* row = context.columnById(static_cast<int>(i) + 1);
+        const bool right = row && core::upper(row->pict).find("@N") != std::string::npos;
+        const std::string text = htmlEscape(core::clip(context.headerLines[i]));
+        frame.writeLine(right ? "<p align=\"Right\"><font color=\"#0000A0\" size=\"1\"  face=\"MS Sans Serif\"><strong>" +
+                                    text + "</strong></font></p>"
+                              : "<p align=\"center\"><font color=\"#0000A0\" size=\"1\" face=\"MS Sans Serif\"><strong>" +
+                                    text + "</strong></font></p>");
     }
-    frame.writeLine("<TABLE width=100% align=\"center\" BORDER=0 CELLSPACING=3 CELLPADDING=0>");
-    frame.writeLine("<div align=\"center\">");
-    frame.writeLine("<center>");
-    frame.writeLine("<tr>");
-    // Every chosen column has its heading cell; colspan carries the column's position, as the
-    // page always did.
-    for (std::size_t k = 1; k <= context.chosen.size(); ++k) {
-        frame.writeLine("<td colspan=\"" + std::to_string(k) +
+    frame.writeLine("<p>&nbsp;</p>");
+}
+
+// The table's opening and its heading row. Every chosen column has its heading cell; colspan
+// carries the column's position, as the page always did.
+void writeHeadings(ExportFrame& frame) {
+    for (const char* line : {"<TABLE width=100% align=\"center\" BORDER=0 CELLSPACING=3 CELLPADDING=0>",
+                             "<div align=\"center\">", "<center>", "<tr>"})
+        frame.writeLine(line);
+    for (const PlannedColumn& column : frame.plan().columns()) {
+        frame.writeLine("<td colspan=\"" + std::to_string(column.position) +
                         "\"  align=\"center\" bgcolor=\"#0099FF\"><b><font face=\"MS Sans Serif\" color=\"#FFFFFF\"><font size=\"2\">" +
-                        htmlEscape(core::clip(context.chosen[k - 1].heading)) + "</font></b></th>");
+                        htmlEscape(core::clip(column.chosen->heading)) + "</font></b></th>");
         frame.writeLine("</TD>");
     }
     frame.writeLine("</TR>");
-    // What stands before each column's cell text, in odd and in even rows, once per export;
-    // one line and one cell buffer serve every row.
+}
+
+// One table row per data row, in two alternating colours. What stands before each column's
+// cell text, in odd and in even rows, is made once per export; one line and one cell buffer
+// serve every row.
+void writeRows(ExportFrame& frame) {
     struct CellStart {
         std::string odd;
         std::string even;
     };
+    const std::vector<const PlannedColumn*>& columns = frame.plan().found();
     std::vector<CellStart> starts;
-    for (std::size_t k = 1; k <= frame.columns().size(); ++k) {
-        const PreparedColumn& column = frame.columns()[k - 1];
-        const bool right = !column.unformatted && column.numeric;
+    for (std::size_t k = 1; k <= columns.size(); ++k) {
+        const bool right = !columns[k - 1]->unformatted && columns[k - 1]->numeric;
         const std::string head = "<td colspan=\"" + std::to_string(k) + "\" align=\"" + (right ? "Right" : "Left") + "\" bgcolor=\"";
         const std::string font = "\"> <font face=\"MS Sans Serif\"><font size=\"1\">";
         starts.push_back({head + "#E8E8E8" + font + " ", head + "#F5F5F5" + font});
@@ -153,12 +151,10 @@ void Queue_Html(ExportContext& context) {
     for (std::size_t r = 1; frame.nextRow(r); ++r) {
         const bool odd = r % 2 == 1;
         line.clear();
-        for (std::size_t k = 0; k < frame.columns().size(); ++k) {
-            const PreparedColumn& column = frame.columns()[k];
+        for (std::size_t k = 0; k < columns.size(); ++k) {
             // Numbers are written unformatted, as the page always had them.
             cell.clear();
-            if (column.unformatted || column.numeric) core::appendPlainText(cell, frame.cellValue(column));
-            else frame.appendCellText(cell, column);
+            frame.appendCellText(cell, *columns[k], CellText::NumbersPlain);
             line += odd ? starts[k].odd : starts[k].even;
             appendHtmlEscaped(line, core::clip(cell));
             line += "</font></b></td>\r\n</TD>\r\n";
@@ -166,12 +162,28 @@ void Queue_Html(ExportContext& context) {
         line += "</TR>\r\n";
         frame.write(line);
     }
+}
+
+void writeFooter(ExportFrame& frame, const CarriedOptions& o) {
     frame.writeLine("</TABLE>");
     frame.writeLine("<hr>");
     const std::string footer = footerLine(o.lenguaje);
     if (!footer.empty()) frame.writeLine(footer);
     frame.writeLine("</BODY>");
     frame.writeLine("</HTML>");
+}
+
+}  // namespace
+
+void Queue_Html(ExportContext& context) {
+    ExportFrame frame(context, htmlLook());
+    if (!frame.chooseFile()) return;
+    frame.openProgress();
+    if (!frame.openOutput()) return;
+    writeHead(frame, context);
+    writeHeadings(frame);
+    writeRows(frame);
+    writeFooter(frame, context.options);
     DebugTrace("Queue_Html: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
     frame.finish();
 }

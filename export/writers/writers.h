@@ -4,7 +4,7 @@
 #pragma once
 
 #include "export/window/context.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 
 namespace listexport {
 

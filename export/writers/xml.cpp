@@ -222,13 +222,67 @@ bool passesUnchanged(std::string_view text) {
 // Whether a cell gives an empty element: a blank text, or zero in a numeric column (a numeric
 // picture, or a number the list hands over unformatted). A text column's "00" or "-0" is a
 // code, not a number, and is written as it is.
-bool isBlankOrZero(const core::Value& value, const PreparedColumn& column) {
+bool isBlankOrZero(const core::Value& value, const PlannedColumn& column) {
     const bool numericColumn = column.numeric || (column.unformatted && !std::holds_alternative<std::string>(value));
     if (const auto* i = std::get_if<std::int64_t>(&value)) return numericColumn && *i == 0;
     if (const auto* d = std::get_if<double>(&value)) return numericColumn && *d == 0;
     const std::string& text = std::get<std::string>(value);
     if (core::clip(text).empty()) return true;
     return column.numeric && core::isNumeric(text) && core::textToNumber(text) == 0;
+}
+
+// Every piece of markup in the document's bytes, made once per export: the element names from
+// the headings, their tags, the row tags and the line end.
+struct XmlMarkup {
+    std::string newLine;
+    std::string rowOpen;
+    std::string rowClose;
+    std::vector<std::string> openTags;
+    std::vector<std::string> closeTags;
+
+    XmlMarkup(const XmlEncoder& encoder, const ColumnPlan& plan, bool blank)
+        : newLine(encoder.markupBytes("\r\n")),
+          rowOpen(encoder.markupBytes("<Row>") + newLine),
+          rowClose(encoder.markupBytes("</Row>") + newLine) {
+        for (const PlannedColumn* column : plan.found()) {
+            std::string name(core::clip(column->chosen->heading));
+            for (char& ch : name)
+                if (ch == ' ') ch = '_';
+            if (blank) name = xmlNameTableA(name);
+            name = validXmlName(name);
+            std::string encoded;
+            encoder.append(encoded, name, XmlEncoder::Kind::Name);
+            openTags.push_back(encoder.markupBytes("<") + encoded + encoder.markupBytes(">"));
+            closeTags.push_back(encoder.markupBytes("</") + encoded + encoder.markupBytes(">") + newLine);
+        }
+    }
+};
+
+// One "Row" per data row; one line, written per data row, and one cell buffer serve the walk.
+void writeRows(ExportFrame& frame, const XmlEncoder& encoder, const XmlMarkup& markup, bool blank) {
+    const std::vector<const PlannedColumn*>& columns = frame.plan().found();
+    std::string line;
+    std::string cell;
+    for (std::size_t row = 1; frame.nextRow(row); ++row) {
+        line = markup.rowOpen;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const PlannedColumn& column = *columns[i];
+            line += markup.openTags[i];
+            if (!isBlankOrZero(frame.cellValue(column), column)) {
+                // Formatted first, escaped after, so that no picture cuts an entity.
+                cell.clear();
+                frame.appendCellText(cell, column);
+                const std::string_view text = core::clip(cell);
+                if (encoder.writesAsciiAsIs() && passesUnchanged(text))
+                    line += text;
+                else
+                    encoder.append(line, xmlValueTableB(dropXmlControls(text), blank), XmlEncoder::Kind::Value);
+            }
+            line += markup.closeTags[i];
+        }
+        line += markup.rowClose;
+        frame.write(line);
+    }
 }
 
 }  // namespace
@@ -253,61 +307,10 @@ void Queue_XML(ExportContext& context) {
     // it at the start of the file.
     const std::string declaration = encoder.markupBytes(
         blank ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>");
-    const std::string newLine = encoder.markupBytes("\r\n");
-
-    // Element names once per export.
-    std::vector<std::string> names;
-    for (const PreparedColumn& column : frame.columns()) {
-        std::string name(core::clip(column.chosen->heading));
-        for (char& ch : name)
-            if (ch == ' ') ch = '_';
-        if (blank) name = xmlNameTableA(name);
-        name = validXmlName(name);
-        std::string encoded;
-        encoder.append(encoded, name, XmlEncoder::Kind::Name);
-        names.push_back(std::move(encoded));
-    }
-
-    // Every piece of markup in the document's bytes once per export; one line, written per
-    // data row, and one cell buffer serve the whole walk.
-    const std::string rowOpen = encoder.markupBytes("<Row>") + newLine;
-    const std::string rowClose = encoder.markupBytes("</Row>") + newLine;
-    std::vector<std::string> openTags;
-    std::vector<std::string> closeTags;
-    for (const std::string& name : names) {
-        openTags.push_back(encoder.markupBytes("<") + name + encoder.markupBytes(">"));
-        closeTags.push_back(encoder.markupBytes("</") + name + encoder.markupBytes(">") + newLine);
-    }
-    std::string line;
-    std::string cell;
-    auto write = [&] {
-        frame.write(line);
-        line.clear();
-    };
-    line = declaration + newLine + encoder.markupBytes("<dataroot>") + newLine;
-    write();
-    for (std::size_t row = 1; frame.nextRow(row); ++row) {
-        line += rowOpen;
-        for (std::size_t i = 0; i < frame.columns().size(); ++i) {
-            const PreparedColumn& column = frame.columns()[i];
-            line += openTags[i];
-            if (!isBlankOrZero(frame.cellValue(column), column)) {
-                // Formatted first, escaped after, so that no picture cuts an entity.
-                cell.clear();
-                frame.appendCellText(cell, column);
-                const std::string_view text = core::clip(cell);
-                if (encoder.writesAsciiAsIs() && passesUnchanged(text))
-                    line += text;
-                else
-                    encoder.append(line, xmlValueTableB(dropXmlControls(text), blank), XmlEncoder::Kind::Value);
-            }
-            line += closeTags[i];
-        }
-        line += rowClose;
-        write();
-    }
-    line = encoder.markupBytes("</dataroot>") + newLine;
-    write();
+    const XmlMarkup markup(encoder, frame.plan(), blank);
+    frame.write(declaration + markup.newLine + encoder.markupBytes("<dataroot>") + markup.newLine);
+    writeRows(frame, encoder, markup, blank);
+    frame.write(encoder.markupBytes("</dataroot>") + markup.newLine);
     DebugTrace("Queue_XML: " + std::to_string(context.data ? context.data->records() : 0) + " filas");
     frame.finish();
 }

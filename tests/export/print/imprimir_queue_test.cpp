@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 #include "platform/report/targets.h"
 #include "platform/ui/runtime.h"
 #include "tests/export/export_support.h"

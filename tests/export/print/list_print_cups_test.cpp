@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "export/print/imprimir_queue.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 #include "tests/export/export_support.h"
 
 namespace exporttest {

@@ -1,7 +1,7 @@
 // The list previewer through the headless operator, over real page files: paging, the page
 // list and its marks, the zoom and its fitting, the answer and the page list handed back.
 #include "export/print/ovpreview.h"
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -10,44 +10,29 @@
 //     frame.openProgress();
 //     if (!frame.openOutput()) return;             // the error manager has told the operator
 //     for (std::size_t row = 1; frame.nextRow(row); ++row)
-//         for (const PreparedColumn& column : frame.columns()) ... frame.cellText(column) ...
+//         for (const PlannedColumn* column : frame.plan().found()) ... frame.appendCellText(text, *column) ...
 //     frame.finish();
 //
-// The office exporters use the same name, progress and cell steps and write their documents
-// through their own servers.
+// The office exporters use the same name, progress, plan and cell steps and write their
+// documents through their own servers.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "export/frame/column_plan.h"
+#include "export/frame/language.h"
 #include "export/window/context.h"
 #include "platform/core/atomic_file.h"
-#include "platform/core/picture.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/types.h"
 #include "platform/ui/window.h"
 
 namespace listexport {
-
-// The languages of the library's texts. Anything but the four names is Spanish.
-enum class Language { Spanish, Holland, German, English, Portuguese };
-Language languageOf(std::string_view lenguaje);
-
-// One text per language.
-struct LanguageTexts {
-    std::string spanish;
-    std::string holland;
-    std::string german;
-    std::string english;
-    std::string portuguese;
-    const std::string& in(Language language) const;
-};
 
 // What sets one exporter apart.
 struct ExporterLook {
@@ -76,11 +61,6 @@ struct ExporterLook {
     std::function<std::string(std::string_view)> storedName;
 };
 
-// The caption of the save dialog in a language.
-std::string saveCaption(Language language);
-// The toolkit's name of a language ("es", "nl", "de", "en", "pt"), for its own dialogs.
-std::string toolkitLanguage(Language language);
-
 // Shows a written export (`host`, the file on this machine; `shown`, its name as the program
 // writes it) with the desktop's program for it. When nothing can open it the operator is told
 // so, in `language`, with the file's name; the trace says either way.
@@ -92,16 +72,6 @@ std::string withExtension(std::string_view name, std::string_view extension);
 std::string withExtension(std::string_view name, std::string_view extension, std::string_view found);
 // The bar's position after `done` of `total` rows: done x 100 / total, truncated.
 int barPosition(std::size_t done, std::size_t total);
-
-// A chosen column ready for the walk: its picture parsed and its data-queue field found once.
-struct PreparedColumn {
-    const ChosenColumn* chosen = nullptr;
-    int field = 0;                    // data-queue field (the column table's position)
-    std::string pict;                 // the picture without trailing blanks
-    bool unformatted = false;         // "@S255": the value's own text
-    bool numeric = false;             // the picture holds "@N"
-    std::optional<core::Picture> picture;
-};
 
 class ExportFrame {
 public:
@@ -131,18 +101,15 @@ public:
     void openProgress();
     ui::Window* progressWindow() { return window_.get(); }
 
-    // The chosen columns in output order, each found in the column table; columns without a
-    // row there are left out.
-    const std::vector<PreparedColumn>& columns() const { return columns_; }
+    // The export's columns, planned once.
+    const ColumnPlan& plan() const { return plan_; }
     // Reads row `row` of the data queue into its buffer and moves the bar; false past the end.
     bool nextRow(std::size_t row);
-    // The cell of `column` in the row last read: the value's own text for "@S255", else the
-    // value formatted by the picture.
-    std::string cellText(const PreparedColumn& column) const;
-    // The same text appended to `out`, without a string of its own per cell.
-    void appendCellText(std::string& out, const PreparedColumn& column) const;
+    // The cell of `column` in the row last read, appended to `out` as text by `how` (by default
+    // as the list shows it); no string of its own per cell.
+    void appendCellText(std::string& out, const PlannedColumn& column, CellText how = CellText::Shown) const;
     // The cell's value in the row last read; valid until the next row is read.
-    const core::Value& cellValue(const PreparedColumn& column) const;
+    const core::Value& cellValue(const PlannedColumn& column) const;
 
     // Text exporters: the output file, written under a temporary name.
     bool openOutput();
@@ -165,7 +132,6 @@ public:
     Language language() const { return language_; }
 
 private:
-    void prepareColumns();
     void setLanguageTexts();
     void reportFailure(const std::string& cause, int code);
     void closeProgress();
@@ -176,7 +142,7 @@ private:
     std::filesystem::path hostPath_;
     std::string serverName_;
     std::string shownName_;
-    std::vector<PreparedColumn> columns_;
+    ColumnPlan plan_;
     std::unique_ptr<ui::Window> window_;
     std::unique_ptr<ui::WaitCursor> waitCursor_;
     std::unique_ptr<core::AtomicFile> output_;

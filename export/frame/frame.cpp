@@ -1,4 +1,4 @@
-#include "export/writers/frame.h"
+#include "export/frame/frame.h"
 
 #include <cerrno>
 #include <mutex>
@@ -40,45 +40,6 @@ int codeOf(int error) {
 }
 
 }  // namespace
-
-Language languageOf(std::string_view lenguaje) {
-    const std::string_view name = core::clip(lenguaje);
-    if (name == "Holland") return Language::Holland;
-    if (name == "German") return Language::German;
-    if (name == "English") return Language::English;
-    if (name == "Portuguese") return Language::Portuguese;
-    return Language::Spanish;
-}
-
-const std::string& LanguageTexts::in(Language language) const {
-    switch (language) {
-    case Language::Holland: return holland;
-    case Language::German: return german;
-    case Language::English: return english;
-    case Language::Portuguese: return portuguese;
-    case Language::Spanish: break;
-    }
-    return spanish;
-}
-
-std::string saveCaption(Language language) {
-    switch (language) {
-    case Language::Holland: return "Opslaan als...";
-    case Language::English: return "Save As...";
-    case Language::German: return "Speichern unter ...";
-    default: return "Guardar como...";
-    }
-}
-
-std::string toolkitLanguage(Language language) {
-    switch (language) {
-    case Language::Holland: return "nl";
-    case Language::English: return "en";
-    case Language::German: return "de";
-    case Language::Portuguese: return "pt";
-    default: return "es";
-    }
-}
 
 namespace {
 
@@ -135,7 +96,7 @@ void reportNotWritten(std::string_view shown, std::string_view cause) {
 std::string_view trimBlanks(std::string_view text) { return core::clip(core::trimLeft(text)); }
 
 ExportFrame::ExportFrame(ExportContext& context, ExporterLook look)
-    : context_(context), look_(std::move(look)), language_(languageOf(context.options.lenguaje)) {}
+    : context_(context), look_(std::move(look)), language_(languageOf(context.options.lenguaje)), plan_(context) {}
 
 ExportFrame::~ExportFrame() {
     output_.reset();  // an output never finished leaves no temporary file
@@ -184,25 +145,7 @@ bool ExportFrame::chooseFile() {
     }
     shownName_ = o.archivo;
     DebugTrace("Archivo " + o.archivo);
-    prepareColumns();
     return true;
-}
-
-void ExportFrame::prepareColumns() {
-    columns_.clear();
-    for (const ChosenColumn& chosen : context_.chosen) {
-        const int field = context_.columnPosition(chosen.id);
-        if (field == 0) continue;
-        PreparedColumn c;
-        c.chosen = &chosen;
-        c.field = field;
-        c.pict = std::string(core::clip(context_.columns[static_cast<std::size_t>(field) - 1].pict));
-        const std::string upper = core::upper(c.pict);
-        c.unformatted = upper == "@S255";
-        c.numeric = upper.find("@N") != std::string::npos;
-        if (!c.unformatted) c.picture = core::parsePicture(c.pict);
-        columns_.push_back(std::move(c));
-    }
 }
 
 void ExportFrame::openProgress() {
@@ -254,21 +197,12 @@ bool ExportFrame::nextRow(std::size_t row) {
     return true;
 }
 
-const core::Value& ExportFrame::cellValue(const PreparedColumn& column) const {
+const core::Value& ExportFrame::cellValue(const PlannedColumn& column) const {
     return context_.data->field(column.field);
 }
 
-void ExportFrame::appendCellText(std::string& out, const PreparedColumn& column) const {
-    const core::Value& value = context_.data->field(column.field);
-    if (column.unformatted) core::appendPlainText(out, value);
-    else if (column.picture) core::appendFormatted(out, value, *column.picture);
-    else out += core::format(value, column.pict);
-}
-
-std::string ExportFrame::cellText(const PreparedColumn& column) const {
-    std::string text;
-    appendCellText(text, column);
-    return text;
+void ExportFrame::appendCellText(std::string& out, const PlannedColumn& column, CellText how) const {
+    column.appendText(out, context_.data->field(column.field), how);
 }
 
 bool ExportFrame::openOutput() {
