@@ -14,6 +14,8 @@ The rules:
 - Inside platform/ each library includes only the libraries below it (LAYERS).
 - Only app/, tools/ and the tests include the Qt front end.
 - export/ never includes attendance/.
+- Inside export/ the writers and the office exporters stand side by side on the exporters'
+  frame: neither includes the other, and the frame includes neither.
 - attendance/dictionary includes no other application folder; attendance/common only the
   dictionary; no application folder but attendance/shell includes attendance/shell.
 """
@@ -96,6 +98,11 @@ def check(path, bracket, target):
         return "only app/, tools/ and tests include the Qt front end"
     if path.startswith("export/") and top == "attendance":
         return "export/ never includes attendance/"
+    exporters = {"export/writers", "export/office"}
+    folder = "/".join(path.split("/")[:2])
+    wanted = "/".join(target.split("/")[:2])
+    if wanted in exporters and wanted != folder and folder in exporters | {"export/frame"}:
+        return folder + " never includes " + wanted + "/ (the exporters share export/frame)"
     if path.startswith(APPLICATION + "/"):
         folder = path.split("/")[1]
         if top == APPLICATION:
