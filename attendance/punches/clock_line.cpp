@@ -33,12 +33,6 @@ bool readNumber(std::string_view column, int& value) {
     return true;
 }
 
-int daysInMonth(int month, int year) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 std::string twoDigits(int n) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", n);
@@ -75,7 +69,7 @@ LineFault readClockLine(std::string_view text, ClockPunch& punch) {
     if (!readNumber(l.substr(9, 2), p.month)) return LineFault::Month;
     if (!readNumber(l.substr(12, 4), p.year)) return LineFault::Year;
     // The runtime's calendar starts in 1801; a date before it cannot be stored as a date.
-    if (p.month < 1 || p.month > 12 || p.year < 1801 || p.day < 1 || p.day > daysInMonth(p.month, p.year))
+    if (p.month < 1 || p.month > 12 || p.year < 1801 || p.day < 1 || p.day > core::daysInMonth(p.year, p.month))
         return LineFault::Date;
     if (!readNumber(l.substr(17, 2), p.hour) || p.hour > 23) return LineFault::Hour;
     if (!readNumber(l.substr(20, 2), p.minute) || p.minute > 59) return LineFault::Minute;

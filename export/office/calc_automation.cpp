@@ -11,6 +11,7 @@
 #include "platform/automation/files.h"
 #include "platform/automation/office.h"
 #include "platform/core/file_url.h"
+#include "platform/core/numbers.h"
 #include "platform/core/temp_folder.h"
 #include "platform/core/codepage.h"
 #include "platform/core/text.h"
@@ -41,10 +42,7 @@ bool readsAsInteger(std::string_view text, std::int64_t& out) {
 double realOfValue(const core::Value& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
     if (const auto* d = std::get_if<double>(&v)) return *d;
-    const std::string s(core::clip(std::get<std::string>(v)));
-    char* end = nullptr;
-    const double d = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' ? d : 0;
+    return core::realOf(v, core::NumberRule::Whole);
 }
 
 // What the operator reads when a store fails: the file as the program names it (a name chosen

@@ -1,15 +1,17 @@
 #include "export/office/excel_automation.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/automation/member_text.h"
+#include "platform/core/numbers.h"
 
 namespace listexport {
 
 namespace {
-// A text read back, taken as a number as the runtime converts it (leading number, else 0).
-long numberOf(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+// A text read back, taken by its leading number (0 when it has none).
+long numberOf(const std::string& text) {
+    return static_cast<long>(core::readInteger(text, core::NumberRule::Leading).value_or(0));
+}
 }  // namespace
 
 void ExcelAutomation::Start() { start("Excel.Application"); }

@@ -15,6 +15,7 @@
 #include "export/window/trace.h"
 #include "platform/automation/container.h"
 #include "platform/automation/member_text.h"
+#include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/ui/dialogs.h"
@@ -91,11 +92,7 @@ ExporterLook excelLook() {
 namespace {
 
 // A number read from a cell's value: a day, a colour.
-double numberIn(const core::Value& value) {
-    if (const auto* n = std::get_if<std::int64_t>(&value)) return static_cast<double>(*n);
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    return std::strtod(std::get<std::string>(value).c_str(), nullptr);
-}
+double numberIn(const core::Value& value) { return core::realOf(value, core::NumberRule::Leading); }
 
 // A cell's look: each attribute only when it is given.
 void applyStyle(ExcelAutomation& xl, int colour, int back, const std::string& font, int size) {
@@ -253,7 +250,7 @@ void ExcelSheet::headings() {
 void ExcelSheet::nextSheet() {
     nr_ = kNextSheetRow;
     ++sheet_;
-    const long count = std::strtol(xl_.Read("Sheets.Count").result.c_str(), nullptr, 10);
+    const long count = core::readInteger(xl_.Read("Sheets.Count").result, core::NumberRule::Leading).value_or(0);
     if (count < sheet_) xl_.Call("Sheets.Add");
     xl_.Call("Sheets(" + std::to_string(sheet_) + ").Select");
     sheets_.push_back({xl_.Read("ActiveSheet.Name").result, nr_, nr_});

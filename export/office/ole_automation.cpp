@@ -83,19 +83,9 @@ std::string textOf(const core::Value& v) {
 // Whether the whole text reads as a number: an optional sign, digits with at most one decimal
 // point, nothing else.
 bool readsAsNumber(std::string_view text, double& out) {
-    if (text.empty()) return false;
-    std::size_t i = 0;
-    if (text[0] == '-' || text[0] == '+') i = 1;
-    bool digits = false, point = false;
-    for (std::size_t k = i; k < text.size(); ++k) {
-        if (text[k] >= '0' && text[k] <= '9') digits = true;
-        else if (text[k] == '.' && !point) point = true;
-        else return false;
-    }
-    if (!digits) return false;
-    std::string s(text.substr(text[0] == '+' ? 1 : 0));
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    const auto number = core::readNumber(text, core::NumberRule::Bare);
+    if (number) out = *number;
+    return number.has_value();
 }
 
 double realOf(const core::Value& v) {

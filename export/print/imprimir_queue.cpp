@@ -14,6 +14,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/dospath.h"
 #include "platform/core/errors.h"
+#include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/temp_folder.h"
 #include "platform/core/text.h"
@@ -84,15 +85,7 @@ Texts textsFor(std::string_view lenguaje) {
 
 // A column's value as a number for its total; text that is not a number adds 0.
 double numberOf(const core::Value& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    if (const auto* s = std::get_if<std::string>(&value)) {
-        const std::string_view t = trimBlanks(*s);
-        double v = 0;
-        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec == std::errc() && end == t.data() + t.size()) return v;
-    }
-    return 0;
+    return core::realOf(value, core::NumberRule::Whole);
 }
 
 struct Total {

@@ -1,9 +1,9 @@
 // The outputs the export window offers, and the procedure behind each.
 //
-// Delimited text, HTML, XML, the spreadsheet and word-processor exporters and list printing are
-// built in. Calc plugs in here when its library is linked (at start-up, before any export):
-// until an output has its procedure, its button stays hidden and a direct request for it opens
-// the window instead.
+// Every output is built in: delimited text, HTML, XML, the spreadsheet, Calc and word-processor
+// exporters, and list printing. An output's procedure can still be set anew or taken away (before
+// any export starts): until an output has its procedure, its button stays hidden and a direct
+// request for it opens the window instead.
 #pragma once
 
 #include <functional>

@@ -255,8 +255,7 @@ void typeInto(Workbook& wb, Sheet& sheet, int row, int col, const std::string& t
         cell.text = text.substr(1);
         return;
     }
-    static thread_local int year = core::yearOf(core::today());
-    const TypedInput in = interpretTypedInput(text, year);
+    const TypedInput in = interpretTypedInput(text, wb.currentYear);
     cell.text.clear();
     switch (in.kind) {
         case TypedInput::Empty: cell.kind = Cell::Empty; break;

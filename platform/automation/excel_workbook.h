@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/files.h"
+#include "platform/core/datetime.h"
 
 namespace automation::excel {
 
@@ -87,6 +88,10 @@ struct Workbook {
     std::filesystem::path openedFrom;
     std::vector<Sheet> sheets;
     int active = 0;  // index into sheets
+    // The current year that a typed two-digit year is placed around: the year the workbook was
+    // made or opened, read once, so that typing a cell reads no clock and a list typed across
+    // New Year reads its dates as one.
+    int currentYear = core::yearOf(core::today());
     std::vector<CellStyle> styles{CellStyle{}};
     std::map<CellStyle, int> styleIds{{CellStyle{}, 0}};
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <strings.h>
 
+#include "platform/core/datetime.h"
+
 namespace automation {
 namespace {
 
@@ -16,22 +18,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-int daysInMonth(int y, int m) {
-    static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
-    return n[m - 1];
 }
 
 // An unsigned whole number of 1 to `maxDigits` digits at `s[i]`.
@@ -140,7 +126,7 @@ bool readDate(std::string_view t, int currentYear, double& serial, std::string_v
         else if (len != 4) return false;
         withYear = true;
     }
-    if (m < 1 || m > 12 || y < 1900 || y > 9999 || d < 1 || d > daysInMonth(y, m)) return false;
+    if (m < 1 || m > 12 || y < 1900 || y > 9999 || d < 1 || d > core::daysInMonth(y, m)) return false;
     double time = 0;
     std::string_view timeFormat;
     std::string_view rest = trim(t.substr(i));
@@ -158,7 +144,7 @@ bool readDate(std::string_view t, int currentYear, double& serial, std::string_v
 }  // namespace
 
 double serialDay(int year, int month, int day) {
-    const std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30);
+    const std::int64_t days = core::daysFromCivil(year, month, day) - core::daysFromCivil(1899, 12, 30);
     // The 1900 system counts a 29 February 1900 that never was: days before March 1900 are one less.
     if (year == 1900 && month <= 2) return static_cast<double>(days - 1);
     return static_cast<double>(days);
@@ -167,15 +153,10 @@ double serialDay(int year, int month, int day) {
 void dateOfSerial(double serial, int& year, int& month, int& day) {
     std::int64_t z = static_cast<std::int64_t>(std::floor(serial));
     if (z < 61) ++z;  // before the phantom leap day
-    z += daysFromCivil(1899, 12, 30) + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+    const core::CivilDate date = core::civilFromDays(z + core::daysFromCivil(1899, 12, 30));
+    year = date.year;
+    month = date.month;
+    day = date.day;
 }
 
 TypedInput interpretTypedInput(std::string_view text, int currentYear) {

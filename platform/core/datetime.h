@@ -24,6 +24,21 @@ struct CivilDate {
     int day = 0;
 };
 
+// The proleptic Gregorian calendar, which every date of the program counts in.
+constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+// The days of `month` (1..12) in `year`.
+int daysInMonth(int year, int month);
+// Days since 1 January 1970 of a date (month 1..12, day 1..31), and the date of such a count.
+constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yoe = year - era * 400;
+    const std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+CivilDate civilFromDays(std::int64_t days);
+
 // DATE(month, day, year): months and days outside their range roll over into the next or
 // previous month or year (DATE(13,1,2020) is 1 January 2021, DATE(3,0,2020) is 29 February
 // 2020). A year below 100 is placed in the window from the current year minus 80 to the

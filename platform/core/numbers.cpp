@@ -47,8 +47,8 @@ std::int64_t lowBitsOfReal(double v) {
     return static_cast<std::int64_t>(std::fmod(std::trunc(v), 4294967296.0));
 }
 
-// A number as the runtime reads one from text: blanks, sign, digits with at most one decimal
-// point, blanks. At least one digit.
+// A number as the runtime reads one from text: a sign, digits with at most one decimal point,
+// at least one digit.
 struct NumberText {
     bool negative = false;
     std::string_view whole;     // digits before the point
@@ -57,26 +57,60 @@ struct NumberText {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::optional<NumberText> parseNumber(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+bool isBlank(char c) { return c == ' '; }
 
+// The number at the start of `text`, or none; `used` is how many characters it took.
+std::optional<NumberText> leadingNumber(std::string_view text, std::size_t& used) {
     NumberText n;
-    if (text.front() == '+' || text.front() == '-') {
-        n.negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
     std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        n.negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t wholeStart = i;
     while (i < text.size() && isDigit(text[i])) ++i;
-    n.whole = text.substr(0, i);
+    n.whole = text.substr(wholeStart, i - wholeStart);
     if (i < text.size() && text[i] == '.') {
         const std::size_t start = ++i;
         while (i < text.size() && isDigit(text[i])) ++i;
         n.fraction = text.substr(start, i - start);
     }
-    if (i != text.size() || (n.whole.empty() && n.fraction.empty())) return std::nullopt;
+    if (n.whole.empty() && n.fraction.empty()) return std::nullopt;
+    used = i;
     return n;
+}
+
+std::optional<NumberText> parseNumber(std::string_view text, NumberRule rule) {
+    if (rule != NumberRule::Bare) {
+        std::size_t first = 0;
+        while (first < text.size() && isBlank(text[first])) ++first;
+        text.remove_prefix(first);
+    }
+    if (rule == NumberRule::Whole)
+        while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    std::size_t used = 0;
+    auto n = leadingNumber(text, used);
+    if (!n || (rule != NumberRule::Leading && used != text.size())) return std::nullopt;
+    return n;
+}
+
+double realFrom(const NumberText& n) {
+    // from_chars, unlike strtod, ignores the process locale's decimal separator.
+    std::string digits(n.whole.empty() ? "0" : n.whole);
+    if (!n.fraction.empty()) {
+        digits += '.';
+        digits += n.fraction;
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    (void)end;
+    if (ec == std::errc::result_out_of_range) {
+        const bool huge = n.whole.find_first_not_of('0') != std::string_view::npos;
+        v = huge ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc{}) {
+        return 0;
+    }
+    return n.negative ? -v : v;
 }
 
 // Exact value of a parsed number scaled to `places`, rounded half away from zero.
@@ -102,34 +136,41 @@ std::uint8_t toByte(double v) { return toByte(lowBitsOfReal(v)); }
 std::int16_t toShort(double v) { return toShort(lowBitsOfReal(v)); }
 std::int32_t toLong(double v) { return toLong(lowBitsOfReal(v)); }
 
-double textToNumber(std::string_view text) {
-    const auto n = parseNumber(text);
-    if (!n) return 0;
-    // from_chars, unlike strtod, ignores the process locale's decimal separator.
-    std::string digits(n->whole.empty() ? "0" : n->whole);
-    if (!n->fraction.empty()) {
-        digits += '.';
-        digits += n->fraction;
-    }
-    double v = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    (void)end;
-    if (ec == std::errc::result_out_of_range) {
-        const bool huge = n->whole.find_first_not_of('0') != std::string_view::npos;
-        v = huge ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (ec != std::errc{}) {
-        return 0;
-    }
-    return n->negative ? -v : v;
+std::optional<double> readNumber(std::string_view text, NumberRule rule) {
+    const auto n = parseNumber(text, rule);
+    if (!n) return std::nullopt;
+    return realFrom(*n);
 }
 
-std::int64_t textToInteger(std::string_view text) {
-    const auto n = parseNumber(text);
-    if (!n) return 0;
+std::optional<std::int64_t> readInteger(std::string_view text, NumberRule rule) {
+    const auto n = parseNumber(text, rule);
+    if (!n) return std::nullopt;
     return scaledFrom(NumberText{n->negative, n->whole, {}}, 0);
 }
 
-bool isNumeric(std::string_view text) { return parseNumber(text).has_value(); }
+double realOf(const Value& v, NumberRule rule) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return readNumber(std::get<std::string>(v), rule).value_or(0);
+}
+
+std::int64_t integerOf(const Value& v, NumberRule rule) {
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) {
+        // Out-of-range reals are held at the ends of the range instead of overflowing.
+        if (std::isnan(*d)) return 0;
+        if (*d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+        if (*d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*d);
+    }
+    return readInteger(std::get<std::string>(v), rule).value_or(0);
+}
+
+double textToNumber(std::string_view text) { return readNumber(text, NumberRule::Whole).value_or(0); }
+
+std::int64_t textToInteger(std::string_view text) { return readInteger(text, NumberRule::Whole).value_or(0); }
+
+bool isNumeric(std::string_view text) { return parseNumber(text, NumberRule::Whole).has_value(); }
 
 Decimal Decimal::fromScaled(std::int64_t scaled, int places) {
     Decimal d;
@@ -140,7 +181,7 @@ Decimal Decimal::fromScaled(std::int64_t scaled, int places) {
 
 Decimal Decimal::fromText(std::string_view text, int places) {
     places = clampPlaces(places);
-    const auto n = parseNumber(text);
+    const auto n = parseNumber(text, NumberRule::Whole);
     return fromScaled(n ? scaledFrom(*n, places) : 0, places);
 }
 

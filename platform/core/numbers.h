@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/value.h"
+
 namespace core {
 
 // Assignment to a BYTE, SHORT or LONG keeps the low 8, 16 or 32 bits of the value
@@ -20,14 +22,40 @@ std::uint8_t toByte(double v);
 std::int16_t toShort(double v);
 std::int32_t toLong(double v);
 
-// A text converted to a number the way the runtime does it: blanks around the number are
-// allowed, an optional sign, digits with an optional decimal point. An empty text, or a text
-// that is no number, gives 0. A number too large for a real gives an infinity of its sign.
+// How much of a text has to be a number for the text to read as one. A number is always an
+// optional sign and decimal digits with at most one point ("12", "-3.5", "+.5", "7."): no
+// exponent, no thousands separator, no "inf" or "nan", and the point is '.' whatever the
+// process locale says. Blanks are spaces.
+enum class NumberRule {
+    // The whole text, blanks before and after it allowed: " 12 " reads 12; "12abc", "1e3"
+    // and "12 3" are no number. The runtime's own conversion: fields, queues, settings.
+    Whole,
+    // The whole text and nothing else, not even blanks: " 12" is no number. For a text that
+    // must stay a text unless it is written exactly as a number (a value handed to an office).
+    Bare,
+    // The number the text starts with, after leading blanks; what follows is ignored: "12abc"
+    // reads 12, "1e3" reads 1, "abc" is no number. For a use variable and values read back
+    // from an office, which take the leading number of a text.
+    Leading,
+};
+
+// The number of `text` by `rule`; none when it holds none. A number too large for a real
+// gives an infinity of its sign.
+std::optional<double> readNumber(std::string_view text, NumberRule rule);
+// The same for an integer: the fraction is dropped toward zero, a number beyond the 64-bit
+// range is held at the nearest end of the range.
+std::optional<std::int64_t> readInteger(std::string_view text, NumberRule rule);
+
+// A loose value as a number: an integer or a real as it is (a real outside the 64-bit range
+// is held at the nearest end of the range, NaN gives 0), a text read by `rule`, 0 when it
+// holds no number.
+double realOf(const Value& v, NumberRule rule);
+std::int64_t integerOf(const Value& v, NumberRule rule);
+
+// The runtime's own conversion, NumberRule::Whole, with 0 for no number.
 double textToNumber(std::string_view text);
-// The same, for integers: the fraction is dropped toward zero; 0 for no number; a number
-// beyond the 64-bit range is held at the nearest end of the range.
 std::int64_t textToInteger(std::string_view text);
-// Whether `text` is a number by the same rules (empty or blank text is not).
+// Whether `text` is a number by that rule (empty or blank text is not).
 bool isNumeric(std::string_view text);
 
 // DECIMAL(d, p): an exact decimal with p places, stored as a scaled 64-bit integer.

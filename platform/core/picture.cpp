@@ -433,13 +433,6 @@ std::optional<FieldValues> readForm(const std::vector<FormItem>& items, std::str
     return v;
 }
 
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
-}
-
 void appendDate(std::string& out, const PictureValue& value, const Picture& p) {
     const auto& items = pictureItems(p);
     const auto day = integerValue(value);

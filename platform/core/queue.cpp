@@ -29,23 +29,9 @@ std::string numberText(const Value& v) {
     return std::string(buffer, end);
 }
 
-std::int64_t asInteger(const Value& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
-    if (const auto* d = std::get_if<double>(&v)) {
-        // Out-of-range reals are held at the ends of the range instead of overflowing.
-        if (std::isnan(*d)) return 0;
-        if (*d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-        if (*d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(*d);
-    }
-    return textToInteger(std::get<std::string>(v));
-}
+std::int64_t asInteger(const Value& v) { return integerOf(v, NumberRule::Whole); }
 
-double asReal(const Value& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    return textToNumber(std::get<std::string>(v));
-}
+double asReal(const Value& v) { return realOf(v, NumberRule::Whole); }
 
 std::string asText(const Value& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <variant>
 
+#include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/ui/event.h"
 #include "platform/ui/keys.h"
@@ -171,18 +171,11 @@ const ControlView* WindowView::control(std::string_view id) const {
 
 // ---- Use variables --------------------------------------------------------------------------
 
-std::int64_t toInteger(const core::Value& v) {
-    if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
-    if (auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
-    const std::string& s = std::get<std::string>(v);
-    return std::strtoll(s.c_str(), nullptr, 10);
-}
+// A use variable takes the number a text starts with, as the window runtime does ("12abc" into
+// a LONG is 12).
+std::int64_t toInteger(const core::Value& v) { return core::integerOf(v, core::NumberRule::Leading); }
 
-double toReal(const core::Value& v) {
-    if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    return std::strtod(std::get<std::string>(v).c_str(), nullptr);
-}
+double toReal(const core::Value& v) { return core::realOf(v, core::NumberRule::Leading); }
 
 std::string toText(const core::Value& v) { return core::plainText(v); }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/errors.h"
+#include "platform/core/numbers.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
@@ -78,11 +79,7 @@ std::string measureText(double v) {
     return std::string(core::clip(s));
 }
 
-double numberOf(const core::Value& v) {
-    if (const auto* n = std::get_if<std::int64_t>(&v)) return static_cast<double>(*n);
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    return 0;
-}
+double numberOf(const core::Value& v) { return core::realOf(v, core::NumberRule::Whole); }
 
 }  // namespace
 

@@ -605,6 +605,35 @@ TEST_F(PayrollBridge, ThePayrollFileKeepsItsOwnBytesAndTheProgramReadsItsTextsOn
     EXPECT_EQ(core::clip(e.text(EMP::EMP_Calle)), core::utf8ToCp1252("Pje. ?? Norte ª"));
 }
 
+// The employee's street holds 20 characters: the payroll's street is cut after its 20th, which
+// is kept whatever it is, also a letter the copy converts from the payroll's code page.
+TEST_F(PayrollBridge, TheStreetKeepsItsFirstTwentyCharacters) {
+    const struct {
+        const char* code;
+        std::string payroll;
+        std::string street;
+    } cases[] = {
+        {"1101", "BOULEVARD DE LOS NARANJOS", "BOULEVARD DE LOS NAR"},
+        {"1102", "AVENIDA LIBERTADOR 9", "AVENIDA LIBERTADOR 9"},
+        {"1103", "AVENIDA DE LA MONTA\xA5" "A 5", "AVENIDA DE LA MONTA\xD1"},  // Ñ in code page 850
+        {"1104", "PJE. SUR 4", "PJE. SUR 4          "},
+    };
+    for (const auto& c : cases) {
+        Payroll p;
+        p.code = c.code;
+        p.calle = c.payroll;
+        addPayroll(p);
+    }
+    run(Pasar_Datos_Emplea);
+    data::Table t(empleadosDecl());
+    data::Record e;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(employee(1, std::stoi(c.code) - 1000, e, t)) << c.code;
+        EXPECT_EQ(e.text(EMP::EMP_Calle), c.street) << c.code;
+        t.close();
+    }
+}
+
 TEST_F(PayrollBridge, AChangeMadeWhileTheBoxWaitsIsKept) {
     Payroll p;
     p.code = "1100";

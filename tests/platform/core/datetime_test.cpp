@@ -116,7 +116,28 @@ TEST(DateTest, LeapYears) {
     } cases[] = {{1900, 28}, {2000, 29}, {2004, 29}, {2023, 28}, {2100, 28}, {2400, 29}};
     for (const auto& c : cases) {
         EXPECT_EQ(makeDate(3, 1, c.year, 2024) - makeDate(2, 1, c.year, 2024), c.februaryDays) << c.year;
+        EXPECT_EQ(daysInMonth(c.year, 2), c.februaryDays) << c.year;
+        EXPECT_EQ(isLeapYear(c.year), c.februaryDays == 29) << c.year;
     }
+}
+
+TEST(DateTest, MonthLengthsAndDayCountsAgreeWithTheDayNumbers) {
+    for (int year : {1801, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 9998}) {
+        for (int month = 1; month <= 12; ++month) {
+            SCOPED_TRACE(std::to_string(year) + "-" + std::to_string(month));
+            const Date first = makeDate(month, 1, year, 2024);
+            EXPECT_EQ(daysInMonth(year, month), makeDate(month + 1, 1, year, 2024) - first);
+            // Days since 1970 step with the day numbers and come back as the same date.
+            const std::int64_t days = daysFromCivil(year, month, 1);
+            EXPECT_EQ(days - daysFromCivil(1970, 1, 1), first - makeDate(1, 1, 1970, 2024));
+            const CivilDate back = civilFromDays(days + daysInMonth(year, month) - 1);
+            EXPECT_EQ(back.year, year);
+            EXPECT_EQ(back.month, month);
+            EXPECT_EQ(back.day, daysInMonth(year, month));
+        }
+    }
+    EXPECT_EQ(daysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(daysFromCivil(1969, 12, 31), -1);
 }
 
 TEST(DateTest, NoDateHasNoCalendarParts) {

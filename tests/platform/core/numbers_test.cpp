@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,85 @@ TEST(Numbers, TextToNumberOutsideTheRangeOfAReal) {
     EXPECT_EQ(textToNumber("-" + huge), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(textToInteger(huge), kMax64);
     EXPECT_EQ(textToNumber("0." + std::string(400, '0') + "1"), 0.0);
+}
+
+// The texts on which the program's readers of a number used to disagree, each read by every
+// rule; none where the text holds no number by that rule.
+TEST(Numbers, EachRuleReadsTheTextsReadersDisagreedOn) {
+    const std::optional<double> none;
+    struct Case {
+        std::string text;
+        std::optional<double> whole, bare, leading;
+        std::optional<std::int64_t> leadingInteger;
+    };
+    const std::vector<Case> cases = {
+        {"12abc", none, none, 12, 12},
+        {"12", 12, 12, 12, 12},
+        {" 12", 12, none, 12, 12},
+        {"12 ", 12, none, 12, 12},
+        {"  -7.25  ", -7.25, none, -7.25, -7},
+        {"+5", 5, 5, 5, 5},
+        {"-.5", -0.5, -0.5, -0.5, 0},
+        {"7.", 7, 7, 7, 7},
+        {"12.7kg", none, none, 12.7, 12},
+        {"12.5.3", none, none, 12.5, 12},
+        {"1e3", none, none, 1, 1},
+        {"1,5", none, none, 1, 1},
+        {"0x10", none, none, 0, 0},
+        {"12 3", none, none, 12, 12},
+        {"\t12", none, none, none, none},
+        {"inf", none, none, none, none},
+        {"nan", none, none, none, none},
+        {"abc", none, none, none, none},
+        {"", none, none, none, none},
+        {" ", none, none, none, none},
+        {".", none, none, none, none},
+        {"-", none, none, none, none},
+        {"- 5", none, none, none, none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readNumber(c.text, NumberRule::Whole), c.whole) << '"' << c.text << '"';
+        EXPECT_EQ(readNumber(c.text, NumberRule::Bare), c.bare) << '"' << c.text << '"';
+        EXPECT_EQ(readNumber(c.text, NumberRule::Leading), c.leading) << '"' << c.text << '"';
+        EXPECT_EQ(readInteger(c.text, NumberRule::Leading), c.leadingInteger) << '"' << c.text << '"';
+        // The integer of each rule is its number with the fraction dropped.
+        for (NumberRule rule : {NumberRule::Whole, NumberRule::Bare}) {
+            const auto real = readNumber(c.text, rule);
+            const auto integer = readInteger(c.text, rule);
+            ASSERT_EQ(real.has_value(), integer.has_value()) << '"' << c.text << '"';
+            if (real) {
+                EXPECT_EQ(*integer, static_cast<std::int64_t>(*real)) << '"' << c.text << '"';
+            }
+        }
+        // What a value holding the text gives: its number, or 0 when it holds none.
+        EXPECT_EQ(realOf(Value{c.text}, NumberRule::Leading), c.leading.value_or(0)) << '"' << c.text << '"';
+        EXPECT_EQ(integerOf(Value{c.text}, NumberRule::Leading), c.leadingInteger.value_or(0)) << '"' << c.text << '"';
+        EXPECT_EQ(realOf(Value{c.text}, NumberRule::Whole), c.whole.value_or(0)) << '"' << c.text << '"';
+    }
+}
+
+TEST(Numbers, ValuesThatAreNumbersKeepTheirNumberUnderEveryRule) {
+    const double nan = std::nan("");
+    struct Case {
+        Value value;
+        double real;
+        std::int64_t integer;
+    };
+    const std::vector<Case> cases = {
+        {Value{std::int64_t{-42}}, -42, -42},
+        {Value{12.75}, 12.75, 12},
+        {Value{-12.75}, -12.75, -12},
+        {Value{1e30}, 1e30, kMax64},
+        {Value{-1e30}, -1e30, kMin64},
+    };
+    for (NumberRule rule : {NumberRule::Whole, NumberRule::Bare, NumberRule::Leading}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(realOf(c.value, rule), c.real);
+            EXPECT_EQ(integerOf(c.value, rule), c.integer);
+        }
+        EXPECT_TRUE(std::isnan(realOf(Value{nan}, rule)));
+        EXPECT_EQ(integerOf(Value{nan}, rule), 0);
+    }
 }
 
 TEST(Decimal, TextIsRoundedHalfAwayFromZero) {

@@ -457,6 +457,30 @@ TEST(PictureTest, AppendingKeepsWhatTheTextHeld) {
     EXPECT_EQ(out, "x2.5-7");
 }
 
+// A one-letter field drops only the leading zero: a day, month or hour of 10 and above keeps
+// both of its digits.
+TEST(PictureTest, OneLetterFieldsWriteTwoDigitValuesWhole) {
+    ShortFormsGuard guard;
+    setShortForms("d/m/yyyy", "h:mm");
+    const struct {
+        Date date;
+        const char* text;
+    } dates[] = {
+        {makeDate(10, 10, 2024), "10/10/2024"}, {makeDate(10, 1, 2024), "1/10/2024"},
+        {makeDate(1, 10, 2024), "10/1/2024"},   {makeDate(12, 31, 2024), "31/12/2024"},
+        {makeDate(9, 9, 2024), "9/9/2024"},     {makeDate(11, 20, 2024), "20/11/2024"},
+    };
+    for (const auto& c : dates) {
+        EXPECT_EQ(format(I{c.date}, "@d17"), c.text);
+        EXPECT_TRUE(sameValue(deformat(c.text, "@d17"), I{c.date})) << c.text;
+    }
+    const struct {
+        Time time;
+        const char* text;
+    } times[] = {{makeTime(10, 5), "10:05"}, {makeTime(9, 10), "9:10"}, {makeTime(23, 59), "23:59"}};
+    for (const auto& c : times) EXPECT_EQ(format(I{c.time}, "@t7"), c.text);
+}
+
 TEST(PictureTest, ShortFormsSetTheShortDateAndTime) {
     ShortFormsGuard guard;
     setShortForms("yyyy-mm-dd", "hh.mm.ss");
