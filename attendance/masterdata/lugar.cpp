@@ -12,17 +12,13 @@ namespace {
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
 
-constexpr ui::Rect kBrowseRect{0, 0, 420, 198};
-constexpr ui::Rect kFormRect{0, 0, 260, 150};
-
 class PlacesBrowse : public MasterBrowse {
 public:
-    PlacesBrowse() : MasterBrowse(window_, dictionary().lugar.relate(), "PersonalLugar") {}
+    PlacesBrowse() : MasterBrowse(window_, {0, 0, 420, 198}, dictionary().lugar.relate(), "PersonalLugar") {}
 
 protected:
     void describe() override {
         ui::Window& w = window_;
-        masterdata::describeWindow(w, kBrowseRect);
         describeCodeAndNameTabs({4, 4, 412, 168}, "Sede", "?LUG:LUG_CODIGO", "?LUG:LUG_DESCRIPCION");
         w.add(ControlType::List, "?BROWSE:5", {10, 34, 400, 132})
             .columns({{.header = "Codigo", .width = 29, .picture = "@n-7", .align = Align::Right, .headerAlign = Align::Left},
@@ -36,11 +32,9 @@ protected:
     void configure() override {
         data::Record& lug = dictionary().lugar.record();
         ui::BrowseManager& b = browse();
-        b.addField(lug, LUG::LUG_Codigo);
-        b.addField(lug, LUG::LUG_Descripcion);
-        b.addField(lug, LUG::LUG_HORA_ENTRADA_TIME);
-        b.addField(lug, LUG::LUG_HORA_SALIDA_TIME);
-        b.addField(lug, LUG::LUG_EMAIL);
+        for (int field :
+             {LUG::LUG_Codigo, LUG::LUG_Descripcion, LUG::LUG_HORA_ENTRADA_TIME, LUG::LUG_HORA_SALIDA_TIME, LUG::LUG_EMAIL})
+            b.addField(lug, field);
         // The first tab is labelled "Sede" but orders by the place's own code.
         sortByCodeAndName(LUG::PK_LUGAR, "?LUG:LUG_CODIGO", LUG::IX_Descripcion, "?LUG:LUG_DESCRIPCION");
         b.setUpdateForm(upPersonalLugar);
@@ -52,7 +46,9 @@ private:
 
 class PlaceForm : public MasterForm {
 public:
-    PlaceForm() : MasterForm(window_, dictionary().lugar.relate(), "upPersonalLugar"), sites_(dictionary().sedeReloj.file()) {}
+    PlaceForm()
+        : MasterForm(window_, {0, 0, 260, 150}, dictionary().lugar.relate(), "upPersonalLugar"),
+          sites_(dictionary().sedeReloj.file()) {}
 
 protected:
     void primeFields() override {
@@ -66,53 +62,39 @@ protected:
         ui::Window& w = window_;
         data::Record& lug = dictionary().lugar.record();
         data::Record& sed = dictionary().sedeReloj.record();
-        masterdata::describeWindow(w, kFormRect);
         const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 252, 118}).number();
         const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "General", sheet).number();
-        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, int field) {
-            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {10, y, 56, 10}, prompt, tab);
-            const int n = w.add(ControlType::Entry, id, {70, y, width, 10}, {}, tab)
-                              .picture(picture)
-                              .use(ui::useField(lug, field))
-                              .number();
-            addHistoryField(n, field);
-            return n;
+        const masterdata::FormRows rows{.promptX = 10, .promptWidth = 56, .entryX = 70, .tab = tab};
+        auto row = [&](int y, const char* prompt, const char* id, int width, const char* picture, int field) {
+            return entry(rows, y, prompt, id, width, picture, ui::useField(lug, field), field);
         };
-        firstField = entry("Codigo:", "?LUG:LUG_CODIGO", 22, 40, "@n-7", LUG::LUG_Codigo);
-        entry("Descripcion:", "?LUG:LUG_DESCRIPCION", 36, 176, "@s50", LUG::LUG_Descripcion);
-        entry("Hora Entrada:", "?LUG:LUG_HORA_ENTRADA_TIME", 50, 40, "@t7", LUG::LUG_HORA_ENTRADA_TIME);
-        entry("Hora Salida:", "?LUG:LUG_HORA_SALIDA_TIME", 64, 40, "@t7", LUG::LUG_HORA_SALIDA_TIME);
-        siteEntry_ = entry("Sede:", "?LUG:LUG_SEDE", 78, 30, "@n-7", LUG::LUG_SEDE);
+        firstField = row(22, "Codigo:", "?LUG:LUG_CODIGO", 40, "@n-7", LUG::LUG_Codigo);
+        row(36, "Descripcion:", "?LUG:LUG_DESCRIPCION", 176, "@s50", LUG::LUG_Descripcion);
+        row(50, "Hora Entrada:", "?LUG:LUG_HORA_ENTRADA_TIME", 40, "@t7", LUG::LUG_HORA_ENTRADA_TIME);
+        row(64, "Hora Salida:", "?LUG:LUG_HORA_SALIDA_TIME", 40, "@t7", LUG::LUG_HORA_SALIDA_TIME);
+        const int siteEntry = row(78, "Sede:", "?LUG:LUG_SEDE", 30, "@n-7", LUG::LUG_SEDE);
         w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {104, 78, 142, 10}, {}, tab)
             .picture("@s15")
             .use(ui::useField(sed, SED::SED_Descripcion))
             .columns({{.header = "Descripcion", .width = 200, .picture = "@s15"}});
-        entry("eMail:", "?LUG:LUG_EMAIL", 92, 120, "@s30", LUG::LUG_EMAIL);
-        masterdata::addFormButtons(*this, resizer(), kFormRect);
+        row(92, "eMail:", "?LUG:LUG_EMAIL", 120, "@s30", LUG::LUG_EMAIL);
+        addFormButtons();
 
         for (const char* id : {"?LUG:LUG_CODIGO", "?LUG:LUG_DESCRIPCION", "?LUG:LUG_HORA_ENTRADA_TIME",
                                "?LUG:LUG_HORA_SALIDA_TIME", "?LUG:LUG_EMAIL"})
             resizer().setAnchor(id, Anchor::Stretch, Anchor::Near);
         resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
 
-        // The sites by name; a choice gives the place its site's number.
+        // The sites by name; a choice gives the place its site's number, and a number typed
+        // beside the combo shows that site.
         sites_.setOrder(SED::IX_Descripcion);
-        combo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
-                          ui::useField(sed, SED::SED_Codigo), ui::useField(lug, LUG::LUG_SEDE));
-    }
-
-    Level takeEvent() override {
-        const Level level = MasterForm::takeEvent();
-        // A site number typed beside the combo: the combo shows that site, or nothing.
-        if (event().kind == ui::EventKind::Accepted && event().control == siteEntry_ && combo_) combo_->reset();
-        return level;
+        chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion), ui::useField(sed, SED::SED_Codigo),
+                ui::useField(lug, LUG::LUG_SEDE), siteEntry);
     }
 
 private:
     ui::Window window_{ui::WindowKind::MdiChild, "Lugar del Personal"};
     data::View sites_;
-    ui::ViewCombo* combo_ = nullptr;
-    int siteEntry_ = 0;
 };
 
 }  // namespace

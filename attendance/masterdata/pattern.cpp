@@ -15,24 +15,6 @@ void describeWindow(ui::Window& window, const ui::Rect& rect) {
     window.resizable(true, {0, 0, rect.width, rect.height});
 }
 
-void addFormButtons(ui::WindowManager& form, ui::Resizer& resizer, const ui::Rect& rect) {
-    ui::Window& w = form.window();
-    const int y = rect.height - 20;
-    form.okControl = w.add(ControlType::Button, "?OK", {rect.width - 104, y, 48, 14}, "&OK")
-                         .icon(kIconOk)
-                         .msg("Accept data and close the window")
-                         .tip("Accept data and close the window")
-                         .defaultButton()
-                         .number();
-    form.cancelControl = w.add(ControlType::Button, "?CANCEL", {rect.width - 52, y, 48, 14}, "&Cancel")
-                             .icon(kIconCancel)
-                             .msg("Cancel operation")
-                             .tip("Cancel operation")
-                             .number();
-    resizer.setAnchor(form.okControl, Anchor::Far, Anchor::Far);
-    resizer.setAnchor(form.cancelControl, Anchor::Far, Anchor::Far);
-}
-
 void activeEmployees(data::View& view, data::Record& employee) {
     view.setOrder(-1);
     view.setFilter([&employee] { return core::upper(core::clip(employee.text(EPD::ACTIVO_SUE))) == "S"; });
@@ -55,8 +37,9 @@ void OtherTables::close(data::RelationManager& primary) {
     for (auto t = tables_.rbegin(); t != tables_.rend(); ++t) (*t)->close();
 }
 
-MasterBrowse::MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
-    : WindowProcedure(std::move(name), others.withPrimary(primary), window), view_(primary.file()) {}
+MasterBrowse::MasterBrowse(ui::Window& window, const ui::Rect& rect, data::RelationManager& primary, std::string name,
+                           OtherTables others)
+    : WindowProcedure(std::move(name), others.withPrimary(primary), window), rect_(rect), view_(primary.file()) {}
 
 MasterBrowse::~MasterBrowse() = default;
 
@@ -64,6 +47,7 @@ Level MasterBrowse::start() {
     addItem(toolbar_);
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
     window_.background(kBackground);
+    describeWindow(window_, rect_);
     describe();
     resizer_->setAnchor("?CURRENTTAB", Anchor::Stretch, Anchor::Stretch);
     resizer_->setAnchor("?BROWSE:5", Anchor::Stretch, Anchor::Stretch);
@@ -133,20 +117,31 @@ Level MasterBrowse::takeAccepted() {
     return WindowProcedure::takeAccepted();
 }
 
-MasterForm::MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others)
-    : Navigated(window, primary, std::move(name)), primary_(primary), others_(std::move(others)) {}
+MasterForm::MasterForm(ui::Window& window, const ui::Rect& rect, data::RelationManager& primary, std::string name,
+                       OtherTables others)
+    : Navigated(window, primary, std::move(name)), primary_(primary), others_(std::move(others)), rect_(rect) {}
 
 MasterForm::~MasterForm() = default;
 
 Level MasterForm::init() {
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
     window_.background(kBackground);
+    describeWindow(window_, rect_);
     return Navigated::init();
 }
 
 Level MasterForm::kill() {
     const Level level = Navigated::kill();
+    followers_.clear();
     choosers_.clear();
+    return level;
+}
+
+Level MasterForm::takeEvent() {
+    const Level level = Navigated::takeEvent();
+    if (event().kind == ui::EventKind::Accepted)
+        for (const auto& [entry, chooser] : followers_)
+            if (event().control == entry) chooser->reset();
     return level;
 }
 
@@ -156,13 +151,42 @@ void MasterForm::closeFiles() { others_.close(primary_); }
 
 void MasterForm::opened() { addItem(*resizer_); }
 
-ui::ViewCombo& MasterForm::chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target) {
+void MasterForm::addFormButtons() {
+    ui::Window& w = window_;
+    const int y = rect_.height - 20;
+    okControl = w.add(ControlType::Button, "?OK", {rect_.width - 104, y, 48, 14}, "&OK")
+                    .icon(kIconOk)
+                    .msg("Accept data and close the window")
+                    .tip("Accept data and close the window")
+                    .defaultButton()
+                    .number();
+    cancelControl = w.add(ControlType::Button, "?CANCEL", {rect_.width - 52, y, 48, 14}, "&Cancel")
+                        .icon(kIconCancel)
+                        .msg("Cancel operation")
+                        .tip("Cancel operation")
+                        .number();
+    resizer_->setAnchor(okControl, Anchor::Far, Anchor::Far);
+    resizer_->setAnchor(cancelControl, Anchor::Far, Anchor::Far);
+}
+
+int MasterForm::entry(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
+                      ui::Use use, int field) {
+    window_.add(ControlType::Prompt, std::string(id) + ":PROMPT", {rows.promptX, y, rows.promptWidth, 10}, prompt, rows.tab);
+    const int n =
+        window_.add(ControlType::Entry, id, {rows.entryX, y, width, 10}, {}, rows.tab).picture(picture).use(std::move(use)).number();
+    addHistoryField(n, field);
+    return n;
+}
+
+ui::ViewCombo& MasterForm::chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target,
+                                   int entry) {
     auto& c = choosers_.emplace_back(std::make_unique<ui::ViewCombo>(window_, control, view));
     c->addField(std::move(shown));
     const int field = c->addField(std::move(carried));
     c->addUpdate(field, std::move(target));
     c->setFollowTarget(true);
     addItem(*c);
+    if (entry) followers_.emplace_back(entry, c.get());
     return *c;
 }
 

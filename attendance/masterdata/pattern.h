@@ -4,20 +4,21 @@
 // in describe(), configures the browse (fields, orders, form) in configure(), and overrides the
 // few handlers it needs. The base carries the pattern: a window procedure (attendance/common/
 // window_procedure.h) whose primary table opens through its relation manager after the other
-// tables the procedure names, the toolbar manager that receives the frame's buttons, the
-// background picture, the update buttons, "&Cerrar", and the resizer with the sheet and the list
-// stretching.
+// tables the procedure names, the window of the designed size, the toolbar manager that
+// receives the frame's buttons, the background picture, the update buttons, "&Cerrar", and the
+// resizer with the sheet and the list stretching.
 //
 // An update form derives MasterForm, describes its window in describe() and overrides the few
-// form hooks it needs; the base opens the tables it names, gives the window the background
-// picture, carries the resizer and the keyboard navigator, and makes the drop-down lists that
-// choose a field's value.
+// form hooks it needs; the base opens the tables it names, gives the window its designed size
+// and the background picture, carries the resizer and the keyboard navigator, and makes the
+// rows of prompt and entry and the drop-down lists that choose a field's value (each following
+// the entry beside it).
 #pragma once
 
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "attendance/common/window_procedure.h"
@@ -51,10 +52,6 @@ inline constexpr const char* kBackground = "wizBck02.png";
 // Describes a master-data window: "MS Sans Serif", resizable, its designed size its minimum.
 void describeWindow(ui::Window& window, const ui::Rect& rect);
 
-// "&OK" and "&Cancel" of a form at the bottom-right corner of `rect` (the window's design);
-// sets the manager's okControl and cancelControl and anchors both to that corner.
-void addFormButtons(ui::WindowManager& form, ui::Resizer& resizer, const ui::Rect& rect);
-
 // The active employees of the payroll file (`employee` is the record `view` reads), in the
 // file's own order.
 void activeEmployees(data::View& view, data::Record& employee);
@@ -76,7 +73,9 @@ private:
 
 class MasterBrowse : public WindowProcedure<> {
 public:
-    MasterBrowse(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
+    // `rect` is the window's design (describeWindow()).
+    MasterBrowse(ui::Window& window, const ui::Rect& rect, data::RelationManager& primary, std::string name,
+                 OtherTables others = {});
     ~MasterBrowse() override;
 
     core::Level takeAccepted() override;
@@ -110,6 +109,7 @@ private:
     void release() override;
     void addButtons();
 
+    ui::Rect rect_;
     data::View view_;
     std::unique_ptr<ui::BrowseManager> browse_;
     ui::ToolbarManager toolbar_;
@@ -118,15 +118,29 @@ private:
     int close_ = 0;
 };
 
+// Where a form's rows of prompt and entry stand: the prompts' left edge and width, the entries'
+// left edge, and the tab that holds them (0: the window itself).
+struct FormRows {
+    int promptX = 0;
+    int promptWidth = 0;
+    int entryX = 0;
+    int tab = 0;
+};
+
 class MasterForm : public Navigated<ui::FormManager> {
 public:
-    MasterForm(ui::Window& window, data::RelationManager& primary, std::string name, OtherTables others = {});
+    // `rect` is the window's design (describeWindow()).
+    MasterForm(ui::Window& window, const ui::Rect& rect, data::RelationManager& primary, std::string name,
+               OtherTables others = {});
     ~MasterForm() override;
 
     core::Level init() override;
     // Also lets the drop-down lists go: they reach into the window, which is the derived form's
     // and is gone before this base is.
     core::Level kill() override;
+    // A value typed into the entry beside a drop-down list: the list shows that value's row,
+    // or nothing.
+    core::Level takeEvent() override;
 
 protected:
     core::Level openFiles() override;
@@ -134,9 +148,21 @@ protected:
     // The resizer follows the window once it has opened.
     void opened() override;
 
+    // "&OK" and "&Cancel" at the bottom-right corner of the window's design, anchored to that
+    // corner; they are the form's okControl and cancelControl.
+    void addFormButtons();
+
+    // On row `y` of `rows`: the prompt "<id>:PROMPT" saying `prompt` and the entry `id`,
+    // `width` wide, showing `use` through `picture`; the history key restores `field` into it.
+    // The entry's number.
+    int entry(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
+              ui::Use use, int field);
+
     // A drop-down list of `view`'s rows showing `shown`: choosing a row copies its `carried`
-    // into `target`, and the list shows the row of the target's value. Added to the form.
-    ui::ViewCombo& chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target);
+    // into `target`, and the list shows the row of the target's value, also when the value is
+    // typed into `entry` (the entry beside the list, 0 for none). Added to the form.
+    ui::ViewCombo& chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target,
+                           int entry = 0);
 
     ui::Resizer& resizer() { return *resizer_; }
 
@@ -145,7 +171,10 @@ private:
     OtherTables others_;
     // Made in init(): the derived procedure's window exists only then.
     std::unique_ptr<ui::Resizer> resizer_;
+    ui::Rect rect_;
     std::vector<std::unique_ptr<ui::ViewCombo>> choosers_;
+    // The entry beside each list that follows one.
+    std::vector<std::pair<int, ui::ViewCombo*>> followers_;
 };
 
 }  // namespace attendance::masterdata

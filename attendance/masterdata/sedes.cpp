@@ -17,8 +17,6 @@ namespace {
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
 
-constexpr ui::Rect kBrowseRect{0, 0, 260, 198};
-constexpr ui::Rect kFormRect{0, 0, 300, 160};
 
 // The frame and the clock selection join the folder and the file name of a site's punch file
 // into a name of 40 characters: a longer pair would name another file.
@@ -26,12 +24,11 @@ constexpr std::size_t kClockFileName = 40;
 
 class SitesBrowse : public MasterBrowse {
 public:
-    SitesBrowse() : MasterBrowse(window_, dictionary().sedeReloj.relate(), "PersonalSedes") {}
+    SitesBrowse() : MasterBrowse(window_, {0, 0, 260, 198}, dictionary().sedeReloj.relate(), "PersonalSedes") {}
 
 protected:
     void describe() override {
         ui::Window& w = window_;
-        masterdata::describeWindow(w, kBrowseRect);
         describeCodeAndNameTabs({4, 4, 252, 168}, "Cod", "?SED:SED_CODIGO", "?SED:SED_DESCRIPCION");
         w.add(ControlType::List, "?BROWSE:5", {10, 34, 240, 132})
             .columns({{.header = "Codigo", .width = 40, .picture = "@n-7"},
@@ -43,9 +40,7 @@ protected:
     void configure() override {
         data::Record& sed = dictionary().sedeReloj.record();
         ui::BrowseManager& b = browse();
-        b.addField(sed, SED::SED_Codigo);
-        b.addField(sed, SED::SED_Descripcion);
-        b.addField(sed, SED::SED_Reloj);
+        for (int field : {SED::SED_Codigo, SED::SED_Descripcion, SED::SED_Reloj}) b.addField(sed, field);
         sortByCodeAndName(SED::PK_SEDE_RELOJ, "?SED:SED_CODIGO", SED::IX_Descripcion, "?SED:SED_DESCRIPCION");
         b.setUpdateForm(upPersonalSedes);
         // "Reloj" cannot be sorted by its header; the header order is not remembered.
@@ -59,7 +54,8 @@ private:
 class SiteForm : public MasterForm {
 public:
     SiteForm()
-        : MasterForm(window_, dictionary().sedeReloj.relate(), "upPersonalSedes", {&dictionary().sedeini.relate()}),
+        : MasterForm(window_, {0, 0, 300, 160}, dictionary().sedeReloj.relate(), "upPersonalSedes",
+                     {&dictionary().sedeini.relate()}),
           settingsView_(dictionary().sedeini.file()) {}
 
 protected:
@@ -68,23 +64,18 @@ protected:
         Dictionary& d = dictionary();
         data::Record& sed = d.sedeReloj.record();
         data::Record& sei = d.sedeini.record();
-        masterdata::describeWindow(w, kFormRect);
         const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 130}).number();
         const int general = w.add(ControlType::Tab, "?TAB:1", {}, "General", sheet).number();
         const int settings = w.add(ControlType::Tab, "?TAB:2", {}, "SEDEINI", sheet).number();
-        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, int field) {
-            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {10, y, 50, 10}, prompt, general);
-            const int n = w.add(ControlType::Entry, id, {64, y, width, 10}, {}, general)
-                              .picture(picture)
-                              .use(ui::useField(sed, field))
-                              .number();
-            addHistoryField(n, field);
+        const masterdata::FormRows rows{.promptX = 10, .promptWidth = 50, .entryX = 64, .tab = general};
+        auto row = [&](int y, const char* prompt, const char* id, int width, const char* picture, int field) {
+            const int n = entry(rows, y, prompt, id, width, picture, ui::useField(sed, field), field);
             resizer().setAnchor(n, Anchor::Stretch, Anchor::Near);
             return n;
         };
-        firstField = entry("Codigo:", "?SED:SED_CODIGO", 22, 40, "@n-7", SED::SED_Codigo);
-        entry("Descripcion:", "?SED:SED_DESCRIPCION", 36, 200, "@s50", SED::SED_Descripcion);
-        entry("Reloj:", "?SED:SED_RELOJ", 50, 40, "@n-7", SED::SED_Reloj);
+        firstField = row(22, "Codigo:", "?SED:SED_CODIGO", 40, "@n-7", SED::SED_Codigo);
+        row(36, "Descripcion:", "?SED:SED_DESCRIPCION", 200, "@s50", SED::SED_Descripcion);
+        row(50, "Reloj:", "?SED:SED_RELOJ", 40, "@n-7", SED::SED_Reloj);
 
         w.add(ControlType::List, "?LIST", {10, 20, 280, 90}, {}, settings)
             .columns({{.header = "Reloj", .width = 28, .picture = "@n03", .align = Align::Center},
@@ -97,7 +88,7 @@ protected:
         w.add(ControlType::Button, "?INSERT", {120, 114, 50, 14}, "&Agregar", settings);
         w.add(ControlType::Button, "?CHANGE", {174, 114, 50, 14}, "&Modificar", settings);
         w.add(ControlType::Button, "?DELETE", {228, 114, 50, 14}, "&Borrar", settings);
-        masterdata::addFormButtons(*this, resizer(), kFormRect);
+        addFormButtons();
         resizer().setAnchor(sheet, Anchor::Stretch, Anchor::Stretch);
         resizer().setAnchor("?LIST", Anchor::Stretch, Anchor::Stretch);
 

@@ -20,8 +20,6 @@ namespace {
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
 
-constexpr ui::Rect kBrowseRect{0, 0, 300, 220};
-constexpr ui::Rect kFormRect{0, 0, 280, 110};
 
 // The names under which the two payroll bridge processes are registered.
 constexpr const char* kExportarDatosTarjetas = "Exportar_Datos_Tarjetas";
@@ -37,13 +35,13 @@ ui::Use useCardCode(data::Record& tar) {
 class CardsBrowse : public MasterBrowse {
 public:
     CardsBrowse()
-        : MasterBrowse(window_, dictionary().tarjeta.relate(), "PersonalTarjetas", {&dictionary().emplea2.relate()}),
+        : MasterBrowse(window_, {0, 0, 300, 220}, dictionary().tarjeta.relate(), "PersonalTarjetas",
+                       {&dictionary().emplea2.relate()}),
           employees_(dictionary().emplea2.file()) {}
 
 protected:
     void describe() override {
         ui::Window& w = window_;
-        masterdata::describeWindow(w, kBrowseRect);
         data::Record& emp2 = dictionary().emplea2.record();
         const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 170}).number();
         const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "", sheet).number();
@@ -152,7 +150,7 @@ private:
 class CardForm : public MasterForm {
 public:
     CardForm()
-        : MasterForm(window_, dictionary().tarjeta.relate(), "upPersonalTarjetas",
+        : MasterForm(window_, {0, 0, 280, 110}, dictionary().tarjeta.relate(), "upPersonalTarjetas",
                      {&dictionary().emplea.relate(), &dictionary().sedeReloj.relate()}),
           employees_(dictionary().emplea.file()), sites_(dictionary().sedeReloj.file()) {}
 
@@ -163,48 +161,35 @@ protected:
         data::Record& tar = d.tarjeta.record();
         data::Record& epd = d.emplea.record();
         data::Record& sed = d.sedeReloj.record();
-        masterdata::describeWindow(w, kFormRect);
-        auto entry = [&](const char* prompt, const char* id, int y, int width, const char* picture, ui::Use use, int field) {
-            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {6, y, 50, 10}, prompt);
-            const int n = w.add(ControlType::Entry, id, {60, y, width, 10}).picture(picture).use(std::move(use)).number();
-            addHistoryField(n, field);
-            return n;
-        };
+        const masterdata::FormRows rows{.promptX = 6, .promptWidth = 50, .entryX = 60};
         // Four digits without a thousands comma: "@n4" would need five places for 4001 and
         // show "####" for every employee from 1000 on.
-        legajo_ = entry("Legajo:", "?TAR:TAR_LEGAJO", 6, 30, "@n_4", ui::useField(tar, TAR::TAR_Legajo), TAR::TAR_Legajo);
+        legajo_ = entry(rows, 6, "Legajo:", "?TAR:TAR_LEGAJO", 30, "@n_4", ui::useField(tar, TAR::TAR_Legajo),
+                        TAR::TAR_Legajo);
         firstField = legajo_;
         w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {94, 6, 180, 10})
             .picture("@s30")
             .use(ui::useField(epd, EPD::NOMBRE_SUE))
             .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
-        reloj_ = entry("Reloj:", "?TAR:TAR_RELOJ", 20, 30, "@n_4", ui::useField(tar, TAR::TAR_Reloj), TAR::TAR_Reloj);
+        const int reloj = entry(rows, 20, "Reloj:", "?TAR:TAR_RELOJ", 30, "@n_4", ui::useField(tar, TAR::TAR_Reloj),
+                                TAR::TAR_Reloj);
         w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {94, 20, 180, 10})
             .picture("@s20")
             .use(ui::useField(sed, SED::SED_Descripcion))
             .columns({{.header = "SED Descripcion", .width = 200, .picture = "@s50"}});
-        entry("Codigo:", "?TAR:TAR_CODIGO", 34, 40, "@n-7", useCardCode(tar), TAR::TAR_Codigo);
-        const int remark = entry("Observaciones:", "?TAR:TAR_OBSERVACIONES", 48, 200, "@s50",
+        entry(rows, 34, "Codigo:", "?TAR:TAR_CODIGO", 40, "@n-7", useCardCode(tar), TAR::TAR_Codigo);
+        const int remark = entry(rows, 48, "Observaciones:", "?TAR:TAR_OBSERVACIONES", 200, "@s50",
                                  ui::useField(tar, TAR::TAR_OBSERVACIONES), TAR::TAR_OBSERVACIONES);
-        masterdata::addFormButtons(*this, resizer(), kFormRect);
-        for (int n : {legajo_, reloj_, remark}) resizer().setAnchor(n, Anchor::Stretch, Anchor::Near);
+        addFormButtons();
+        for (int n : {legajo_, reloj, remark}) resizer().setAnchor(n, Anchor::Stretch, Anchor::Near);
 
         masterdata::activeEmployees(employees_, epd);
-        employeeCombo_ = &chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
-                                  ui::useField(epd, EPD::RCOD1_SUE), ui::useField(tar, TAR::TAR_Legajo));
+        chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE), ui::useField(epd, EPD::RCOD1_SUE),
+                ui::useField(tar, TAR::TAR_Legajo), legajo_);
         // A card's "Reloj" is the site's number, not its clock's.
         sites_.setOrder(SED::IX_Descripcion);
-        siteCombo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
-                              ui::useField(sed, SED::SED_Codigo), ui::useField(tar, TAR::TAR_Reloj));
-    }
-
-    Level takeEvent() override {
-        const Level level = MasterForm::takeEvent();
-        if (event().kind == ui::EventKind::Accepted) {
-            if (event().control == legajo_) employeeCombo_->reset();
-            if (event().control == reloj_) siteCombo_->reset();
-        }
-        return level;
+        chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion), ui::useField(sed, SED::SED_Codigo),
+                ui::useField(tar, TAR::TAR_Reloj), reloj);
     }
 
     // The employee must be in the payroll file.
@@ -217,10 +202,7 @@ private:
     ui::Window window_{ui::WindowKind::MdiChild, "Asignaci\xF3n C\xF3" "digo Tarjeta"};
     data::View employees_;
     data::View sites_;
-    ui::ViewCombo* employeeCombo_ = nullptr;
-    ui::ViewCombo* siteCombo_ = nullptr;
     int legajo_ = 0;
-    int reloj_ = 0;
 };
 
 }  // namespace

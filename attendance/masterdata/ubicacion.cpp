@@ -9,7 +9,6 @@
 #include "attendance/masterdata/masterdata.h"
 #include "attendance/masterdata/pattern.h"
 #include "platform/core/text.h"
-#include "platform/ui/managers/view_combo.h"
 
 namespace attendance {
 
@@ -18,20 +17,18 @@ namespace {
 using masterdata::MasterBrowse;
 using masterdata::MasterForm;
 
-constexpr ui::Rect kBrowseRect{0, 0, 300, 220};
-constexpr ui::Rect kFormRect{0, 0, 260, 90};
 
 // The employee number of the payroll file: four characters with leading zeros.
 data::Link employeeLink(int field) { return data::Link{field, EPD::RCOD1_SUE, data::digitsLink(4)}; }
 
 class AssignmentsBrowse : public MasterBrowse {
 public:
-    AssignmentsBrowse() : MasterBrowse(window_, dictionary().sedeRelojEmp.relate(), "PersonalUbicacionPersonal") {}
+    AssignmentsBrowse()
+        : MasterBrowse(window_, {0, 0, 300, 220}, dictionary().sedeRelojEmp.relate(), "PersonalUbicacionPersonal") {}
 
 protected:
     void describe() override {
         ui::Window& w = window_;
-        masterdata::describeWindow(w, kBrowseRect);
         const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 170}).number();
         const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "Sede Reloj", sheet).number();
         w.add(ControlType::Entry, "?NSEDE", {10, 20, 20, 10}, {}, tab).picture("@n_2").use(ui::use(nsede_));
@@ -98,7 +95,7 @@ private:
 class AssignmentForm : public MasterForm {
 public:
     AssignmentForm()
-        : MasterForm(window_, dictionary().sedeRelojEmp.relate(), "upPersonalUbicacionPersonal",
+        : MasterForm(window_, {0, 0, 260, 90}, dictionary().sedeRelojEmp.relate(), "upPersonalUbicacionPersonal",
                      {&dictionary().emplea.relate(), &dictionary().lugar.relate()}),
           sites_(dictionary().sedeReloj.file()), places_(dictionary().lugar.file()), employees_(dictionary().emplea.file()) {}
 
@@ -110,20 +107,17 @@ protected:
         data::Record& sed = d.sedeReloj.record();
         data::Record& lug = d.lugar.record();
         data::Record& epd = d.emplea.record();
-        masterdata::describeWindow(w, kFormRect);
-        auto entry = [&](const char* prompt, const char* id, int y, int field) {
-            w.add(ControlType::Prompt, std::string(id) + ":PROMPT", {6, y, 30, 10}, prompt);
-            return w.add(ControlType::Entry, id, {40, y, 30, 10}).picture("@n-7").use(ui::useField(srl, field)).number();
+        const masterdata::FormRows rows{.promptX = 6, .promptWidth = 30, .entryX = 40};
+        auto row = [&](int y, const char* prompt, const char* id, int field) {
+            return entry(rows, y, prompt, id, 30, "@n-7", ui::useField(srl, field), field);
         };
-        site_ = entry("Sede:", "?SED2:SRL_SEDE", 6, SED2::SRL_Sede);
-        addHistoryField(site_, SED2::SRL_Sede);
+        site_ = row(6, "Sede:", "?SED2:SRL_SEDE", SED2::SRL_Sede);
         firstField = site_;
         w.add(ControlType::DropCombo, "?SED:SED_DESCRIPCION", {74, 6, 180, 10})
             .picture("@s30")
             .use(ui::useField(sed, SED::SED_Descripcion))
             .columns({{.header = "SED Descripcion", .width = 200, .picture = "@s50"}});
-        place_ = entry("Lugar:", "?SED2:SRL_LUGAR", 20, SED2::SRL_Lugar);
-        addHistoryField(place_, SED2::SRL_Lugar);
+        place_ = row(20, "Lugar:", "?SED2:SRL_LUGAR", SED2::SRL_Lugar);
         w.add(ControlType::DropCombo, "?LUG:LUG_DESCRIPCION", {74, 20, 180, 10})
             .picture("@s30")
             .use(ui::useField(lug, LUG::LUG_Descripcion))
@@ -137,28 +131,25 @@ protected:
             .picture("@s30")
             .use(ui::useField(epd, EPD::NOMBRE_SUE))
             .columns({{.header = "nombre sue", .width = 120, .picture = "@s30"}});
-        masterdata::addFormButtons(*this, resizer(), kFormRect);
+        addFormButtons();
 
         sites_.setOrder(SED::IX_Descripcion);
-        siteCombo_ = &chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion),
-                           ui::useField(sed, SED::SED_Codigo), ui::useField(srl, SED2::SRL_Sede));
+        chooser("?SED:SED_DESCRIPCION", sites_, ui::useField(sed, SED::SED_Descripcion), ui::useField(sed, SED::SED_Codigo),
+                ui::useField(srl, SED2::SRL_Sede), site_);
         // The places of every site.
         places_.setOrder(LUG::IX_Descripcion);
-        placeCombo_ = &chooser("?LUG:LUG_DESCRIPCION", places_, ui::useField(lug, LUG::LUG_Descripcion),
-                            ui::useField(lug, LUG::LUG_Codigo), ui::useField(srl, SED2::SRL_Lugar));
+        chooser("?LUG:LUG_DESCRIPCION", places_, ui::useField(lug, LUG::LUG_Descripcion), ui::useField(lug, LUG::LUG_Codigo),
+                ui::useField(srl, SED2::SRL_Lugar), place_);
         // Active employees only, in the payroll file's own order.
         masterdata::activeEmployees(employees_, epd);
-        employeeCombo_ = &chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE),
-                               ui::useField(epd, EPD::RCOD1_SUE), ui::useField(srl, SED2::SRL_Legajo));
+        chooser("?EPD:NOMBRE_SUE", employees_, ui::useField(epd, EPD::NOMBRE_SUE), ui::useField(epd, EPD::RCOD1_SUE),
+                ui::useField(srl, SED2::SRL_Legajo));
     }
 
+    // Whatever was accepted, the employee number shown follows the assignment.
     Level takeEvent() override {
         const Level level = MasterForm::takeEvent();
-        if (event().kind == ui::EventKind::Accepted) {
-            if (event().control == site_) siteCombo_->reset();
-            if (event().control == place_) placeCombo_->reset();
-            window_.display("?EPD:RCOD1_SUE");
-        }
+        if (event().kind == ui::EventKind::Accepted) window_.display("?EPD:RCOD1_SUE");
         return level;
     }
 
@@ -175,9 +166,6 @@ private:
     data::View sites_;
     data::View places_;
     data::View employees_;
-    ui::ViewCombo* siteCombo_ = nullptr;
-    ui::ViewCombo* placeCombo_ = nullptr;
-    ui::ViewCombo* employeeCombo_ = nullptr;
     int site_ = 0;
     int place_ = 0;
 };
