@@ -192,6 +192,14 @@ public:
 private:
     OdbcConnection() = default;
 
+    // The statement handle for `sql`: the cached prepared one, one prepared now and cached,
+    // or a fresh one to execute directly (`prepared` false); none on failure, with `diag` set.
+    SQLHSTMT statementFor(const std::string& sql, bool cache, bool& prepared, Diagnostics& diag);
+    // Reads the rows of an executed statement into `onRow` and counts what it changed; 0 or
+    // the error of a failed fetch.
+    int takeResults(SQLHSTMT stmt, const std::string& sql, const std::function<bool(RowSource&)>& onRow,
+                    Diagnostics& diag);
+
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     std::string dbms_;
@@ -241,69 +249,118 @@ private:
     std::vector<SqlValue> values_;
 };
 
-int OdbcConnection::run(const std::string& sql, const std::vector<SqlValue>& params,
-                        const std::function<bool(RowSource&)>& onRow, bool cache, Diagnostics& diag) {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    bool prepared = false;
+namespace {
+
+// The parameters of one execution, bound by position; the buffers must outlive the execution.
+class BoundParameters {
+public:
+    explicit BoundParameters(std::size_t n) : ints_(n), reals_(n), lengths_(n) {}
+
+    bool bind(SQLHSTMT stmt, const std::vector<SqlValue>& params) {
+        for (std::size_t i = 0; i < params.size(); ++i)
+            if (!SQL_SUCCEEDED(bindOne(stmt, i, params[i]))) return false;
+        return true;
+    }
+
+private:
+    SQLRETURN bindOne(SQLHSTMT stmt, std::size_t i, const SqlValue& v) {
+        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        if (const auto* x = std::get_if<std::int64_t>(&v)) {
+            ints_[i] = *x;
+            lengths_[i] = 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &ints_[i], 0, &lengths_[i]);
+        }
+        if (const auto* d = std::get_if<double>(&v)) {
+            reals_[i] = *d;
+            lengths_[i] = 0;
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals_[i], 0, &lengths_[i]);
+        }
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            lengths_[i] = static_cast<SQLLEN>(s->size());
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(s->size(), 1), 0,
+                                    const_cast<char*>(s->data()), static_cast<SQLLEN>(s->size()), &lengths_[i]);
+        }
+        if (const auto* b = std::get_if<Blob>(&v)) {
+            lengths_[i] = static_cast<SQLLEN>(b->bytes.size());
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+                                    std::max<SQLULEN>(b->bytes.size(), 1), 0, const_cast<char*>(b->bytes.data()),
+                                    static_cast<SQLLEN>(b->bytes.size()), &lengths_[i]);
+        }
+        lengths_[i] = SQL_NULL_DATA;
+        return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &lengths_[i]);
+    }
+
+    std::vector<std::int64_t> ints_;
+    std::vector<double> reals_;
+    std::vector<SQLLEN> lengths_;
+};
+
+}  // namespace
+
+SQLHSTMT OdbcConnection::statementFor(const std::string& sql, bool cache, bool& prepared, Diagnostics& diag) {
+    prepared = false;
     if (cache) {
         auto it = statements_.find(sql);
         if (it != statements_.end()) {
-            stmt = it->second;
             prepared = true;
+            return it->second;
         }
     }
-    if (stmt == SQL_NULL_HSTMT) {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-            diag = diagnose(SQL_HANDLE_DBC, dbc_);
-            return core::errc::kFileSystemError;
-        }
-        if (cache) {
-            std::string text = sql;
-            if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())))) {
-                diag = diagnose(SQL_HANDLE_STMT, stmt);
-                SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-                return core::errc::kFileSystemError;
-            }
-            statements_.emplace(sql, stmt);
-            prepared = true;
-        }
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
+        diag = diagnose(SQL_HANDLE_DBC, dbc_);
+        return SQL_NULL_HSTMT;
     }
-    // The bound buffers must outlive the execution.
-    std::vector<std::int64_t> ints(params.size());
-    std::vector<double> reals(params.size());
-    std::vector<SQLLEN> lengths(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
-        const SqlValue& v = params[i];
-        SQLRETURN rc = SQL_SUCCESS;
-        if (const auto* x = std::get_if<std::int64_t>(&v)) {
-            ints[i] = *x;
-            lengths[i] = 0;
-            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &ints[i], 0, &lengths[i]);
-        } else if (const auto* d = std::get_if<double>(&v)) {
-            reals[i] = *d;
-            lengths[i] = 0;
-            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals[i], 0, &lengths[i]);
-        } else if (const auto* s = std::get_if<std::string>(&v)) {
-            lengths[i] = static_cast<SQLLEN>(s->size());
-            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                  std::max<SQLULEN>(s->size(), 1), 0, const_cast<char*>(s->data()),
-                                  static_cast<SQLLEN>(s->size()), &lengths[i]);
-        } else if (const auto* b = std::get_if<Blob>(&v)) {
-            lengths[i] = static_cast<SQLLEN>(b->bytes.size());
-            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
-                                  std::max<SQLULEN>(b->bytes.size(), 1), 0, const_cast<char*>(b->bytes.data()),
-                                  static_cast<SQLLEN>(b->bytes.size()), &lengths[i]);
-        } else {
-            lengths[i] = SQL_NULL_DATA;
-            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &lengths[i]);
-        }
-        if (!SQL_SUCCEEDED(rc)) {
+    if (cache) {
+        std::string text = sql;
+        if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())))) {
             diag = diagnose(SQL_HANDLE_STMT, stmt);
-            SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-            if (!cache) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return SQL_NULL_HSTMT;
+        }
+        statements_.emplace(sql, stmt);
+        prepared = true;
+    }
+    return stmt;
+}
+
+int OdbcConnection::takeResults(SQLHSTMT stmt, const std::string& sql, const std::function<bool(RowSource&)>& onRow,
+                                Diagnostics& diag) {
+    SQLLEN count = 0;
+    if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0) {
+        rowCount_ = count;
+        ++changes_;
+    }
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(stmt, &cols);
+    if (cols <= 0) {
+        if (containsNoCase(sql.substr(0, 8), "SELECT") == false) ++changes_;
+        return 0;
+    }
+    OdbcRow row(stmt, cols);
+    for (;;) {
+        const SQLRETURN f = SQLFetch(stmt);
+        if (f == SQL_NO_DATA) return 0;
+        if (!SQL_SUCCEEDED(f)) {
+            diag = diagnose(SQL_HANDLE_STMT, stmt);
             return core::errc::kFileSystemError;
         }
+        row.reset();
+        if (onRow && !onRow(row)) return 0;
+    }
+}
+
+int OdbcConnection::run(const std::string& sql, const std::vector<SqlValue>& params,
+                        const std::function<bool(RowSource&)>& onRow, bool cache, Diagnostics& diag) {
+    bool prepared = false;
+    SQLHSTMT stmt = statementFor(sql, cache, prepared, diag);
+    if (stmt == SQL_NULL_HSTMT) return core::errc::kFileSystemError;
+    BoundParameters bound(params.size());
+    if (!bound.bind(stmt, params)) {
+        diag = diagnose(SQL_HANDLE_STMT, stmt);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        if (!cache) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return core::errc::kFileSystemError;
     }
     SQLRETURN rc;
     if (prepared) {
@@ -318,29 +375,7 @@ int OdbcConnection::run(const std::string& sql, const std::vector<SqlValue>& par
         diag = diagnose(SQL_HANDLE_STMT, stmt);
         result = uniqueViolation(diag) ? -40 : core::errc::kFileSystemError;
     } else {
-        SQLLEN count = 0;
-        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0) {
-            rowCount_ = count;
-            ++changes_;
-        }
-        SQLSMALLINT cols = 0;
-        SQLNumResultCols(stmt, &cols);
-        if (cols > 0) {
-            OdbcRow row(stmt, cols);
-            for (;;) {
-                const SQLRETURN f = SQLFetch(stmt);
-                if (f == SQL_NO_DATA) break;
-                if (!SQL_SUCCEEDED(f)) {
-                    diag = diagnose(SQL_HANDLE_STMT, stmt);
-                    result = core::errc::kFileSystemError;
-                    break;
-                }
-                row.reset();
-                if (onRow && !onRow(row)) break;
-            }
-        } else if (containsNoCase(sql.substr(0, 8), "SELECT") == false) {
-            ++changes_;
-        }
+        result = takeResults(stmt, sql, onRow, diag);
     }
     SQLFreeStmt(stmt, SQL_CLOSE);
     SQLFreeStmt(stmt, SQL_RESET_PARAMS);

@@ -395,113 +395,122 @@ void Report::draw(const Band& band, int x, int y) {
     for (const Control& c : band.controls()) drawControl(c, bandFont, x, y);
 }
 
+namespace {
+
+void drawBox(cairo_t* cr, const Control& c, double left, double top, double w, double h) {
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, w, h);
+    if (c.fill) {
+        setColour(cr, *c.fill);
+        cairo_fill_preserve(cr);
+    }
+    if (c.border) {
+        setColour(cr, c.color);
+        cairo_set_line_width(cr, std::max(c.lineWidth, 1));
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+void drawLine(cairo_t* cr, const Control& c, double left, double top, double w, double h) {
+    cairo_save(cr);
+    setColour(cr, c.color);
+    cairo_set_line_width(cr, std::max(c.lineWidth, 1));
+    cairo_move_to(cr, left, top);
+    cairo_line_to(cr, left + w, top + h);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
     if (c.hidden) return;
-    cairo_t* cr = canvas_->cr;
     const double left = x + c.at.x;
     const double top = y + c.at.y;
     const double w = c.at.width;
     const double h = c.at.height;
     switch (c.kind) {
     case ControlKind::String:
-    case ControlKind::Text: {
-        const std::string text = c.shownText();
-        if (text.empty()) return;
-        const Font& font = c.font ? *c.font : bandFont;
-        const std::string utf8 = core::cp1252ToUtf8(printableText(text));
-        std::lock_guard lock(textLock());
-        const DescribedFont& described = describedFont(font);
-        PangoLayout* layout = canvas_->layout;
-        pango_layout_set_font_description(layout, described.description.get());
-        pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-        PangoRectangle ink;
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, &ink, &logical);
-        const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-        double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
-        if (c.align == Align::Center) tx += (w - textWidth) / 2;
-        else if (c.align == Align::Right) tx += w - textWidth;
-        // The baseline stands where the font puts it, whatever the glyphs of this text: a
-        // glyph taller than the font's own letters must not push the line down.
-        const double ty = top + described.ascent - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-        // The field: the control's rectangle, at least as tall as the font's line.
-        const double fieldHeight = std::max(h, described.ascent + described.descent);
-        const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
-        const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
-        const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
-        const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
-        cairo_save(cr);
-        if (cutSides || cutEnds) {
-            // Cut at the control's edges, as a field of that size shows it.
-            cairo_rectangle(cr, w > 0 ? left : 0, top, w > 0 ? w : canvas_->width, fieldHeight);
-            cairo_clip(cr);
-        }
-        setColour(cr, font.color);
-        cairo_move_to(cr, tx, ty);
-        pango_cairo_show_layout(cr, layout);
-        cairo_restore(cr);
-        return;
+    case ControlKind::Text: drawText(c, bandFont, left, top, w, h); return;
+    case ControlKind::Box: drawBox(canvas_->cr, c, left, top, w, h); return;
+    case ControlKind::Line: drawLine(canvas_->cr, c, left, top, w, h); return;
+    case ControlKind::Image: drawImage(c, left, top, w, h); return;
     }
-    case ControlKind::Box: {
-        cairo_save(cr);
-        cairo_rectangle(cr, left, top, w, h);
-        if (c.fill) {
-            setColour(cr, *c.fill);
-            cairo_fill_preserve(cr);
-        }
-        if (c.border) {
-            setColour(cr, c.color);
-            cairo_set_line_width(cr, std::max(c.lineWidth, 1));
-            cairo_stroke(cr);
-        }
-        cairo_new_path(cr);
-        cairo_restore(cr);
-        return;
+}
+
+void Report::drawText(const Control& c, const Font& bandFont, double left, double top, double w, double h) {
+    const std::string text = c.shownText();
+    if (text.empty()) return;
+    cairo_t* cr = canvas_->cr;
+    const Font& font = c.font ? *c.font : bandFont;
+    const std::string utf8 = core::cp1252ToUtf8(printableText(text));
+    std::lock_guard lock(textLock());
+    const DescribedFont& described = describedFont(font);
+    PangoLayout* layout = canvas_->layout;
+    pango_layout_set_font_description(layout, described.description.get());
+    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+    double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
+    if (c.align == Align::Center) tx += (w - textWidth) / 2;
+    else if (c.align == Align::Right) tx += w - textWidth;
+    // The baseline stands where the font puts it, whatever the glyphs of this text: a
+    // glyph taller than the font's own letters must not push the line down.
+    const double ty = top + described.ascent - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    // The field: the control's rectangle, at least as tall as the font's line.
+    const double fieldHeight = std::max(h, described.ascent + described.descent);
+    const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
+    const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
+    const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
+    const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
+    cairo_save(cr);
+    if (cutSides || cutEnds) {
+        // Cut at the control's edges, as a field of that size shows it.
+        cairo_rectangle(cr, w > 0 ? left : 0, top, w > 0 ? w : canvas_->width, fieldHeight);
+        cairo_clip(cr);
     }
-    case ControlKind::Line: {
-        cairo_save(cr);
-        setColour(cr, c.color);
-        cairo_set_line_width(cr, std::max(c.lineWidth, 1));
-        cairo_move_to(cr, left, top);
-        cairo_line_to(cr, left + w, top + h);
-        cairo_stroke(cr);
-        cairo_restore(cr);
-        return;
+    setColour(cr, font.color);
+    cairo_move_to(cr, tx, ty);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+void Report::drawImage(const Control& c, double left, double top, double w, double h) {
+    if (c.imageFile.empty()) return;
+    auto it = pictures_.find(c.imageFile);
+    if (it == pictures_.end()) {
+        it = pictures_.emplace(c.imageFile, loadPicture(c.imageFile)).first;
+        if (!it->second) warnings_.push_back("image " + c.imageFile + ": " + it->second.error);
     }
-    case ControlKind::Image: {
-        if (c.imageFile.empty()) return;
-        auto it = pictures_.find(c.imageFile);
-        if (it == pictures_.end()) {
-            it = pictures_.emplace(c.imageFile, loadPicture(c.imageFile)).first;
-            if (!it->second) warnings_.push_back("image " + c.imageFile + ": " + it->second.error);
-        }
-        const Picture& picture = it->second;
-        if (!picture) return;
-        // Without a size the picture shows at 96 dots to the inch.
-        const double naturalWidth = picture.width * kUnitsPerInch / 96.0;
-        const double naturalHeight = picture.height * kUnitsPerInch / 96.0;
-        double dw = w > 0 ? w : naturalWidth;
-        double dh = h > 0 ? h : naturalHeight;
-        double dx = 0;
-        if (c.keepProportions) {
-            const double scale = std::min({dw / naturalWidth, dh / naturalHeight, 1.0});
-            const double fw = naturalWidth * scale;
-            if (c.align == Align::Center) dx = (dw - fw) / 2;
-            else if (c.align == Align::Right) dx = dw - fw;
-            dw = fw;
-            dh = naturalHeight * scale;
-        }
-        cairo_save(cr);
-        cairo_translate(cr, left + dx, top);
-        cairo_scale(cr, dw / picture.width, dh / picture.height);
-        cairo_set_source_surface(cr, picture.surface.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_rectangle(cr, 0, 0, picture.width, picture.height);
-        cairo_fill(cr);
-        cairo_restore(cr);
-        return;
+    const Picture& picture = it->second;
+    if (!picture) return;
+    // Without a size the picture shows at 96 dots to the inch.
+    const double naturalWidth = picture.width * kUnitsPerInch / 96.0;
+    const double naturalHeight = picture.height * kUnitsPerInch / 96.0;
+    double dw = w > 0 ? w : naturalWidth;
+    double dh = h > 0 ? h : naturalHeight;
+    double dx = 0;
+    if (c.keepProportions) {
+        const double scale = std::min({dw / naturalWidth, dh / naturalHeight, 1.0});
+        const double fw = naturalWidth * scale;
+        if (c.align == Align::Center) dx = (dw - fw) / 2;
+        else if (c.align == Align::Right) dx = dw - fw;
+        dw = fw;
+        dh = naturalHeight * scale;
     }
-    }
+    cairo_t* cr = canvas_->cr;
+    cairo_save(cr);
+    cairo_translate(cr, left + dx, top);
+    cairo_scale(cr, dw / picture.width, dh / picture.height);
+    cairo_set_source_surface(cr, picture.surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, picture.width, picture.height);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 }  // namespace report

@@ -266,6 +266,9 @@ private:
     void endPage();
     void draw(const Band& band, int x, int y);
     void drawControl(const Control& c, const Font& bandFont, int x, int y);
+    // A text control, and a picture, in the rectangle at `left`, `top` of `width` by `height`.
+    void drawText(const Control& c, const Font& bandFont, double left, double top, double width, double height);
+    void drawImage(const Control& c, double left, double top, double width, double height);
     struct DescribedFont;
     const DescribedFont& describedFont(const Font& font);
 

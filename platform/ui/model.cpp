@@ -307,7 +307,111 @@ int rowShowing(ControlState& c, std::string_view text) {
 
 }  // namespace
 
-void displayControl(WindowState& w, ControlState& c, bool force) {
+namespace {
+
+// The rows of a list over a source, each cell formatted by its column's picture; nothing when
+// the source has not changed since its rows were last formatted with these columns (`same`).
+// Runs with the model unlocked: the source may read its table.
+std::vector<std::vector<std::string>> formatSourceRows(ControlState& c, int iconField, std::vector<int>& icons,
+                                                       bool& same) {
+    std::vector<std::vector<std::string>> out;
+    c.source->refresh();
+    // Rows formatted already from this version with these columns stand.
+    const std::uint64_t version = c.source->version();
+    if (version != 0 && version == c.sourceVersion && c.v.columns == c.sourceColumns) {
+        same = true;
+        return out;
+    }
+    c.sourceVersion = version;
+    if (c.v.columns != c.sourceColumns || c.columnPictures.size() != c.v.columns.size()) {
+        c.sourceColumns = c.v.columns;
+        c.columnPictures.clear();
+        for (const ListColumn& col : c.v.columns)
+            c.columnPictures.push_back(col.picture.empty() ? std::nullopt : core::parsePicture(col.picture));
+    }
+    const std::size_t n = c.source->rows();
+    out.reserve(n);
+    for (std::size_t r = 1; r <= n; ++r) {
+        if (iconField > 0) icons.push_back(static_cast<int>(core::textToInteger(toText(c.source->cell(r, iconField)))));
+        std::vector<std::string> row;
+        if (c.v.columns.empty()) {
+            row.push_back(toText(c.source->cell(r, 1)));
+        } else {
+            row.reserve(c.v.columns.size());
+            const std::vector<core::Value>* held = c.source->heldRow(r);
+            for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
+                const ListColumn& col = c.v.columns[i];
+                const int field = col.field ? col.field : static_cast<int>(i) + 1;
+                const std::optional<core::Picture>& picture = c.columnPictures[i];
+                // Read where the source holds it when it can, else made for this cell;
+                // formatted straight into the row's text.
+                const core::Value* value = held ? (field >= 1 && static_cast<std::size_t>(field) <= held->size()
+                                                        ? &(*held)[static_cast<std::size_t>(field) - 1]
+                                                        : nullptr)
+                                                : c.source->heldCell(r, field);
+                core::Value made;
+                if (!value) value = &(made = c.source->cell(r, field));
+                std::string& text = row.emplace_back();
+                if (picture) core::appendFormatted(text, *value, *picture);
+                else core::appendPlainText(text, *value);
+            }
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// A list over a source takes the source's rows as they are now; true when what it shows changed.
+bool showSourceRows(ControlState& c) {
+    bool changed = false;
+    std::vector<int> icons;
+    bool same = false;
+    const int iconField = c.v.iconField;
+    std::vector<std::vector<std::string>> rows =
+        unlocked([&c, &icons, &same, iconField] { return formatSourceRows(c, iconField, icons, same); });
+    if (!same && (rows != c.v.rows || icons != c.v.rowIcons)) {
+        c.v.rows = std::move(rows);
+        c.rowOfText.clear();
+        c.rowOfTextFrom = {};
+        c.rowsReadThrough = {};
+        c.v.rowIcons = std::move(icons);
+        ++c.v.selectionVersion;
+        changed = true;
+    }
+    if (c.v.selected > static_cast<int>(c.v.rows.size())) {
+        c.v.selected = static_cast<int>(c.v.rows.size());
+        ++c.v.selectionVersion;
+        changed = true;
+    }
+    return changed;
+}
+
+// An option box checks the radio button whose value its variable holds (the first of several
+// alike); true when a button or the choice changed.
+bool showOptionChoice(WindowState& w, ControlState& c, const core::Value& value) {
+    bool changed = false;
+    const std::string text(core::clip(toText(value)));
+    int choice = 0, i = 0;
+    for (auto& o : w.controls) {
+        if (o.v.parent != c.v.number || o.v.type != ControlType::Radio) continue;
+        ++i;
+        const bool on = core::clip(o.v.value) == text;
+        if (on && !choice) choice = i;
+        if (o.v.checked != (on && choice == i)) {
+            o.v.checked = on && choice == i;
+            ++o.v.textVersion;
+            changed = true;
+        }
+    }
+    if (choice != c.v.choice) {
+        c.v.choice = choice;
+        changed = true;
+    }
+    return changed;
+}
+
+// A control shows its use variable's value in the way of its type; true when that changed.
+bool showUseValue(WindowState& w, ControlState& c) {
     bool changed = false;
     auto setText = [&](std::string text) {
         if (text != c.v.text || c.v.modified) {
@@ -317,124 +421,46 @@ void displayControl(WindowState& w, ControlState& c, bool force) {
         }
         c.v.modified = false;
     };
-    if (c.source) {
-        const int iconField = c.v.iconField;
-        std::vector<int> icons;
-        bool same = false;
-        std::vector<std::vector<std::string>> rows = unlocked([&c, &icons, &same, iconField] {
-            std::vector<std::vector<std::string>> out;
-            c.source->refresh();
-            // Rows formatted already from this version with these columns stand.
-            const std::uint64_t version = c.source->version();
-            if (version != 0 && version == c.sourceVersion && c.v.columns == c.sourceColumns) {
-                same = true;
-                return out;
+    const core::Value value = readUse(c);
+    switch (c.v.type) {
+        case ControlType::Check: {
+            const bool on = core::clip(toText(value)) == core::clip(c.trueValue);
+            if (on != c.v.checked) {
+                c.v.checked = on;
+                ++c.v.textVersion;
+                changed = true;
             }
-            c.sourceVersion = version;
-            if (c.v.columns != c.sourceColumns || c.columnPictures.size() != c.v.columns.size()) {
-                c.sourceColumns = c.v.columns;
-                c.columnPictures.clear();
-                for (const ListColumn& col : c.v.columns)
-                    c.columnPictures.push_back(col.picture.empty() ? std::nullopt : core::parsePicture(col.picture));
-            }
-            const std::size_t n = c.source->rows();
-            out.reserve(n);
-            for (std::size_t r = 1; r <= n; ++r) {
-                if (iconField > 0) icons.push_back(static_cast<int>(core::textToInteger(toText(c.source->cell(r, iconField)))));
-                std::vector<std::string> row;
-                if (c.v.columns.empty()) {
-                    row.push_back(toText(c.source->cell(r, 1)));
-                } else {
-                    row.reserve(c.v.columns.size());
-                    const std::vector<core::Value>* held = c.source->heldRow(r);
-                    for (std::size_t i = 0; i < c.v.columns.size(); ++i) {
-                        const ListColumn& col = c.v.columns[i];
-                        const int field = col.field ? col.field : static_cast<int>(i) + 1;
-                        const std::optional<core::Picture>& picture = c.columnPictures[i];
-                        // Read where the source holds it when it can, else made for this cell;
-                        // formatted straight into the row's text.
-                        const core::Value* value = held ? (field >= 1 && static_cast<std::size_t>(field) <= held->size()
-                                                                ? &(*held)[static_cast<std::size_t>(field) - 1]
-                                                                : nullptr)
-                                                        : c.source->heldCell(r, field);
-                        core::Value made;
-                        if (!value) value = &(made = c.source->cell(r, field));
-                        std::string& text = row.emplace_back();
-                        if (picture) core::appendFormatted(text, *value, *picture);
-                        else core::appendPlainText(text, *value);
-                    }
-                }
-                out.push_back(std::move(row));
-            }
-            return out;
-        });
-        if (!same && (rows != c.v.rows || icons != c.v.rowIcons)) {
-            c.v.rows = std::move(rows);
-            c.rowOfText.clear();
-            c.rowOfTextFrom = {};
-            c.rowsReadThrough = {};
-            c.v.rowIcons = std::move(icons);
-            ++c.v.selectionVersion;
-            changed = true;
+            break;
         }
-        if (c.v.selected > static_cast<int>(c.v.rows.size())) {
-            c.v.selected = static_cast<int>(c.v.rows.size());
-            ++c.v.selectionVersion;
-            changed = true;
+        case ControlType::Option: changed = showOptionChoice(w, c, value); break;
+        case ControlType::DropList:
+        case ControlType::Combo:
+        case ControlType::DropCombo: {
+            std::string text = cellText(value, c.v.picture);
+            const int sel = rowShowing(c, core::clip(text));
+            if (sel != c.v.selected) {
+                c.v.selected = sel;
+                ++c.v.selectionVersion;
+                changed = true;
+            }
+            setText(std::move(text));
+            break;
         }
+        case ControlType::List:
+            break;  // a list's use variable follows its selection, not its text
+        default:
+            setText(entryText(c.v.type, value, c.v.picture));
+            break;
     }
-    if (c.use && (force || !c.v.modified)) {
-        const core::Value value = readUse(c);
-        switch (c.v.type) {
-            case ControlType::Check: {
-                const bool on = core::clip(toText(value)) == core::clip(c.trueValue);
-                if (on != c.v.checked) {
-                    c.v.checked = on;
-                    ++c.v.textVersion;
-                    changed = true;
-                }
-                break;
-            }
-            case ControlType::Option: {
-                const std::string text(core::clip(toText(value)));
-                int choice = 0, i = 0;
-                for (auto& o : w.controls) {
-                    if (o.v.parent != c.v.number || o.v.type != ControlType::Radio) continue;
-                    ++i;
-                    const bool on = core::clip(o.v.value) == text;
-                    if (on && !choice) choice = i;
-                    if (o.v.checked != (on && choice == i)) {
-                        o.v.checked = on && choice == i;
-                        ++o.v.textVersion;
-                        changed = true;
-                    }
-                }
-                if (choice != c.v.choice) {
-                    c.v.choice = choice;
-                    changed = true;
-                }
-                break;
-            }
-            case ControlType::DropList:
-            case ControlType::Combo:
-            case ControlType::DropCombo: {
-                std::string text = cellText(value, c.v.picture);
-                const int sel = rowShowing(c, core::clip(text));
-                if (sel != c.v.selected) {
-                    c.v.selected = sel;
-                    ++c.v.selectionVersion;
-                    changed = true;
-                }
-                setText(std::move(text));
-                break;
-            }
-            case ControlType::List:
-                break;  // a list's use variable follows its selection, not its text
-            default:
-                setText(entryText(c.v.type, value, c.v.picture));
-                break;
-        }
-    }
+    return changed;
+}
+
+}  // namespace
+
+void displayControl(WindowState& w, ControlState& c, bool force) {
+    bool changed = false;
+    if (c.source) changed = showSourceRows(c);
+    if (c.use && (force || !c.v.modified)) changed = showUseValue(w, c) || changed;
     if (changed) markChanged(w);
 }
 
@@ -756,6 +782,99 @@ void processKey(WindowState& w, int code) {
     typeCharacter(w, *c, code);
 }
 
+namespace {
+
+// Moves the focus to the control the operator acts on; false when the control the focus left
+// refused to let it go, and the input is then dropped.
+bool focusForInput(WindowState& w, ControlState& c) {
+    if (!isTabStop(w, c) || w.focus == c.v.number) return true;
+    const int before = w.focus;
+    moveFocus(w, c.v.number, false);
+    return w.focus != before;
+}
+
+void typeText(WindowState& w, ControlState& c, const std::string& text) {
+    if (!editsText(c.v.type) || c.v.readOnly) return;
+    if (!focusForInput(w, c)) return;
+    w.textSelected = false;
+    if (c.v.text != text) {
+        c.v.text = text;
+        c.v.modified = true;
+        markChanged(w);
+    }
+}
+
+void pickRow(WindowState& w, ControlState& c, const Input& in) {
+    if (c.v.type == ControlType::Sheet) {
+        chooseTab(w, c, in.row);
+        return;
+    }
+    if (!showsRows(c.v.type) || !focusForInput(w, c)) return;
+    selectRow(w, c, in.row, true);
+    if (in.kind == InputKind::DoubleClick && c.v.type == ControlType::List)
+        raise(w, EventKind::Accepted, c.v.number, 0, kDoubleClicked);
+}
+
+void resizeWindow(WindowState& w, const Input& in) {
+    int width = std::max(in.rect.width, w.minimum.width);
+    int height = std::max(in.rect.height, w.minimum.height);
+    if (width == w.rect.width && height == w.rect.height) return;
+    w.rect.width = width;
+    w.rect.height = height;
+    markChanged(w);
+    raise(w, EventKind::Sized, 0);
+}
+
+void moveWindow(WindowState& w, const Input& in) {
+    if (in.rect.x == w.rect.x && in.rect.y == w.rect.y) return;
+    w.rect.x = in.rect.x;
+    w.rect.y = in.rect.y;
+    markChanged(w);
+    raise(w, EventKind::Moved, 0);
+}
+
+void clickHeader(WindowState& w, ControlState* c, const Input& in) {
+    if (!c || c->v.type != ControlType::List) return;
+    if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) return;
+    raise(w, EventKind::HeaderPressed, c->v.number, key::modifiers(in.key), in.row);
+}
+
+void resizeColumn(WindowState& w, ControlState* c, const Input& in) {
+    if (!c || !showsRows(c->v.type)) return;
+    if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) return;
+    ListColumn& col = c->v.columns[in.row - 1];
+    const int width = std::max(in.rect.width, 1);
+    if (!col.resizable || col.width == width) return;
+    col.width = width;
+    markChanged(w);
+    raise(w, EventKind::ColumnResized, c->v.number, 0, in.row);
+}
+
+void rightClick(WindowState& w, ControlState* c, const Input& in) {
+    if (!c || c->v.type != ControlType::List || !focusForInput(w, *c)) return;
+    const int row = in.row >= 1 && in.row <= static_cast<int>(c->v.rows.size()) ? in.row : 0;
+    if (row) selectRow(w, *c, row, false);
+    raise(w, EventKind::ContextMenu, c->v.number, 0, row);
+}
+
+void clickRegion(WindowState& w, ControlState* c, const Input& in) {
+    if (!c || c->v.type != ControlType::Region || !(c->v.mouseButtons & in.key)) return;
+    if (in.key != mouse::Left && in.key != mouse::Right) return;
+    raise(w, EventKind::MouseDown, c->v.number, 0, in.key);
+}
+
+// The wheel or the scroll bar of a list that handles its own scrolling: -2 and 2 a page,
+// -1 and 1 a row.
+void scrollList(WindowState& w, ControlState* c, const Input& in) {
+    if (!c || c->v.type != ControlType::List || !c->v.immediate) return;
+    const EventKind kinds[] = {EventKind::PageUp, EventKind::ScrollUp, EventKind::None, EventKind::ScrollDown,
+                               EventKind::PageDown};
+    if (in.row < -2 || in.row > 2 || in.row == 0) return;
+    raise(w, kinds[in.row + 2], c->v.number);
+}
+
+}  // namespace
+
 void processInput(WindowState& w, const Input& in) {
     ControlState* c = in.control ? w.find(in.control) : nullptr;
     if (in.control && !c) return;
@@ -765,108 +884,28 @@ void processInput(WindowState& w, const Input& in) {
             if (c && isTabStop(w, *c)) moveFocus(w, c->v.number, false);
             break;
         case InputKind::Type:
-            if (c && editsText(c->v.type) && !c->v.readOnly) {
-                if (w.focus != c->v.number && isTabStop(w, *c)) {
-                    const int before = w.focus;
-                    moveFocus(w, c->v.number, false);
-                    if (w.focus == before) break;
-                }
-                w.textSelected = false;
-                if (c->v.text != in.text) {
-                    c->v.text = in.text;
-                    c->v.modified = true;
-                    markChanged(w);
-                }
-            }
+            if (c) typeText(w, *c, in.text);
             break;
-        case InputKind::Key:
-            processKey(w, in.key);
-            break;
+        case InputKind::Key: processKey(w, in.key); break;
         case InputKind::Press:
             if (c) press(w, *c);
             break;
         case InputKind::Pick:
         case InputKind::DoubleClick:
-            if (!c) break;
-            if (c->v.type == ControlType::Sheet) {
-                chooseTab(w, *c, in.row);
-                break;
-            }
-            if (!showsRows(c->v.type)) break;
-            if (isTabStop(w, *c) && w.focus != c->v.number) {
-                const int before = w.focus;
-                moveFocus(w, c->v.number, false);
-                if (w.focus == before) break;
-            }
-            selectRow(w, *c, in.row, true);
-            if (in.kind == InputKind::DoubleClick && c->v.type == ControlType::List)
-                raise(w, EventKind::Accepted, c->v.number, 0, kDoubleClicked);
+            if (c) pickRow(w, *c, in);
             break;
-        case InputKind::Close:
-            raise(w, EventKind::CloseWindow, 0);
-            break;
-        case InputKind::Resize: {
-            int width = std::max(in.rect.width, w.minimum.width);
-            int height = std::max(in.rect.height, w.minimum.height);
-            if (width == w.rect.width && height == w.rect.height) break;
-            w.rect.width = width;
-            w.rect.height = height;
-            markChanged(w);
-            raise(w, EventKind::Sized, 0);
-            break;
-        }
-        case InputKind::HeaderClick:
-            if (!c || c->v.type != ControlType::List) break;
-            if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) break;
-            raise(w, EventKind::HeaderPressed, c->v.number, key::modifiers(in.key), in.row);
-            break;
-        case InputKind::ColumnResize: {
-            if (!c || !showsRows(c->v.type)) break;
-            if (in.row < 1 || in.row > static_cast<int>(c->v.columns.size())) break;
-            ListColumn& col = c->v.columns[in.row - 1];
-            const int width = std::max(in.rect.width, 1);
-            if (!col.resizable || col.width == width) break;
-            col.width = width;
-            markChanged(w);
-            raise(w, EventKind::ColumnResized, c->v.number, 0, in.row);
-            break;
-        }
-        case InputKind::RightClick: {
-            if (!c || c->v.type != ControlType::List) break;
-            if (isTabStop(w, *c) && w.focus != c->v.number) {
-                const int before = w.focus;
-                moveFocus(w, c->v.number, false);
-                if (w.focus == before) break;
-            }
-            const int row = in.row >= 1 && in.row <= static_cast<int>(c->v.rows.size()) ? in.row : 0;
-            if (row) selectRow(w, *c, row, false);
-            raise(w, EventKind::ContextMenu, c->v.number, 0, row);
-            break;
-        }
-        case InputKind::Click:
-            if (!c || c->v.type != ControlType::Region || !(c->v.mouseButtons & in.key)) break;
-            if (in.key != mouse::Left && in.key != mouse::Right) break;
-            raise(w, EventKind::MouseDown, c->v.number, 0, in.key);
-            break;
+        case InputKind::Close: raise(w, EventKind::CloseWindow, 0); break;
+        case InputKind::Resize: resizeWindow(w, in); break;
+        case InputKind::HeaderClick: clickHeader(w, c, in); break;
+        case InputKind::ColumnResize: resizeColumn(w, c, in); break;
+        case InputKind::RightClick: rightClick(w, c, in); break;
+        case InputKind::Click: clickRegion(w, c, in); break;
         case InputKind::Thumb:
-            if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
-            raise(w, EventKind::ScrollDrag, c->v.number, 0, std::clamp(in.row, 0, 100));
+            if (c && c->v.type == ControlType::List && c->v.immediate)
+                raise(w, EventKind::ScrollDrag, c->v.number, 0, std::clamp(in.row, 0, 100));
             break;
-        case InputKind::Scroll: {
-            if (!c || c->v.type != ControlType::List || !c->v.immediate) break;
-            const EventKind kinds[] = {EventKind::PageUp, EventKind::ScrollUp, EventKind::None, EventKind::ScrollDown,
-                                       EventKind::PageDown};
-            if (in.row < -2 || in.row > 2 || in.row == 0) break;
-            raise(w, kinds[in.row + 2], c->v.number);
-            break;
-        }
-        case InputKind::Move:
-            if (in.rect.x == w.rect.x && in.rect.y == w.rect.y) break;
-            w.rect.x = in.rect.x;
-            w.rect.y = in.rect.y;
-            markChanged(w);
-            raise(w, EventKind::Moved, 0);
-            break;
+        case InputKind::Scroll: scrollList(w, c, in); break;
+        case InputKind::Move: moveWindow(w, in); break;
     }
 }
 

@@ -565,13 +565,11 @@ bool Window::enabled() const {
     return state_->enabled;
 }
 
-bool Window::accept(Event& out) {
-    Runtime& rt = runtime();
-    Lock lock;
-    auto& lk = lock.get();
-    WindowState& w = *state_;
-    if (!w.open) return false;
-    // The default action of the event delivered last.
+namespace {
+
+// The default action of the event the procedure was given last, unless it cycled: a close
+// closes the window (false); a refused close-down is counted for the frame that asked.
+bool finishLastEvent(Runtime& rt, WindowState& w) {
     const EventKind last = w.current.kind;
     const bool cycled = w.cycled;
     w.current = Event{};
@@ -584,65 +582,106 @@ bool Window::accept(Event& out) {
         ++rt.closeDownRefused;
         rt.changed.notify_all();
     }
+    return true;
+}
+
+// The standard actions the window was asked for, each run with the lock released but a close,
+// which becomes the window's next event.
+void runPendingActions(Lock& lock, WindowState& w, ThreadContext* me) {
+    auto actions = std::move(w.pendingActions);
+    w.pendingActions.clear();
+    for (StdAction a : actions) {
+        if (a == StdAction::Close) {
+            w.ready.push_back(Event{EventKind::CloseWindow});
+            continue;
+        }
+        lock.unlock();
+        runStandardAction(w, a);
+        lock.lock();
+    }
+    // What the actions started (the help window's thread) begins now: this thread is back in
+    // its accept loop.
+    if (me) launchPending(*me);
+}
+
+enum class Taken { Event, Handled, Nothing };
+
+// Takes the window's next piece of work: an event for the procedure, or the operator's key or
+// input, handled here (Handled), or Nothing when none waits.
+Taken takeNext(WindowState& w, Event& e) {
+    // A window asked to close acts on nothing more that the operator did: a second click on a
+    // button that acts and then closes its window (a double click, a click while the first
+    // one's work went on) would otherwise act twice before the close comes.
+    const bool closing = closePending(w);
+    if (!w.ready.empty()) {
+        e = w.ready.front();
+        w.ready.pop_front();
+        return closing && e.isFieldEvent() ? Taken::Handled : Taken::Event;
+    }
+    if (!w.keystrokes.empty()) {
+        const int k = w.keystrokes.front();
+        w.keystrokes.pop_front();
+        if (!closing) processKey(w, k);
+        return Taken::Handled;
+    }
+    if (!w.queue.empty()) {
+        auto item = std::move(w.queue.front());
+        w.queue.pop_front();
+        if (auto* ev = std::get_if<Event>(&item)) {
+            e = *ev;
+            return Taken::Event;
+        }
+        if (!closing) processInput(w, std::get<Input>(item));
+        return Taken::Handled;
+    }
+    if (w.timer > 0 && Clock::now() >= w.nextTimer) {
+        w.nextTimer = Clock::now() + std::chrono::milliseconds(10 * w.timer);
+        e = Event{EventKind::Timer};
+        return Taken::Event;
+    }
+    return Taken::Nothing;
+}
+
+// Waits, the owning thread marked as waiting in this window, until the runtime changes or the
+// window's timer is due.
+void waitForWork(Runtime& rt, std::unique_lock<std::mutex>& lk, WindowState& w, ThreadContext* me) {
+    if (me) {
+        me->state = ThreadState::WaitingEvent;
+        me->waitingIn = &w;
+    }
+    rt.changed.notify_all();
+    if (w.timer > 0) rt.changed.wait_until(lk, w.nextTimer);
+    else rt.changed.wait(lk);
+    if (me) {
+        me->state = ThreadState::Running;
+        me->waitingIn = nullptr;
+    }
+}
+
+}  // namespace
+
+bool Window::accept(Event& out) {
+    Runtime& rt = runtime();
+    Lock lock;
+    auto& lk = lock.get();
+    WindowState& w = *state_;
+    if (!w.open) return false;
+    if (!finishLastEvent(rt, w)) return false;
     ThreadContext* me = w.owner;
     if (me) launchPending(*me);
     for (;;) {
         if (!w.open) return false;
         if (!w.pendingActions.empty()) {
-            auto actions = std::move(w.pendingActions);
-            w.pendingActions.clear();
-            for (StdAction a : actions) {
-                if (a == StdAction::Close) {
-                    w.ready.push_back(Event{EventKind::CloseWindow});
-                    continue;
-                }
-                lock.unlock();
-                runStandardAction(w, a);
-                lock.lock();
-            }
-            // What the actions started (the help window's thread) begins now: this thread
-            // is back in its accept loop.
-            if (me) launchPending(*me);
+            runPendingActions(lock, w, me);
             continue;
         }
         Event e;
-        bool have = false;
-        // A window asked to close acts on nothing more that the operator did: a second click
-        // on a button that acts and then closes its window (a double click, a click while the
-        // first one's work went on) would otherwise act twice before the close comes.
-        const bool closing = closePending(w);
-        if (!w.ready.empty()) {
-            e = w.ready.front();
-            w.ready.pop_front();
-            if (closing && e.isFieldEvent()) continue;
-            have = true;
-        } else if (!w.keystrokes.empty()) {
-            const int k = w.keystrokes.front();
-            w.keystrokes.pop_front();
-            if (!closing) processKey(w, k);
-            continue;
-        } else if (!w.queue.empty()) {
-            auto item = std::move(w.queue.front());
-            w.queue.pop_front();
-            if (auto* ev = std::get_if<Event>(&item)) {
-                e = *ev;
-                have = true;
-            } else {
-                if (!closing) processInput(w, std::get<Input>(item));
-                continue;
-            }
-        } else if (w.timer > 0 && Clock::now() >= w.nextTimer) {
-            w.nextTimer = Clock::now() + std::chrono::milliseconds(10 * w.timer);
-            e = Event{EventKind::Timer};
-            have = true;
-        }
-        if (have) {
-            if (e.kind == EventKind::CloseWindow && w.kind == WindowKind::MdiFrame) {
-                // Every child closes on its own thread before the frame does; when one of
-                // them stays open, so does the frame.
-                const bool closed = closeChildren(lk, w);
-                if (!closed) continue;
-            }
+        const Taken taken = takeNext(w, e);
+        if (taken == Taken::Handled) continue;
+        if (taken == Taken::Event) {
+            // Every child closes on its own thread before the frame does; when one of them
+            // stays open, so does the frame.
+            if (e.kind == EventKind::CloseWindow && w.kind == WindowKind::MdiFrame && !closeChildren(lk, w)) continue;
             w.current = e;
             out = e;
             return true;
@@ -652,17 +691,7 @@ bool Window::accept(Event& out) {
             lock.lock();
             continue;
         }
-        if (me) {
-            me->state = ThreadState::WaitingEvent;
-            me->waitingIn = &w;
-        }
-        rt.changed.notify_all();
-        if (w.timer > 0) rt.changed.wait_until(lk, w.nextTimer);
-        else rt.changed.wait(lk);
-        if (me) {
-            me->state = ThreadState::Running;
-            me->waitingIn = nullptr;
-        }
+        waitForWork(rt, lk, w, me);
     }
 }
 
