@@ -38,35 +38,15 @@ void buildListExport(ui::BrowseManager& browse, const ListExportSpec& spec, List
     out.caller.app = "Tarvo";
     out.caller.procedure = core::appErrors().procedureName() + spec.number;
 
-    core::Queue& p = out.parameters;
-    p.free();
-    const std::string rows[listexport::kLastParameterRow] = {
-        spec.campos,
-        ";",
-        "Spanish",
-        "",
-        "1",
-        "",
-        "1",
-        std::string("HTML|") + "EXCEL|" + "WORD|" + "ASCII|" + "XML|" + "PRT|",
-        "All",
-        " 0",
-        "0",
-        "1",
-        "",
-        "",
-        "",
-        "16",
-        "1",
-        "2",
-        "2",
-        "12",
-        "0",
-        std::to_string(out.caller.nroPage),
-        "",
-        "0",
-    };
-    for (const std::string& row : rows) listexport::addParameter(p, row);
+    const listexport::RequestParameters rows{
+        .campos = spec.campos, .separator = ";", .lenguaje = "Spanish", .pathOutput = "", .preview = 1, .fileName = "",
+        .ignored7 = 1, .salidaFiles = "HTML|EXCEL|WORD|ASCII|XML|PRT|",
+        .salidaDirecta = "All",                   // no direct output: the window opens
+        .conOrden = listexport::RowNumber(0, 2),  // in two places, as the lists have always sent it
+        .excelInicio = 0, .createExcel = 1, .pathImagen = "", .header1 = "", .header2 = "", .autoformato = 16,
+        .tTextColor = 1, .tTextBack = 2, .tTextFont = "2", .tTextFontSize = 12, .ignored21 = 0,
+        .nroPagina = out.caller.nroPage, .encodingXml = "", .oo = 0};
+    listexport::writeParameters(rows, out.parameters);
 
     core::Queue& c = out.columns;
     c.free();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/queue.h"
@@ -83,5 +84,50 @@ struct ExportRequest {
 core::Queue makeParameterQueue(const char* fieldName = "Q2:FIELDPAR");
 // Appends one row holding `text` to a parameter queue.
 void addParameter(core::Queue& parameters, const std::string& text);
+
+// A number row's value, written in decimal digits, right-aligned in `width` characters when that
+// is wider (the library reads a number row with its leading blanks, so " 0" and "0" are alike).
+struct RowNumber {
+    std::int64_t value = 0;
+    int width = 0;
+    // A plain number is a row's value as it is.
+    RowNumber(std::int64_t v, int w = 0) : value(v), width(w) {}
+    std::string text() const;
+};
+
+// The parameter rows of a request by their names, in row order: text rows are texts, number rows
+// numbers. A caller gives the rows it means and writes them with `writeParameters`; a row left
+// out is not written when no later row is given, so that it keeps what the previous export left.
+struct RequestParameters {
+    std::optional<std::string> campos{};         // 1: column numbers to offer, each followed by a comma
+    std::optional<std::string> separator{};      // 2: delimited-text separator; blank means ";"
+    std::optional<std::string> lenguaje{};       // 3: "Holland", "German", "English", "Portuguese"; else Spanish
+    std::optional<std::string> pathOutput{};     // 4: folder of the output file
+    std::optional<RowNumber> preview{};          // 5: 1 opens the result when it is written
+    std::optional<std::string> fileName{};       // 6: output file name; empty asks the operator
+    std::optional<RowNumber> ignored7{};         // 7: accepted and ignored
+    std::optional<std::string> salidaFiles{};    // 8: offered outputs, "HTML|EXCEL|WORD|ASCII|XML|PRT|"
+    std::optional<std::string> salidaDirecta{};  // 9: direct output: "Excel", "Csv", "Html", "XML", "Word", "Print"
+    std::optional<RowNumber> conOrden{};         // 10: 0 hides the sort-order choice
+    std::optional<RowNumber> excelInicio{};      // 11: first sheet row; 0 means row 2
+    std::optional<RowNumber> createExcel{};      // 12: 1 new workbook, 0 write into the named file
+    std::optional<std::string> pathImagen{};     // 13: logo picture file
+    std::optional<std::string> header1{};        // 14: first heading line
+    std::optional<std::string> header2{};        // 15: second heading line
+    std::optional<RowNumber> autoformato{};      // 16: spreadsheet table format, 16 none
+    std::optional<RowNumber> tTextColor{};       // 17: title text colour
+    std::optional<RowNumber> tTextBack{};        // 18: title background colour
+    std::optional<std::string> tTextFont{};      // 19: title font name
+    std::optional<RowNumber> tTextFontSize{};    // 20: title font size
+    std::optional<RowNumber> ignored21{};        // 21: accepted and ignored
+    std::optional<RowNumber> nroPagina{};        // 22: first page number of the printed list, 0 the report's
+    std::optional<std::string> encodingXml{};    // 23: encoding of the XML declaration; empty means UTF-8
+    std::optional<RowNumber> oo{};               // 24: 1 sends spreadsheets to Calc instead of Excel
+};
+
+// Empties `parameters` and writes rows 1 to the last row given, no further than `lastRow` (a
+// request of fewer rows). A row left out before a given one is written empty: a text row then
+// reads as empty, a number row as 0.
+void writeParameters(const RequestParameters& rows, core::Queue& parameters, int lastRow = kLastParameterRow);
 
 }  // namespace listexport

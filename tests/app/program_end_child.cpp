@@ -52,9 +52,12 @@ void exportToCalc() {
         columns.add();
     }
     core::Queue parameters = listexport::makeParameterQueue();
-    const std::vector<std::string> rows = {"1,2,", ";", "Spanish", "c:\\", "0", "lista", "1", "EXCEL|", "Excel",
-                                           "0", "0", "1", "", "", "", "16", "1", "2", "2", "12", "0", "0", "", "1"};
-    for (const std::string& row : rows) listexport::addParameter(parameters, row);
+    listexport::writeParameters(
+        {.campos = "1,2,", .separator = ";", .lenguaje = "Spanish", .pathOutput = "c:\\", .preview = 0, .fileName = "lista",
+         .ignored7 = 1, .salidaFiles = "EXCEL|", .salidaDirecta = "Excel", .conOrden = 0, .excelInicio = 0, .createExcel = 1,
+         .pathImagen = "", .header1 = "", .header2 = "", .autoformato = 16, .tTextColor = 1, .tTextBack = 2,
+         .tTextFont = "2", .tTextFontSize = 12, .ignored21 = 0, .nroPagina = 0, .encodingXml = "", .oo = 1},
+        parameters);
     listexport::ExportRequest request{"Lista", &columns, &data, &parameters, 0, nullptr};
     listexport::Export001(request);
 }

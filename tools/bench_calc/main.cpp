@@ -52,17 +52,10 @@ void writeCsv(const fs::path& file, std::size_t rows) {
 
 // (a): through the export library.
 void exported(core::Queue& data) {
-    std::vector<std::string> request(24);
-    request[0] = "1,2,3,4,5,6,7,8,9,10,";
-    request[2] = "Spanish";
-    request[3] = "c:\\";
-    request[4] = "0";
-    request[5] = "calc_a";
-    request[7] = "EXCEL|";
-    request[8] = "Excel";
-    request[11] = "1";
-    request[23] = "1";
-    bench::exportList(data, request);
+    // Rows left out are written empty.
+    bench::exportList(data, {.campos = "1,2,3,4,5,6,7,8,9,10,", .lenguaje = "Spanish", .pathOutput = "c:\\",
+                             .preview = 0, .fileName = "calc_a", .salidaFiles = "EXCEL|", .salidaDirecta = "Excel",
+                             .createExcel = 1, .oo = 1});
 }
 
 // (b): the office's own CSV import and store.

@@ -100,7 +100,9 @@ void bare(const fs::path& target, const BareValues& values, std::size_t rows) {
 
 // (a): through the export library.
 void exported(core::Queue& data) {
-    bench::exportList(data, {"1,2,3,4,5,6,7,8,9,10,", ";", "Spanish", "c:\\", "0", "export_a", "1", "ASCII|", "Csv"});
+    bench::exportList(data, {.campos = "1,2,3,4,5,6,7,8,9,10,", .separator = ";", .lenguaje = "Spanish",
+                             .pathOutput = "c:\\", .preview = 0, .fileName = "export_a", .ignored7 = 1,
+                             .salidaFiles = "ASCII|", .salidaDirecta = "Csv"});
 }
 
 std::string readAll(const fs::path& p) {

@@ -58,7 +58,7 @@ inline core::Queue makeList(std::size_t rows, ListNumber number, bool longFourth
 // Export001 over `data` with the request's rows `request` ("Columna N" titles, width 15, the
 // list's pictures), on a program thread; returns when it has ended. The descriptors and the
 // request are built here, as a caller of the export window builds them.
-inline void exportList(core::Queue& data, const std::vector<std::string>& request) {
+inline void exportList(core::Queue& data, const listexport::RequestParameters& request) {
     core::Queue descriptors({{"D:ID", core::FieldType::Short},
                              {"D:NOMBRE", core::FieldType::String, 100},
                              {"D:LONGITUD", core::FieldType::Short},
@@ -73,7 +73,7 @@ inline void exportList(core::Queue& data, const std::vector<std::string>& reques
         descriptors.add();
     }
     core::Queue parameters = listexport::makeParameterQueue();
-    for (const auto& p : request) listexport::addParameter(parameters, p);
+    listexport::writeParameters(request, parameters);
     ui::start([&] {
         listexport::ExportRequest call{"Benchmark", &descriptors, &data, &parameters, 0, nullptr};
         listexport::Export001(call);

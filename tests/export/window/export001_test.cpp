@@ -22,14 +22,16 @@ protected:
         addStaff(data, {6789, "ALVAREZ LUIS", 2024, "tres"});
     }
 
-    // The staff list's parameter rows, with `changes` (row number, text) applied.
-    void request(std::vector<std::pair<int, std::string>> changes = {}, int rows = 24) {
-        std::vector<std::string> p = {"1,2,3,4,", ";", "Spanish", "", "0", "", "1",
-                                      "HTML|EXCEL|WORD|ASCII|XML|PRT|", "All", " 1", "0", "1", "", "", "",
-                                      "16", "1", "2", "2", "12", "0", "0", "", "0"};
-        for (const auto& [row, text] : changes) p[static_cast<std::size_t>(row) - 1] = text;
-        parameters.free();
-        for (int i = 0; i < rows; ++i) addParameter(parameters, p[static_cast<std::size_t>(i)]);
+    // The staff list's parameter rows, changed by `change`, written up to row `rows`.
+    void request(const std::function<void(RequestParameters&)>& change = {}, int rows = 24) {
+        RequestParameters p{.campos = "1,2,3,4,", .separator = ";", .lenguaje = "Spanish", .pathOutput = "", .preview = 0,
+                            .fileName = "", .ignored7 = 1, .salidaFiles = "HTML|EXCEL|WORD|ASCII|XML|PRT|",
+                            .salidaDirecta = "All", .conOrden = RowNumber(1, 2), .excelInicio = 0, .createExcel = 1,
+                            .pathImagen = "", .header1 = "", .header2 = "", .autoformato = 16, .tTextColor = 1,
+                            .tTextBack = 2, .tTextFont = "2", .tTextFontSize = 12, .ignored21 = 0, .nroPagina = 0,
+                            .encodingXml = "", .oo = 0};
+        if (change) change(p);
+        writeParameters(p, parameters, rows);
     }
 
     void start() {
@@ -39,8 +41,8 @@ protected:
         });
     }
 
-    ui::WindowId open(std::vector<std::pair<int, std::string>> changes = {}) {
-        request(std::move(changes));
+    ui::WindowId open(const std::function<void(RequestParameters&)>& change = {}) {
+        request(change);
         start();
         return op.waitForWindow(kTitle);
     }
@@ -91,12 +93,23 @@ TEST_F(Export001Test, TheWindowOffersEveryColumnAndEmptiesTheParameterQueue) {
 }
 
 TEST_F(Export001Test, OptionsOfAShorterRequestCarryOverFromThePreviousExport) {
-    request({{4, "c:\\"}, {6, "primera"}, {9, "Csv"}, {13, "c:\\logo.png"}, {14, "Cabecera"}, {23, "ISO-8859-1"}});
+    request([](RequestParameters& p) {
+        p.pathOutput = "c:\\";
+        p.fileName = "primera";
+        p.salidaDirecta = "Csv";
+        p.pathImagen = "c:\\logo.png";
+        p.header1 = "Cabecera";
+        p.encodingXml = "ISO-8859-1";
+    });
     start();
     op.waitAllEnded();
     EXPECT_TRUE(fs::exists(folder.path() / "primera.txt"));
     // Rows 1 to 10 only: a direct XML export keeps the first request's encoding.
-    request({{4, "c:\\"}, {6, "segunda.xml"}, {9, "XML"}}, 10);
+    request([](RequestParameters& p) {
+        p.pathOutput = "c:\\";
+        p.fileName = "segunda.xml";
+        p.salidaDirecta = "XML";
+    }, 10);
     start();
     op.waitAllEnded();
     EXPECT_EQ(lines(readFile(folder.path() / "segunda.xml"))[0], "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
@@ -108,19 +121,28 @@ TEST_F(Export001Test, OptionsOfAShorterRequestCarryOverFromThePreviousExport) {
 }
 
 TEST_F(Export001Test, DirectOutputIsWrittenExactlyAsNamed) {
-    request({{4, "c:\\"}, {6, "directa"}, {9, "Csv"}});
+    request([](RequestParameters& p) { p.pathOutput = "c:\\"; p.fileName = "directa"; p.salidaDirecta = "Csv"; });
     start();
     op.waitAllEnded();
     EXPECT_TRUE(fs::exists(folder.path() / "directa.txt"));
     EXPECT_FALSE(op.findWindow(kTitle));
     // The same word in lower case opens the window.
     fs::remove(folder.path() / "directa.txt");
-    const auto w = open({{4, "c:\\"}, {6, "directa"}, {9, "csv"}});
+    const auto w = open([](RequestParameters& p) {
+        p.pathOutput = "c:\\";
+        p.fileName = "directa";
+        p.salidaDirecta = "csv";
+    });
     EXPECT_FALSE(fs::exists(folder.path() / "directa.txt"));
     leave(w);
     // A direct "Excel" asking for Calc goes to Calc: with no office configured, one box and
     // nothing written.
-    request({{4, "c:\\"}, {6, "directa"}, {9, "Excel"}, {24, "1"}});
+    request([](RequestParameters& p) {
+        p.pathOutput = "c:\\";
+        p.fileName = "directa";
+        p.salidaDirecta = "Excel";
+        p.oo = 1;
+    });
     start();
     auto box = op.waitForDialog();
     EXPECT_EQ("CoCreateInstance", box->caption);
@@ -130,11 +152,11 @@ TEST_F(Export001Test, DirectOutputIsWrittenExactlyAsNamed) {
 }
 
 TEST_F(Export001Test, AfterADirectOutputTheNextCallOffersOnlyTheColumnsOfItsOwnList) {
-    request({{4, "c:\\"}, {6, "todas"}, {9, "Csv"}});
+    request([](RequestParameters& p) { p.pathOutput = "c:\\"; p.fileName = "todas"; p.salidaDirecta = "Csv"; });
     start();
     op.waitAllEnded();
     EXPECT_EQ(lines(readFile(folder.path() / "todas.txt"))[0], "00345;GOMEZ ANA;7;dos");
-    const auto w = open({{1, "1,2,"}});
+    const auto w = open([](RequestParameters& p) { p.campos = "1,2,"; });
     EXPECT_EQ(rowsOf(w, "?SELECTED"), (std::vector<std::string>{"Nro tar 1", "A\xF1o y Nombre"}));
     EXPECT_TRUE(rowsOf(w, "?AVAILABLE").empty());
     output(w, "?ASCII", "dos");
@@ -145,14 +167,14 @@ TEST_F(Export001Test, AfterADirectOutputTheNextCallOffersOnlyTheColumnsOfItsOwnL
 TEST_F(Export001Test, RowEightChoosesTheButtons) {
     int printed = 0;
     setOutputProcedure(Output::Print, [&printed](ExportContext&) { ++printed; });
-    auto w = open({{8, "PRT|"}});
+    auto w = open([](RequestParameters& p) { p.salidaFiles = "PRT|"; });
     for (const char* b : {"?EXCEL", "?ASCII", "?HTML", "?XML", "?WORD"}) EXPECT_FALSE(op.control(w, b).visible) << b;
     EXPECT_TRUE(op.control(w, "?IMPRIME").visible);
     op.press(w, "?IMPRIME");
     op.waitIdle();
     EXPECT_EQ(printed, 1);
     leave(w);
-    w = open({{8, ""}});
+    w = open([](RequestParameters& p) { p.salidaFiles = ""; });
     for (const char* b : {"?IMPRIME", "?EXCEL", "?ASCII", "?HTML", "?XML", "?WORD"})
         EXPECT_FALSE(op.control(w, b).visible) << b;
     EXPECT_TRUE(op.control(w, "?SALIR").visible);
@@ -162,7 +184,7 @@ TEST_F(Export001Test, RowEightChoosesTheButtons) {
 
 TEST_F(Export001Test, PrintingShowsTheChosenColumnsInThePreviewerDirectlyOrFromTheButton) {
     // A direct "Print" opens no export window: the list goes straight to the previewer.
-    request({{9, "Print"}});
+    request([](RequestParameters& p) { p.salidaDirecta = "Print"; });
     start();
     auto preview = op.waitForWindow(kTitle);
     EXPECT_NE(op.control(preview, "?PRINTALLBUTTON").number, 0);
@@ -185,7 +207,7 @@ TEST_F(Export001Test, PrintingShowsTheChosenColumnsInThePreviewerDirectlyOrFromT
 
 TEST_F(Export001Test, GermanTextsAndTheCalcProduct) {
     setOutputProcedure(Output::Calc, [](ExportContext&) {});
-    const auto w = open({{3, "German"}, {24, "1"}});
+    const auto w = open([](RequestParameters& p) { p.lenguaje = "German"; p.oo = 1; });
     EXPECT_EQ(op.control(w, "?L:YES_ORDER").text, "ortierfolge festlegen");
     EXPECT_EQ(op.control(w, "?SALIR").tip, "Ende  ");
     EXPECT_EQ(op.control(w, "?GCOLSEL").text, "Ausgew\xE4hlte Felder");
@@ -272,7 +294,7 @@ TEST_F(Export001Test, MovesTotalsAndHeadingsReachEveryWriter) {
 }
 
 TEST_F(Export001Test, TheRightButtonTotalsOrLeavesOutTheColumnUnderTheMouse) {
-    const auto w = open({{3, "English"}});
+    const auto w = open([](RequestParameters& p) { p.lenguaje = "English"; });
     op.rightClick(w, "?SELECTED", 2);
     auto menu = op.waitForDialog();
     ASSERT_EQ(menu->kind, ui::DialogKind::Popup);
@@ -293,7 +315,7 @@ TEST_F(Export001Test, TheRightButtonTotalsOrLeavesOutTheColumnUnderTheMouse) {
 }
 
 TEST_F(Export001Test, WithoutAnOrderChoiceTheCheckBoxIsHidden) {
-    const auto w = open({{10, "0"}});
+    const auto w = open([](RequestParameters& p) { p.conOrden = 0; });
     EXPECT_FALSE(op.control(w, "?L:YES_ORDER").visible);
     leave(w);
 }
@@ -301,7 +323,7 @@ TEST_F(Export001Test, WithoutAnOrderChoiceTheCheckBoxIsHidden) {
 TEST_F(Export001Test, AFailedSortIsReportedAndThatOutputIsNotWritten) {
     // The descriptors list a fifth column the data queue does not have.
     addDescriptor(descriptors, 5, "Fantasma", 5, "@n_3");
-    const auto w = open({{1, "1,2,3,4,5,"}});
+    const auto w = open([](RequestParameters& p) { p.campos = "1,2,3,4,5,"; });
     op.press(w, "?L:YES_ORDER");
     op.pick(w, "?SELECTED", 5);
     op.press(w, "?ADDORDER");
@@ -313,7 +335,7 @@ TEST_F(Export001Test, AFailedSortIsReportedAndThatOutputIsNotWritten) {
 }
 
 TEST_F(Export001Test, ThePreviewBoxChangesTheOptionForLaterExports) {
-    const auto w = open({{5, "1"}});
+    const auto w = open([](RequestParameters& p) { p.preview = 1; });
     EXPECT_TRUE(op.control(w, "?GLO:PREVIEW").checked);
     op.press(w, "?GLO:PREVIEW");
     leave(w);

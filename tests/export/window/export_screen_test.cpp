@@ -27,7 +27,7 @@ using namespace listexport;
 struct Shot {
     std::string file;
     std::string lenguaje;
-    std::string oo;
+    int oo;
     bool orderPanel;
 };
 
@@ -41,9 +41,9 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
     resetCarriedOptions();
     // The spreadsheet button shows only with a spreadsheet exporter behind it.
     setOutputProcedure(Output::Calc, [](ExportContext&) {});
-    const std::vector<Shot> shots = {{"export_spanish.png", "Spanish", "0", false},
-                                     {"export_german_order.png", "German", "0", true},
-                                     {"export_calc.png", "Spanish", "1", false}};
+    const std::vector<Shot> shots = {{"export_spanish.png", "Spanish", 0, false},
+                                     {"export_german_order.png", "German", 0, true},
+                                     {"export_calc.png", "Spanish", 1, false}};
     const char* title = "LEGAJOS ASIGNADOS A LA SEDE RELOJ";
 
     std::thread operatorThread([&] {
@@ -98,13 +98,13 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
             addStaff(data, {12, "PEREZ JUAN", 10, "uno"});
             core::Queue descriptors = staffDescriptors();
             core::Queue parameters = makeParameterQueue();
-            for (const std::string& p :
-                 {std::string("1,2,3,4,"), std::string(";"), shot.lenguaje, std::string(), std::string("1"), std::string(),
-                  std::string("1"), std::string("HTML|EXCEL|WORD|ASCII|XML|PRT|"), std::string("All"), std::string(" 1"),
-                  std::string("0"), std::string("1"), std::string(), std::string(), std::string(), std::string("16"),
-                  std::string("1"), std::string("2"), std::string("2"), std::string("12"), std::string("0"),
-                  std::string("0"), std::string(), shot.oo})
-                addParameter(parameters, p);
+            writeParameters({.campos = "1,2,3,4,", .separator = ";", .lenguaje = shot.lenguaje, .pathOutput = "",
+                             .preview = 1, .fileName = "", .ignored7 = 1, .salidaFiles = "HTML|EXCEL|WORD|ASCII|XML|PRT|",
+                             .salidaDirecta = "All", .conOrden = RowNumber(1, 2), .excelInicio = 0, .createExcel = 1,
+                             .pathImagen = "", .header1 = "", .header2 = "", .autoformato = 16, .tTextColor = 1,
+                             .tTextBack = 2, .tTextFont = "2", .tTextFontSize = 12, .ignored21 = 0, .nroPagina = 0,
+                             .encodingXml = "", .oo = shot.oo},
+                            parameters);
             ExportRequest request{title, &descriptors, &data, &parameters, 0, nullptr};
             Export001(request);
         }

@@ -136,10 +136,10 @@ TEST_F(TwoThreads, TwoExportsAtOnceWriteTheirOwnFiles) {
             core::Queue descriptors = staffDescriptors();
             for (int round = 0; round < 20; ++round) {
                 core::Queue p = makeParameterQueue();
-                for (const std::string& row : {campos, separator, lenguaje, std::string("c:\\"), std::string("0"),
-                                               file + std::to_string(round), std::string("1"), std::string("ASCII|"),
-                                               std::string("Csv")})
-                    addParameter(p, row);
+                writeParameters({.campos = campos, .separator = separator, .lenguaje = lenguaje, .pathOutput = "c:\\",
+                                 .preview = 0, .fileName = file + std::to_string(round), .ignored7 = 1,
+                                 .salidaFiles = "ASCII|", .salidaDirecta = "Csv"},
+                                p);
                 ExportRequest r{"Lista", &descriptors, &data, &p, 0, nullptr};
                 Export001(r);
             }
