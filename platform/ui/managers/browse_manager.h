@@ -1,7 +1,12 @@
 // The browse manager: a list over a view that pages by key position, with sort orders chosen by
 // the tabs of a sheet, locators, a range, a filter, reset fields, header sorting, the update
 // buttons and the update form, select and view modes, a right-click menu and the frame's
-// toolbar.
+// toolbar. It takes the window's events and coordinates its parts, each in a file of its own:
+// the page lent to the list queue (browse_page), the cursor and the pager that read it
+// (browse_cursor, browse_pager), the orders with their ranges, filters and reset fields
+// (browse_orders), the locators (browse_locators), the header order (header_order, its index
+// in header_index), the thumb (browse_thumb), the update buttons (update_buttons) and the
+// right-click menu (browse_menu).
 //
 // A header order ranks the rows in a temporary index and pages along it. When the view walks
 // its whole table in file order and every header column shows a field of that table, the
@@ -52,13 +57,14 @@
 
 namespace data {
 class FileManager;
-class RankedIndex;
 class Record;
 class RelationManager;
 class View;
 }  // namespace data
 
 namespace ui {
+
+struct PageMove;
 
 // How a sort order maps its key to the scroll bar's thumb and a drag of the thumb back to a
 // position: by the number or by the leading characters of the locator field.
@@ -174,7 +180,7 @@ public:
     // ---- What the procedure reads --------------------------------------------------------------
     core::Queue& queue();
     int list() const { return list_; }
-    int currentOrder() const { return order_; }  // 1-based
+    int currentOrder() const;                    // 1-based
     int selected() const;                        // 1-based row of the page, 0 none
     std::size_t records() const;                 // rows in the queue
     // The selected row's view position; empty when none.
@@ -197,7 +203,7 @@ public:
     // record), shown at line `line` of the page (the page's last row gives way when full).
     void addPendingRow(int line);
     // The locator's text as typed (incremental and step locators).
-    const std::string& locatorText() const { return locatorText_; }
+    const std::string& locatorText() const;
     WindowManager& manager() { return manager_; }
     data::View& view() { return view_; }
 
@@ -205,21 +211,15 @@ public:
     void setAlerts() override;
     bool takeToolbar(ToolbarButton button) override;
 
-    // The browse's state, for its own source file.
-    struct Impl;
-
 private:
+    struct Parts;  // one of each part, in the browse's own source file
+    int pageSize() const;
+    void go(const PageMove& move);
     void rebuildIndex();
-    std::unique_ptr<data::RankedIndex> storeIndex(const std::vector<int>& fields, const std::vector<bool>& descending);
-    void limits();
-    int locatorField() const;
     void fillAround(const std::string& position, int line);
-    void locateRank(std::int64_t rank, const std::string& position);
     void show(int selected);
     void selectionChanged();
     void updateThumb();
-    void snapshotResets();
-    bool resetsChanged();
     core::Value locatorValueOf(const std::string& text) const;
     void typeLocator(int keyCode);
     void clickHeader(int column, int modifiers);
@@ -227,20 +227,20 @@ private:
     void dragThumb(int position);
     // Orders without a value to measure: the thumb by the rows' count.
     bool byCount() const;
-    void countRows();
-    void rankFirstRow();
-    void dragByCount(int position);
     void refillAtNeighbour();
+    int finishUpdate(int request, int result, int line, const std::string& before, const std::string& neighbour,
+                     int neighbourLine);
+    bool takeListEvent(const Event& event);
+    bool takeListKey(const Event& event);
+    bool takeAccepted(const Event& event);
     void contextMenu();
 
     WindowManager& manager_;
     Window& window_;
     data::View& view_;
     int list_ = 0;
-    int order_ = 0;
     bool fullyLoaded_ = false;
-    std::string locatorText_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace ui
