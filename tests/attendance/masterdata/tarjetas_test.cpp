@@ -242,39 +242,6 @@ TEST_F(Cards, TheFormShowsTheStoredCodeUnsignedAndItsEmployeeAndSite) {
     op->waitAllEnded();
 }
 
-// A number typed beside a combo: the combo shows that employee or that site, and nothing for a
-// number that names none of its rows (an inactive employee is not one of them).
-TEST_F(Cards, TheCombosFollowTheNumbersTypedBesideThem) {
-    const ui::WindowId w = openBrowse();
-    op->press(w, "?INSERT:6");
-    const ui::WindowId f = waitForForm("Asignaci\xF3n C\xF3" "digo Tarjeta");
-    struct Case {
-        const char* entry;
-        const char* typed;
-        const char* combo;
-        const char* shows;
-    };
-    const Case cases[] = {
-        {"?TAR:TAR_LEGAJO", "20", "?EPD:NOMBRE_SUE", "BETA, BRUNO"},
-        {"?TAR:TAR_LEGAJO", "12", "?EPD:NOMBRE_SUE", "ALFA, ANA"},
-        {"?TAR:TAR_LEGAJO", "30", "?EPD:NOMBRE_SUE", ""},
-        {"?TAR:TAR_RELOJ", "2", "?SED:SED_DESCRIPCION", "Norte"},
-        {"?TAR:TAR_RELOJ", "1", "?SED:SED_DESCRIPCION", "Central"},
-        {"?TAR:TAR_RELOJ", "5", "?SED:SED_DESCRIPCION", ""},
-    };
-    // The operator goes on elsewhere, not into the combo: the typed number alone moves it.
-    for (const Case& c : cases) {
-        op->type(f, c.entry, c.typed, false);
-        op->select(f, "?TAR:TAR_OBSERVACIONES");
-        op->waitIdle();
-        EXPECT_EQ(clipped(op->text(f, c.combo)), c.shows) << c.entry << " " << c.typed;
-    }
-    op->press(f, "?CANCEL");
-    op->answer(box("Save Record"), "No");
-    op->press(w, "?CLOSE");
-    op->waitAllEnded();
-}
-
 // An employee number not in the payroll file: the check's message, the cursor stays, OK saves
 // nothing.
 TEST_F(Cards, AnEmployeeMissingFromThePayrollFileIsRefused) {

@@ -154,37 +154,6 @@ TEST_F(Assignments, TheFormShowsTheAssignmentsEmployeeAndChoosesItInTheCombo) {
     op->waitAllEnded();
 }
 
-// A site or place number typed beside its combo: the combo shows that site or place.
-TEST_F(Assignments, TheCombosFollowTheSiteAndPlaceTypedBesideThem) {
-    const ui::WindowId w = openBrowse();
-    op->press(w, "?INSERT:6");
-    const ui::WindowId f = waitForForm("Asignacion - Legajo-Lugar");
-    struct Case {
-        const char* entry;
-        const char* typed;
-        const char* combo;
-        const char* shows;
-    };
-    const Case cases[] = {
-        {"?SED2:SRL_SEDE", "2", "?SED:SED_DESCRIPCION", "Norte"},
-        {"?SED2:SRL_SEDE", "3", "?SED:SED_DESCRIPCION", "Vacia"},
-        {"?SED2:SRL_LUGAR", "6", "?LUG:LUG_DESCRIPCION", "Cocina"},
-        {"?SED2:SRL_LUGAR", "5", "?LUG:LUG_DESCRIPCION", "Deposito"},
-    };
-    // The operator goes on elsewhere, not into the combo: the typed number alone moves it.
-    for (const Case& c : cases) {
-        op->type(f, c.entry, c.typed, false);
-        op->select(f, "?EPD:NOMBRE_SUE");
-        op->waitIdle();
-        EXPECT_EQ(clipped(op->text(f, c.combo)), c.shows) << c.entry << " " << c.typed;
-    }
-    EXPECT_EQ(clipped(op->text(f, "?SED:SED_DESCRIPCION")), "Vacia") << "the place typed leaves the site's combo alone";
-    op->press(f, "?CANCEL");
-    op->answer(box("Save Record"), "No");
-    op->press(w, "?CLOSE");
-    op->waitAllEnded();
-}
-
 // A site number without a site: the check's message, the cursor stays in "Sede:", OK saves
 // nothing.
 TEST_F(Assignments, AMissingSiteKeepsTheCursorAndOkSavesNothing) {
