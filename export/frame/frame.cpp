@@ -64,6 +64,13 @@ void openExported(const std::filesystem::path& host, const std::string& shown, L
     else tellNotOpened(shown, language);
 }
 
+std::string saveFilters(const ExporterLook& look, Language language) {
+    static const LanguageTexts allFiles{"Todos los Archivos|*.*", "Alles|*.*", "Alle Dateien|*.*", "All Files|*.*",
+                                        "Todos los Archivos|*.*"};
+    const std::string& own = look.filters.in(language);
+    return (own.empty() ? look.filters.spanish : own) + "|" + allFiles.in(language);
+}
+
 std::string withExtension(std::string_view name, std::string_view extension) {
     return withExtension(name, extension, extension);
 }
@@ -117,7 +124,7 @@ bool ExportFrame::chooseFile() {
             return std::filesystem::path(name);
         };
         std::optional<std::filesystem::path> chosen =
-            ui::saveFile(saveCaption(language_), {}, parseFilters(look_.filters.in(language_)), {}, toFile,
+            ui::saveFile(saveCaption(language_), {}, parseFilters(saveFilters(look_, language_)), {}, toFile,
                          toolkitLanguage(language_));
         if (!chosen || chosen->empty()) {
             DebugTrace("Exportacion " + look_.name + ": cancelada");

@@ -34,32 +34,43 @@
 
 namespace listexport {
 
+// The progress window's line asking the operator to wait, as the office exporters and the text
+// writers have it.
+inline constexpr const char* kOfficeWait = "Espere mientras se procesa la exportacion de datos";
+inline constexpr const char* kWriterWait = "Espere mientras se procesa la Exportacion de datos";
+
 // What sets one exporter apart.
 struct ExporterLook {
-    std::string name;                 // for the trace: "Csv"
-    std::string extension;            // appended when missing: ".txt"
+    std::string name{};               // for the trace: "Csv"
+    std::string extension{};          // appended when missing: ".txt"
+    ui::Colour barColour{};
+    // The progress window's own texts (Spanish) and icon.
+    std::string caption{};
+    std::string icon{};
+    std::string strExp{};
+    // Texts set per language once the window is open; an empty text is not set. The caption
+    // and ?STREXP take the same text; Spanish sets ?STREXP only.
+    LanguageTexts captionAndExp{};
+    // The save dialog's filters per language: the file kind's own "description|pattern|
+    // description|pattern", which each language's entry for all files follows. A language
+    // without its own shows the Spanish ones.
+    LanguageTexts filters{};
+    std::string strWait = kOfficeWait;
+    LanguageTexts wait{"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
+                       "Wait while the export of data is processed"};
     // The text whose presence anywhere in the name lets it through unchanged; the extension
     // itself when empty. The workbook's ".xlsx" is appended unless ".xls" is there already.
-    std::string extensionFound;
-    ui::Colour barColour;
+    std::string extensionFound{};
     bool waitCursor = true;
-    // The progress window's own texts (Spanish) and icon.
-    std::string caption;
-    std::string strWait;
-    std::string icon;
-    std::string strExp;
-    // Texts set per language once the window is open; an empty text is not set. The caption
-    // and ?STREXP take the same text.
-    LanguageTexts captionAndExp;      // Spanish sets ?STREXP only
-    LanguageTexts wait;
-    // Save-dialog filters per language: "description|pattern|description|pattern".
-    LanguageTexts filters;
     // Whether the name the request gives (folder and file) gets the extension too.
     bool extensionOnGivenName = false;
     // What the exporter's store does to a name after the extension rule (Calc adds ".ods"),
     // so that the save dialog asks about the file really written; none: nothing.
-    std::function<std::string(std::string_view)> storedName;
+    std::function<std::string(std::string_view)> storedName{};
 };
+
+// The save dialog's filters of `look` in `language`, the entry for all files last.
+std::string saveFilters(const ExporterLook& look, Language language);
 
 // Shows a written export (`host`, the file on this machine; `shown`, its name as the program
 // writes it) with the desktop's program for it. When nothing can open it the operator is told

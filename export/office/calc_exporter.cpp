@@ -65,27 +65,15 @@ void writeMergedLine(CalcAutomation& calc, int row, std::string_view text, int w
 }  // namespace
 
 ExporterLook calcLook() {
-    ExporterLook look;
-    look.name = "Calc";
-    look.extension = ".Ods";
-    look.barColour = {0, 255, 0};
-    look.waitCursor = false;  // shown once the file's name is settled
-    look.caption = "Exportacion de Datos a Calc (Open Office)";
-    look.strWait = "Espere mientras se procesa la exportacion de datos";
-    look.icon = "ec_calc.ico";
-    look.strExp = "Exportando Datos";
-    look.captionAndExp = {"Exportando a Calc (Open Office)....", "Exporteren naar Calc .....", "", "Export To Calc.....",
-                          "Exportando para Calc (Open Office)...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos Ods (Calc - Open Office)|*.Ods|Archivos Ods|*.Ods|Todos los Archivos|*.*",
-                    "Ods bestand|*.ods|Ods|*.Ods|Alles|*.*",
-                    "Ods-Dateien|*.Ods|Calc-Dokument|*.Ods|Alle Dateien|*.*",
-                    "Files Ods|*.ods|Ods|*.Ods|All Files|*.*",
-                    "Archivos de Ods|*.Ods|Archivos Ods|*.Ods|Todos los Archivos|*.*"};
-    look.extensionOnGivenName = false;
-    look.storedName = [](std::string_view name) { return CalcAutomation::ForceExtension(name, "ods"); };
-    return look;
+    return {.name = "Calc", .extension = ".Ods", .barColour = {0, 255, 0},
+            .caption = "Exportacion de Datos a Calc (Open Office)", .icon = "ec_calc.ico", .strExp = "Exportando Datos",
+            .captionAndExp = {"Exportando a Calc (Open Office)....", "Exporteren naar Calc .....", "", "Export To Calc.....",
+                              "Exportando para Calc (Open Office)...."},
+            .filters = {"Archivos Ods (Calc - Open Office)|*.Ods|Archivos Ods|*.Ods", "Ods bestand|*.ods|Ods|*.Ods",
+                        "Ods-Dateien|*.Ods|Calc-Dokument|*.Ods", "Files Ods|*.ods|Ods|*.Ods",
+                        "Archivos de Ods|*.Ods|Archivos Ods|*.Ods"},
+            .waitCursor = false,  // shown once the file's name is settled
+            .storedName = [](std::string_view name) { return CalcAutomation::ForceExtension(name, "ods"); }};
 }
 
 namespace {

@@ -64,29 +64,16 @@ struct SheetRows {
 }  // namespace
 
 ExporterLook excelLook() {
-    ExporterLook look;
-    look.name = "Excel";
     // The workbook is xlsx: a name the program completes says so. A name that holds ".xls"
     // already (".xlsx" too) is the clerk's own and stays as it is.
-    look.extension = ".xlsx";
-    look.extensionFound = ".xls";
-    look.barColour = {0, 255, 0};
-    look.waitCursor = false;  // the hourglass comes once the dialog is done with
-    look.caption = "Exportacion de Datos a EXCEL";
-    look.strWait = "Espere mientras se procesa la exportacion de datos";
-    look.icon = "ec_Excel.ico";
-    look.strExp = "Exportando Datos";
-    look.captionAndExp = {"Exportando a Excel....", "Exporteren naar Excel .....", "", "Export To Excel.....",
-                          "Exportando para Excel...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos de Xlsx|*.xlsx|Archivos XLSX|*.XLSX|Todos los Archivos|*.*",
-                    "Xlsx bestand|*.xlsx|XLSX|*.XLSX|Alles|*.*",
-                    "XLSX-Dateien|*.xlsx|Excel-Dokument|*.XLSX|Alle Dateien|*.*",
-                    "Files Xlsx|*.xlsx|File XLSX|*.XLSX|All Files|*.*",
-                    "Archivos de Xlsx|*.xlsx|Archivos XLSX|*.XLSX|Todos los Archivos|*.*"};
-    look.extensionOnGivenName = false;
-    return look;
+    return {.name = "Excel", .extension = ".xlsx", .barColour = {0, 255, 0}, .caption = "Exportacion de Datos a EXCEL",
+            .icon = "ec_Excel.ico", .strExp = "Exportando Datos",
+            .captionAndExp = {"Exportando a Excel....", "Exporteren naar Excel .....", "", "Export To Excel.....",
+                              "Exportando para Excel...."},
+            .filters = {"Archivos de Xlsx|*.xlsx|Archivos XLSX|*.XLSX", "Xlsx bestand|*.xlsx|XLSX|*.XLSX",
+                        "XLSX-Dateien|*.xlsx|Excel-Dokument|*.XLSX", "Files Xlsx|*.xlsx|File XLSX|*.XLSX", ""},
+            .extensionFound = ".xls",
+            .waitCursor = false};  // the hourglass comes once the dialog is done with
 }
 
 namespace {

@@ -30,26 +30,13 @@ std::string oneCell(std::string text) {
 }  // namespace
 
 ExporterLook wordLook() {
-    ExporterLook look;
-    look.name = "Word";
-    look.extension = ".doc";
-    look.barColour = {0, 0, 255};
-    look.waitCursor = false;
-    look.caption = "Exportacion de Datos a WORD";
-    look.strWait = "Espere mientras se procesa la exportacion de datos";
-    look.icon = "Ec_Word.ico";
-    look.strExp = "Exportando Datos";
-    look.captionAndExp = {"Exportando a Word....", "Exporteren naar Word...", "", "Export To Word.....",
-                          "Exportando para Word...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos de Word|*.doc|Archivos Word|*.DOC|Todos los Archivos|*.*",
-                    "Document|*.doc|Word|*.DOC|Alles|*.*",
-                    "DOC-Dateien|*.doc|Word-Dokument|*.DOC|Alle Dateien|*.*",
-                    "Files Doc|*.doc|File Word|*.DOC|All Files|*.*",
-                    "Archivos de Word|*.doc|Archivos Word|*.DOC|Todos los Archivos|*.*"};
-    look.extensionOnGivenName = false;
-    return look;
+    return {.name = "Word", .extension = ".doc", .barColour = {0, 0, 255}, .caption = "Exportacion de Datos a WORD",
+            .icon = "Ec_Word.ico", .strExp = "Exportando Datos",
+            .captionAndExp = {"Exportando a Word....", "Exporteren naar Word...", "", "Export To Word.....",
+                              "Exportando para Word...."},
+            .filters = {"Archivos de Word|*.doc|Archivos Word|*.DOC", "Document|*.doc|Word|*.DOC",
+                        "DOC-Dateien|*.doc|Word-Dokument|*.DOC", "Files Doc|*.doc|File Word|*.DOC", ""},
+            .waitCursor = false};
 }
 
 namespace {

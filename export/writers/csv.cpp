@@ -7,24 +7,13 @@
 namespace listexport {
 
 ExporterLook csvLook() {
-    ExporterLook look;
-    look.name = "Csv";
-    look.extension = ".txt";
-    look.barColour = {128, 128, 128};
-    look.caption = "Exportacion a ASCII....";
-    look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xpASCII.png";
-    look.strExp = "Exportacion a ASCII";
-    look.captionAndExp = {"Exportando a TEXTO....", "Exporteren naar ASCII .....", "", "Export To TEXT.....",
-                          "Exportando para TEXTO...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos de Texto|*.txt|Texto separado por Comas|*.txt|Todos los Archivos|*.*",
-                    "Tekst bestand|*.txt|Tekst|*.txt|Alles|*.*", "TXT-Dateien|*.txt|Text|*.txt|Alle Dateien|*.*",
-                    "Files Text|*.txt|Text|*.txt|All Files|*.*",
-                    "Archivos de Texto|*.txt|Texto separado por Comas|*.txt|Todos los Archivos|*.*"};
-    look.extensionOnGivenName = true;
-    return look;
+    return {.name = "Csv", .extension = ".txt", .barColour = {128, 128, 128}, .caption = "Exportacion a ASCII....",
+            .icon = "xpASCII.png", .strExp = "Exportacion a ASCII",
+            .captionAndExp = {"Exportando a TEXTO....", "Exporteren naar ASCII .....", "", "Export To TEXT.....",
+                              "Exportando para TEXTO...."},
+            .filters = {"Archivos de Texto|*.txt|Texto separado por Comas|*.txt", "Tekst bestand|*.txt|Tekst|*.txt",
+                        "TXT-Dateien|*.txt|Text|*.txt", "Files Text|*.txt|Text|*.txt", ""},
+            .strWait = kWriterWait, .extensionOnGivenName = true};
 }
 
 namespace {

@@ -16,23 +16,13 @@
 namespace listexport {
 
 ExporterLook htmlLook() {
-    ExporterLook look;
-    look.name = "Html";
-    look.extension = ".html";
-    look.barColour = {0, 128, 255};
-    look.caption = "Exportacion a HTML....";
-    look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xpexplorer.png";
-    look.strExp = "Exportacion a Html";
-    look.captionAndExp = {"Exportando a Html....", "Exporteren naar HTML....", "", "Export To Html.....",
-                          "Exportando para Html...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos de html|*.html|Archivos HTML|*.Html|Todos los Archivos|*.*",
-                    "html bestand|*.html|HTML|*.Html|Alles|*.*", "HTML-Dateien|*.html|HTML-Datei|*.Html|Alle Dateien|*.*",
-                    "Files html|*.html|File HTML|*.Html|All Files|*.*",
-                    "Archivos de html|*.html|Archivos HTML|*.Html|Todos los Archivos|*.*"};
-    return look;
+    return {.name = "Html", .extension = ".html", .barColour = {0, 128, 255}, .caption = "Exportacion a HTML....",
+            .icon = "xpexplorer.png", .strExp = "Exportacion a Html",
+            .captionAndExp = {"Exportando a Html....", "Exporteren naar HTML....", "", "Export To Html.....",
+                              "Exportando para Html...."},
+            .filters = {"Archivos de html|*.html|Archivos HTML|*.Html", "html bestand|*.html|HTML|*.Html",
+                        "HTML-Dateien|*.html|HTML-Datei|*.Html", "Files html|*.html|File HTML|*.Html", ""},
+            .strWait = kWriterWait};
 }
 
 void appendHtmlEscaped(std::string& out, std::string_view text) {

@@ -23,23 +23,13 @@
 namespace listexport {
 
 ExporterLook xmlLook() {
-    ExporterLook look;
-    look.name = "XML";
-    look.extension = ".xml";
-    look.barColour = {0, 128, 255};
-    look.caption = "Exportacion Xml....";
-    look.strWait = "Espere mientras se procesa la Exportacion de datos";
-    look.icon = "xml.png";
-    look.strExp = "Exportacion a xml";
-    look.captionAndExp = {"Exportando a XML....", "Exporteren naar XML...", "", "Export To XML.....",
-                          "Exportando para XML...."};
-    look.wait = {"", "Wacht tot alle gegevens verzameld zijn...", "", "Wait while the export of data is processed",
-                 "Wait while the export of data is processed"};
-    look.filters = {"Archivos de Xml|*.xml|Archivos XML|*.XML|Todos los Archivos|*.*",
-                    "Xml bestand|*.xml|XML|*.XML|Alles|*.*", "XML-Dateien|*.xml|XML-Datei|*.XML|Alle Dateien|*.*",
-                    "Files Xml|*.xml|File XML|*.XML|All Files|*.*",
-                    "Archivos de Xml|*.xml|Archivos XML|*.XML|Todos los Archivos|*.*"};
-    return look;
+    return {.name = "XML", .extension = ".xml", .barColour = {0, 128, 255}, .caption = "Exportacion Xml....",
+            .icon = "xml.png", .strExp = "Exportacion a xml",
+            .captionAndExp = {"Exportando a XML....", "Exporteren naar XML...", "", "Export To XML.....",
+                              "Exportando para XML...."},
+            .filters = {"Archivos de Xml|*.xml|Archivos XML|*.XML", "Xml bestand|*.xml|XML|*.XML",
+                        "XML-Dateien|*.xml|XML-Datei|*.XML", "Files Xml|*.xml|File XML|*.XML", ""},
+            .strWait = kWriterWait};
 }
 
 namespace {
