@@ -94,16 +94,10 @@ struct ExcelTip {
 };
 constexpr ExcelTip kExcelTip = {"Exporteren naar ", "Export nach ", "Export to ", "Exportar para "};
 
-const char* inLanguage(Language language, const char* holland, const char* german, const char* english,
+// The text of `language` among the four others; Spanish gives an empty text.
+std::string inLanguage(Language language, const char* holland, const char* german, const char* english,
                        const char* portuguese) {
-    switch (language) {
-    case Language::Holland: return holland;
-    case Language::German: return german;
-    case Language::English: return english;
-    case Language::Portuguese: return portuguese;
-    case Language::Spanish: break;
-    }
-    return "";
+    return LanguageTexts{"", holland, german, english, portuguese}.in(language);
 }
 
 std::vector<ui::ListColumn> orderColumns() {
@@ -291,8 +285,8 @@ private:
             if (t.tip) w[t.id].tip(text);
             else w[t.id].text(text);
         }
-        w["?EXCEL"].tip(std::string(inLanguage(language, kExcelTip.holland, kExcelTip.german, kExcelTip.english,
-                                               kExcelTip.portuguese)) +
+        w["?EXCEL"].tip(inLanguage(language, kExcelTip.holland, kExcelTip.german, kExcelTip.english,
+                                   kExcelTip.portuguese) +
                         product_);
     }
 

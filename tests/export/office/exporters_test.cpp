@@ -68,6 +68,15 @@ protected:
         c.options.titulo = "Personal por lugar";
         return c;
     }
+    // Queue_Excel over `q` into a new workbook named `file` in c:\, without an autoformat.
+    void excelInto(core::Queue& q, core::Queue& d, const std::string& campos, const std::string& file) {
+        ExportContext context = contextFor(q, d, campos);
+        context.options.pathOutput = "c:\\";
+        context.options.fileName = file;
+        context.options.createExcel = 1;
+        context.options.autoformato = 16;
+        onProgramThread([&] { Queue_Excel(context); });
+    }
     std::map<std::string, std::string> xlsx(const std::string& name) {
         auto f = testsupport::readXlsx(folder.path() / name);
         if (f.count("error")) ADD_FAILURE() << f["error"];
@@ -242,15 +251,9 @@ TEST_F(OfficeExport, ExcelHeadingsAndValuesStandUnderTheLettersPastEveryZ) {
         campos += std::to_string(k) + ",";
     }
     core::Queue q(fields);
-    q.clearBuffer();
     for (int k = 1; k <= columns; ++k) q.set(k, std::int64_t{k * 10});
     q.add();
-    ExportContext context = contextFor(q, d, campos);
-    context.options.pathOutput = "c:\\";
-    context.options.fileName = "letras.xlsx";
-    context.options.createExcel = 1;
-    context.options.autoformato = 16;
-    onProgramThread([&] { Queue_Excel(context); });
+    excelInto(q, d, campos, "letras.xlsx");
     EXPECT_TRUE(shownMessages().empty());
     const auto f = xlsx("letras.xlsx");
     const std::pair<const char*, int> expected[] = {{"Z", 26},  {"AA", 27}, {"AZ", 52},  {"BA", 53},
@@ -268,22 +271,13 @@ TEST_F(OfficeExport, ExcelMovesToTheWorkbooksNextSheetWithoutAddingAnEmptyOne) {
     core::Queue q({{"N", FieldType::Long}});
     core::Queue d = descriptorQueue();
     addDescriptor(d, 1, "Horas", 6, "@n_6");
-    for (int i = 1; i <= 59995; ++i) {
-        q.clearBuffer();
-        q.set(1, std::int64_t{i % 5 + 1});
-        q.add();
-    }
-    ExportContext context = contextFor(q, d, "1,");
-    context.options.pathOutput = "c:\\";
-    context.options.fileName = "hojas.xlsx";
-    context.options.createExcel = 1;
-    context.options.autoformato = 16;
+    for (std::int64_t i = 1; i <= 59995; ++i) q.set(1, i % 5 + 1), q.add();
     std::vector<std::string> sheetCalls;
     {
         automation::RequestHook hook([&](const automation::RecordedRequest& r) {
             if (r.member.rfind("Sheets", 0) == 0) sheetCalls.push_back(r.member);
         });
-        onProgramThread([&] { Queue_Excel(context); });
+        excelInto(q, d, "1,", "hojas.xlsx");
     }
     EXPECT_TRUE(shownMessages().empty());
     EXPECT_EQ(sheetCalls, (std::vector<std::string>{"Sheets.Count", "Sheets(2).Select", "Sheets(1).Select", "Sheets(2).Select"}));
