@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/data/file_manager.h"
-#include "platform/data/ranked_index.h"
 #include "platform/data/view.h"
 
 namespace ui {

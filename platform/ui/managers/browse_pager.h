@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/core/value.h"
+#include "platform/data/ranked_index.h"
 #include "platform/ui/event.h"
 #include "platform/ui/managers/browse_cursor.h"
 #include "platform/ui/managers/browse_page.h"
 
 namespace data {
-class RankedIndex;
 class View;
 }  // namespace data
 
@@ -36,6 +36,8 @@ struct PageMove {
 class BrowsePager {
 public:
     BrowsePager(data::View& view, BrowsePage& page) : view_(view), page_(page) {}
+    BrowsePager(const BrowsePager&) = delete;
+    BrowsePager& operator=(const BrowsePager&) = delete;
 
     // The order paged along: a header order's ranked rows, or none (the view's own order).
     void setIndex(std::unique_ptr<data::RankedIndex> index) { index_ = std::move(index); }
