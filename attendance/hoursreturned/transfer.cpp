@@ -14,6 +14,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/numbers.h"
 #include "platform/core/text.h"
+#include "platform/data/file_manager.h"
 #include "platform/data/opened.h"
 
 namespace attendance {
@@ -85,28 +86,29 @@ TransferOutcome transferHoursReturned(std::string_view from, std::string_view to
         std::function<void(data::Record&)> kept = std::exchange(table.beforePut, nullptr);
         ~WithoutPutHook() { table.beforePut = std::move(kept); }
     } unstamped{horadev};
-    if (const int rc = horadev.begin(); rc != 0) return fail(rc);
-    auto undo = [&](int rc) {
-        TransferOutcome failed = fail(rc);
-        horadev.rollback();
-        failed.moved = 0;
-        failed.refused = 0;
-        return failed;
+    // Every row moves or none does: the guard takes the moves back on every way out but the
+    // commit, and a failure's report tells that nothing moved.
+    data::Transaction moving(horadev);
+    if (!moving.active()) return fail(core::errorCode());
+    auto nothingMoved = [&](int rc) {
+        out.moved = 0;
+        out.refused = 0;
+        return fail(rc);
     };
     for (const auto& [date, start] : keys) {
         hsd.clear();
         hsd.setText(HSD::SERVILEG, std::string(from));
         hsd.setInteger(HSD::FECHA, date);
         hsd.setInteger(HSD::HDESDE, start);
-        if (const int rc = horadev.fetch(HSD::PK_HORADEV); rc != 0) return undo(rc);
+        if (const int rc = horadev.fetch(HSD::PK_HORADEV); rc != 0) return nothingMoved(rc);
         hsd.setText(HSD::SERVILEG, std::string(to));
         const int rc = horadev.put();
         if (rc == core::errc::kDuplicateKey) ++out.refused;
-        else if (rc != 0) return undo(rc);
+        else if (rc != 0) return nothingMoved(rc);
         else ++out.moved;
         if (afterRow) afterRow(out.moved + out.refused);
     }
-    if (const int rc = horadev.commit(); rc != 0) return undo(rc);
+    if (moving.commit() != core::Level::Benign) return nothingMoved(core::errorCode());
     return out;
 }
 

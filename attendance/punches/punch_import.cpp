@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <random>
-#include <thread>
 
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/dictionary/tables.h"
@@ -18,14 +16,6 @@ namespace {
 
 using data::Level;
 using Clock = std::chrono::steady_clock;
-
-// The SQL engine's own codes for "another connection is writing": SQLITE_BUSY and
-// SQLITE_LOCKED, with or without their extended parts.
-bool anotherWriter(const core::ErrorStatus& s) {
-    if (s.code != core::errc::kFileSystemError) return false;
-    const int primary = s.fileCode & 0xFF;
-    return primary == 5 || primary == 6;
-}
 
 // The tables of a run, in the order it opens them; they close the other way round.
 std::array<DictionaryTable*, 4> targets(Dictionary& d) { return {&d.hisreloj, &d.lgreloj, &d.reloj, &d.tarjeta}; }
@@ -86,6 +76,8 @@ bool PunchImport::open() {
         }
     }
 
+    // Counted, and read from its start once: a file that cannot be read (a folder under the
+    // clock file's name) ends the run here, before any walk.
     core::clearError();
     records_ = clockTable_->records();
     if (core::errorCode() != 0 || clockTable_->set(-1, true) != 0) {
@@ -180,57 +172,41 @@ bool PunchImport::lookUpCards() {
 template <typename Fill>
 PunchImport::Store PunchImport::storeBatch(data::FileManager& file, int skipKey, Fill fill, std::int64_t& added,
                                            std::int64_t& present) {
-    const Clock::time_point started = Clock::now();
-    std::minstd_rand jitter(static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
-    std::chrono::milliseconds pause(2);
-    for (;;) {
-        if (file.begin() != Level::Benign) return Store::Failed;  // shown by the manager
-        std::int64_t newRows = 0;
-        std::int64_t oldRows = 0;
-        bool refused = false;
-        for (Pending& p : batch_) {
-            if (!fill(p, file.record())) continue;
-            if (file.tryInsert() == Level::Benign) {
-                ++newRows;
-                continue;
-            }
-            if (core::errorCode() == core::errc::kDuplicateKey &&
-                file.decl().findKey(core::threadErrors().keyName) == skipKey) {
-                ++oldRows;
-                continue;
-            }
-            refused = true;
-            break;
-        }
-        if (!refused) {
-            if (file.commit() == Level::Benign) {
-                added += newRows;
-                present += oldRows;
-                return Store::Done;
-            }
-            // Shown by the manager; whatever the engine kept of the transaction goes.
-            file.table().rollback();
-            return Store::Failed;
-        }
-        // The refusal's own status, before the rollback replaces it.
-        const core::ErrorStatus why = core::threadErrors();
-        file.rollback();
-        core::threadErrors() = why;
-        if (anotherWriter(why) && Clock::now() - started < settings_.busyPatience) {
-            // Another import (or any other writer) holds the store: the batch is tried again
-            // whole once it is done.
-            std::this_thread::sleep_for(pause + std::chrono::milliseconds(jitter() % 8));
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    // The batch is stored whole or not at all: the guard takes it back on every way out but
+    // the commit.
+    data::Transaction batch(file);
+    if (!batch.active()) return Store::Failed;  // shown by the manager
+    std::int64_t newRows = 0;
+    std::int64_t oldRows = 0;
+    for (Pending& p : batch_) {
+        if (!fill(p, file.record())) continue;
+        if (file.tryInsert() == Level::Benign) {
+            ++newRows;
             continue;
         }
-        if (why.code == core::errc::kDuplicateKey) {
-            const int key = file.decl().findKey(why.keyName);
-            file.throwMessage(core::msg::kDuplicateKey, file.keyDescription(key));
-        } else {
-            file.throwMessage(core::msg::kAddError);
+        if (core::errorCode() == core::errc::kDuplicateKey &&
+            file.decl().findKey(core::threadErrors().keyName) == skipKey) {
+            ++oldRows;
+            continue;
         }
+        // Taken back before the message, which waits for the operator: meanwhile the store is
+        // free for other writers. The refusal's status stays the thread's.
+        batch.rollback();
+        showRefusal(file);
         return Store::Failed;
     }
+    if (batch.commit() != Level::Benign) return Store::Failed;  // shown by the manager
+    added += newRows;
+    present += oldRows;
+    return Store::Done;
+}
+
+void PunchImport::showRefusal(data::FileManager& file) {
+    const core::ErrorStatus& why = core::threadErrors();
+    if (why.code == core::errc::kDuplicateKey)
+        file.throwMessage(core::msg::kDuplicateKey, file.keyDescription(file.decl().findKey(why.keyName)));
+    else
+        file.throwMessage(core::msg::kAddError);
 }
 
 PunchImport::Store PunchImport::storePunchRows() {
@@ -250,28 +226,6 @@ PunchImport::Store PunchImport::storePayrollRecords() {
         dictionary().reloj.file(), REL::K_RELO,
         [clock](const Pending& p, data::Record& r) { return p.payroll && fillPayrollPunch(p.punch, clock, r); },
         counts_.payrollStored, counts_.payrollAlreadyStored);
-}
-
-bool PunchImport::step() {
-    if (outcome_ != ImportOutcome::Running || atEnd_) return false;
-    while (batchLines_ < settings_.batchLines) {
-        const int rc = clockTable_->next();
-        if (rc == core::errc::kRecordNotAvailable) {
-            atEnd_ = true;
-            if (counts_.lines == 0) {
-                noRecords();
-                return false;
-            }
-            break;
-        }
-        if (rc != 0) {
-            clockFm_->throwMessage(core::msg::kRetrieveError);
-            fail();
-            return false;
-        }
-        accept(clockTable_->record());
-    }
-    return storePending() && !atEnd_;
 }
 
 ImportOutcome PunchImport::finish() {
@@ -299,13 +253,6 @@ ImportOutcome PunchImport::finish() {
     }
     tables_.closeAll();
     return outcome_;
-}
-
-ImportOutcome PunchImport::run() {
-    if (open())
-        while (!cancelRequested() && step()) {
-        }
-    return finish();
 }
 
 std::string PunchImport::refusalText() const {

@@ -12,21 +12,21 @@
 // taken once, when the import is made: another thread changing the process-wide values during
 // the run does not mix two clocks in one run.
 //
-// The run reads the file itself:
+// The run is handed the lines by a walk over clockFile() (the progress window's process):
 //
 //     PunchImport run({clock, fileName});
-//     if (run.open())
-//         while (!run.cancelRequested() && run.step()) {}
+//     if (run.open()) {
+//         ... take(line) for each line of the walk ...
+//         ... endOfFile() when it reached the end, noRecords() when it found no line ...
+//     }
 //     run.finish();   // stores what is pending, logs the read, closes the tables
 //
-// or is handed the lines by a walk of its own over clockFile() (a progress window's process):
-// take() for each line, endOfFile() at the end, then finish().
+// A walk that stops before the end (the operator's cancel) just calls finish().
 //
 // Failures are shown through the error manager and end the run; lines already stored stay.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,8 +45,6 @@ struct ImportSettings {
     int clock = 0;             // the clock (site) number stamped on every punch and on the log
     std::string fileName;      // the clock file as the program stores it ("C:\RELOJ\MARCAS1.TXT")
     int batchLines = 500;      // lines per batch
-    // How long a batch waits in all for another writer of the same store before the run gives up.
-    std::chrono::milliseconds busyPatience = std::chrono::seconds(60);
     // Told of every batch stored: when its first line was read and when its last store
     // committed (for measurements; called on the run's thread).
     std::function<void(std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point)> batchStored = {};
@@ -107,11 +105,6 @@ public:
     // over the file; open while the run is.
     data::FileManager& clockFile() { return *clockFm_; }
 
-    // Reads and stores one batch. False when nothing is left to do: the end of the file, a
-    // failure, or a run that is not running. A file without lines shows "No Records" and
-    // ends the run as NoRecords.
-    bool step();
-
     // One line read by the caller's walk; a full batch is stored at once. False when the run
     // failed (the reason was shown) or is not running.
     bool take(const data::Record& line);
@@ -125,17 +118,10 @@ public:
         if (outcome_ == ImportOutcome::Running) fail();
     }
 
-    // Asks the run to stop before its next batch; safe from any thread.
-    void cancel() { cancel_.store(true); }
-    bool cancelRequested() const { return cancel_.load(); }
-
     // Ends the run: the lines of a batch not yet stored are stored; a run that completed, was
     // cancelled or found no lines logs the read in LGRELOJ; then the tables are closed.
     // Returns the outcome; later calls only return it.
     ImportOutcome finish();
-
-    // open(), step() until the end or a cancel, finish().
-    ImportOutcome run();
 
     ImportOutcome outcome() const { return outcome_; }
     const ImportCounts& counts() const { return counts_; }
@@ -166,6 +152,8 @@ private:
     // the unique key whose refusal means "stored already".
     template <typename Fill>
     Store storeBatch(data::FileManager& file, int skipKey, Fill fill, std::int64_t& added, std::int64_t& present);
+    // The message for a row `file` refused, from the thread's error status.
+    static void showRefusal(data::FileManager& file);
     void fail();
 
     ImportSettings settings_;
@@ -178,7 +166,6 @@ private:
     bool atEnd_ = false;
     bool finished_ = false;
     bool logged_ = false;
-    std::atomic<bool> cancel_{false};
     ImportOutcome outcome_ = ImportOutcome::NotStarted;
     ImportCounts counts_;
     std::vector<Pending> batch_;  // the punches of the batch being read

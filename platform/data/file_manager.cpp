@@ -549,18 +549,33 @@ Level FileManager::rollback() {
     return table_.rollback() == 0 ? Level::Benign : Level::Notify;
 }
 
-Transaction::Transaction(FileManager& file) : file_(file) {
-    active_ = file_.begin() == Level::Benign;
+Transaction::Transaction(FileManager& file) : file_(&file) {
+    // Inside a transaction the manager has open already the guard adds nothing: the outer one
+    // decides, and this one must not roll it back.
+    joined_ = file.inTransaction();
+    active_ = !joined_ && file.begin() == Level::Benign;
 }
 
-Transaction::~Transaction() {
-    if (active_) file_.rollback();
+Transaction::Transaction(Table& table) : table_(&table) {
+    active_ = table.begin() == 0;
 }
+
+Transaction::~Transaction() { rollback(); }
 
 Level Transaction::commit() {
+    if (joined_) return Level::Benign;
     if (!active_) return Level::Notify;
     active_ = false;
-    return file_.commit();
+    if (file_) return file_->commit();
+    return table_->commit() == 0 ? Level::Benign : Level::Notify;
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    active_ = false;
+    KeepErrors keep;
+    if (file_) file_->rollback();
+    else table_->rollback();
 }
 
 // ---- Save and restore --------------------------------------------------------------------------

@@ -201,19 +201,34 @@ private:
     std::int64_t cachedNext_ = 0;
 };
 
-// Begins a transaction on a file manager's table and rolls it back unless committed.
+// A transaction as a guard: begun when made, rolled back when the scope ends without a
+// commit (a failure returned early, an exception), so that no way out leaves it open or half
+// done. Waiting for another writer is the connection's business: a transaction takes the
+// store's write lock when it begins, waiting for it as long as the busy timeout of the
+// installation's [Database] settings says, and a guard that could not begin is not active.
+// Over a file manager, failures are shown as the manager's messages; over a bare table they
+// are left in the thread's error status for the caller. A rollback keeps the thread's error
+// status: it still says why the work stopped.
 class Transaction {
 public:
     explicit Transaction(FileManager& file);
+    explicit Transaction(Table& table);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // Benign when everything written through the transaction is stored; otherwise nothing of
+    // it is (a refused commit is rolled back).
     Level commit();
-    bool active() const { return active_; }
+    // Takes the transaction back now, before the scope ends (before a message that would keep
+    // the operator's answer waiting while other writers are held up).
+    void rollback();
+    bool active() const { return active_ || joined_; }
 
 private:
-    FileManager& file_;
+    FileManager* file_ = nullptr;
+    Table* table_ = nullptr;
     bool active_ = false;
+    bool joined_ = false;  // made inside the manager's open transaction
 };
 
 // Key bounds: sets the components of `key` from index `from` on to the lowest (or highest)

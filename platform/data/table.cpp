@@ -246,7 +246,12 @@ int Table::begin() {
 int Table::commit() {
     if (!isOpen()) return finish(core::errc::kFileNotOpen);
     cursor_->clearStatus();
-    return finish(cursor_->commit());
+    const int rc = finish(cursor_->commit());
+    // A commit the engine refused (a full disk, a lost server) is taken back here, once the
+    // thread's status says why: left open, it would keep the store from every other writer,
+    // and the thread's next writes would join it and go with it.
+    if (rc != 0) cursor_->rollback();
+    return rc;
 }
 
 int Table::rollback() {

@@ -157,7 +157,8 @@ public:
     int adopt(std::string_view position, std::string_view record);
     int resetTo(int key, std::string_view position);
 
-    // Transactions on this table's connection (SQL and keyed files).
+    // Transactions on this table's connection (SQL and keyed files). A commit that fails
+    // leaves no transaction open: what the engine kept of it is rolled back.
     int begin();
     int commit();
     int rollback();

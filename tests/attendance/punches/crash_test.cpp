@@ -6,6 +6,7 @@
 #include <string>
 
 #include "attendance/punches/punch_import.h"
+#include "tests/attendance/punches/import_walk.h"
 #include "tests/attendance/punches/punch_fixture.h"
 #include "tests/support/killed_child.h"
 
@@ -95,7 +96,7 @@ TEST_F(PunchCrash, KilledMidwayThenRunAgain) {
     EXPECT_TRUE(logRows().empty()) << "a killed run logged a read";
 
     PunchImport last({2, file, 250});
-    EXPECT_EQ(last.run(), ImportOutcome::Completed);
+    EXPECT_EQ(testing::walkImport(last), ImportOutcome::Completed);
     for (const auto& m : shown()) ADD_FAILURE() << m.title << ": " << m.text;
 
     const auto rows = storedPunches();

@@ -14,6 +14,7 @@
 #include "attendance/dictionary/dictionary.h"
 #include "attendance/punches/punch_import.h"
 #include "platform/core/runtime_settings.h"
+#include "tests/attendance/punches/import_walk.h"
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
@@ -24,16 +25,17 @@ int main(int argc, char** argv) {
     core::appIni().open(std::string(argv[1]) + "/Tarvo.INI");
     core::applyRuntimeSettings(core::appIni());
     attendance::ThreadDataDictionary managers;
-    attendance::PunchImport run({std::atoi(argv[2]), argv[3], std::atoi(argv[4])});
-    if (run.open()) {
-        while (run.step()) {
-            const long long lines = run.counts().lines;
-            std::printf("lines %lld\n", lines);
-            std::fflush(stdout);
-            while (stopAt && lines >= stopAt) ::pause();
-        }
-    }
-    const attendance::ImportOutcome outcome = run.finish();
+    attendance::PunchImport* running = nullptr;
+    attendance::ImportSettings settings{std::atoi(argv[2]), argv[3], std::atoi(argv[4])};
+    settings.batchStored = [&](auto, auto) {
+        const long long lines = running->counts().lines;
+        std::printf("lines %lld\n", lines);
+        std::fflush(stdout);
+        while (stopAt && lines >= stopAt) ::pause();
+    };
+    attendance::PunchImport run(settings);
+    running = &run;
+    const attendance::ImportOutcome outcome = attendance::testing::walkImport(run);
     std::printf("done %s\n", attendance::outcomeName(outcome).c_str());
     return outcome == attendance::ImportOutcome::Completed ? 0 : 1;
 }

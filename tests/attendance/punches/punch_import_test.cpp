@@ -17,6 +17,7 @@
 #include "platform/core/dospath.h"
 #include "platform/core/runtime_settings.h"
 #include "platform/data/opened.h"
+#include "tests/attendance/punches/import_walk.h"
 #include "tests/attendance/punches/punch_fixture.h"
 
 namespace attendance {
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::clockLine;
 using testing::PunchFixture;
+using testing::walkImport;
 
 class PunchImportTest : public PunchFixture {
 protected:
@@ -33,7 +35,7 @@ protected:
     }
     ImportOutcome import(ImportSettings settings, ImportCounts* counts = nullptr) {
         PunchImport run(std::move(settings));
-        const ImportOutcome o = run.run();
+        const ImportOutcome o = walkImport(run);
         last_ = run.counts();
         lastText_ = run.refusalText();
         lastLogged_ = run.logged();
@@ -365,13 +367,17 @@ TEST_F(PunchImportTest, CancelledRunKeepsWhatItStoredAndLogsTheRead) {
     std::vector<std::string> lines;
     for (int i = 0; i < 10; ++i) lines.push_back(clockLine(200 + i, 8, 3, 2011, 7, i));
     PunchImport run({2, writeClockFile("MARCAS2.TXT", lines), 3});
-    ASSERT_TRUE(run.open());
-    EXPECT_EQ(run.records(), 10);
-    ASSERT_TRUE(run.step());
-    ASSERT_TRUE(run.step());
-    EXPECT_EQ(run.percent(), 60);
-    run.cancel();
-    EXPECT_EQ(run.finish(), ImportOutcome::Cancelled);
+    // The operator cancels once two batches are stored.
+    int taken = 0;
+    EXPECT_EQ(walkImport(run,
+                         [&] {
+                             if (++taken < 6) return true;
+                             EXPECT_EQ(run.records(), 10);
+                             EXPECT_EQ(run.percent(), 60);
+                             return false;
+                         }),
+              ImportOutcome::Cancelled);
+    EXPECT_EQ(taken, 6);
     EXPECT_EQ(storedPunches().size(), 6u);
     EXPECT_EQ(payrollRecords().size(), 6u);
     EXPECT_EQ(logRows().size(), 1u);
@@ -387,12 +393,12 @@ TEST_F(PunchImportTest, TheRunKeepsTheClockAndFileItStartedWith) {
     const std::string b = writeClockFile("B.TXT", {clockLine(3, 9, 3, 2011, 7, 0), clockLine(4, 9, 3, 2011, 7, 0)});
     setClockFileName(a);
     PunchImport run({4, std::string(clockFileName()), 1});
-    ASSERT_TRUE(run.open());
-    ASSERT_TRUE(run.step());
-    setClockFileName(b);  // another thread picks another clock meanwhile
-    while (run.step()) {
-    }
-    EXPECT_EQ(run.finish(), ImportOutcome::Completed);
+    EXPECT_EQ(walkImport(run,
+                         [&] {
+                             setClockFileName(b);  // another thread picks another clock meanwhile
+                             return true;
+                         }),
+              ImportOutcome::Completed);
     std::set<std::pair<int, std::int64_t>> got;
     for (const auto& r : storedPunches()) got.insert({r.clock, r.card});
     EXPECT_EQ(got, (std::set<std::pair<int, std::int64_t>>{{4, 1}, {4, 2}}));
@@ -498,7 +504,7 @@ TEST_F(PunchImportTest, TwoImportsOfTheSameFileAtOnceStoreEachPunchOnce) {
         runs[t] = std::thread([&, t] {
             ThreadDataDictionary managers;
             PunchImport run({2, file, 100});
-            outcomes[t] = run.run();
+            outcomes[t] = walkImport(run);
             counts[t] = run.counts();
         });
     for (auto& r : runs) r.join();
@@ -599,6 +605,14 @@ TEST_F(PunchImportTest, ARefusedBatchLeavesNoTransactionOpenAndNothingHalfStored
         };
         sqlOn(c.database, c.trigger);
         clearShown();
+        // The refusal's message waits for the operator; meanwhile the store is free.
+        std::vector<bool> freeWhileShown;
+        core::appErrors().setDisplayHook([&](const core::ShownMessage& m) {
+            freeWhileShown.push_back(freeForWriters(c.database));
+            std::lock_guard lock(shownMutex_);
+            shown_.push_back(m);
+            return m.level;
+        });
         {
             data::OpenedTables kept;
             ASSERT_EQ(kept.open(dictionary().hisreloj.relate()), core::Level::Benign);
@@ -606,6 +620,7 @@ TEST_F(PunchImportTest, ARefusedBatchLeavesNoTransactionOpenAndNothingHalfStored
             EXPECT_EQ(import(file, c.clock, 3), ImportOutcome::Failed);
             ASSERT_EQ(shown().size(), 1u);
             EXPECT_NE(shown()[0].text.find(c.store), std::string::npos) << shown()[0].text;
+            EXPECT_EQ(freeWhileShown, std::vector<bool>{true});
             EXPECT_TRUE(freeForWriters(personnelDb())) << "HISRELOJ is still held";
             EXPECT_TRUE(freeForWriters(payrollPunchFile())) << "Reloj is still held";
             EXPECT_FALSE(dictionary().hisreloj.file().inTransaction());

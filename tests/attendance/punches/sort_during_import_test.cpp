@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "attendance/punches/punch_import.h"
+#include "tests/attendance/punches/import_walk.h"
 #include "tests/attendance/punches/punch_fixture.h"
 
 namespace attendance::testing {
@@ -46,7 +47,7 @@ TEST_F(SortDuringImport, TheImportStoresEveryPunchAndTheIndexHoldsTheSnapshotOnc
         ImportSettings settings{3, file, 100};
         settings.batchStored = [&](auto, auto) { firstBatch = true; };
         PunchImport run(settings);
-        outcome = run.run();
+        outcome = walkImport(run);
         counts = run.counts();
         ended = true;
     });

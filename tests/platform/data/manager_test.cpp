@@ -5,6 +5,7 @@
 #include "platform/data/relation_manager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,21 @@ const TableDecl& uncreatableDecl() {
 class Managers : public testing::ManagerFixture {
 protected:
     static std::int64_t count(Table& t) { return t.records(); }
+    // Whether a database file of `folder` is held by a writer: another connection cannot begin
+    // writing it at once.
+    static bool heldAgainstWriters(const fs::path& folder) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
+            sqlite3* db = nullptr;
+            bool free = sqlite3_open_v2(e.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (free) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            if (!free) return true;
+        }
+        return false;
+    }
 };
 
 // A parent's manager whose name must not be blank and must not be "X".
@@ -573,6 +590,108 @@ TEST_F(Managers, NumbersInsideATransactionAndRollsBack) {
     EXPECT_EQ(count(t), 52);
     ASSERT_EQ(fm.primeRecord(), Level::Benign);
     EXPECT_EQ(t.record().integer(par::Code), 53);
+}
+
+// The guard keeps what it commits and nothing else: a rollback, early or at the end of its
+// scope, keeps the thread's error status (why the work stopped), and a guard made inside the
+// manager's open transaction leaves that one to its maker.
+TEST_F(Managers, ATransactionGuardKeepsOnlyWhatItCommits) {
+    Table t(parentDecl());
+    FileManager fm(t, "PARENT");
+    ASSERT_EQ(fm.open(), Level::Benign);
+    const auto add = [&](const char* name) {
+        t.record().clear();
+        t.record().setText(par::Name, name);
+        return fm.insert();
+    };
+    {
+        Transaction tx(t);
+        ASSERT_TRUE(tx.active());
+        ASSERT_EQ(add("uno"), Level::Benign);
+        core::setError(core::errc::kDuplicateKey);
+        tx.rollback();
+        EXPECT_FALSE(tx.active());
+        EXPECT_EQ(core::errorCode(), core::errc::kDuplicateKey);
+        EXPECT_EQ(tx.commit(), Level::Notify) << "a rolled back guard commits nothing";
+    }
+    EXPECT_EQ(count(t), 0);
+    {
+        Transaction tx(fm);
+        ASSERT_EQ(add("dos"), Level::Benign);
+        core::setError(core::errc::kRecordNotFound);
+    }
+    EXPECT_EQ(core::errorCode(), core::errc::kRecordNotFound);
+    EXPECT_FALSE(fm.inTransaction());
+    EXPECT_EQ(count(t), 0);
+    {
+        Transaction outer(fm);
+        ASSERT_EQ(add("tres"), Level::Benign);
+        {
+            Transaction inner(fm);
+            EXPECT_TRUE(inner.active());
+            ASSERT_EQ(add("cuatro"), Level::Benign);
+        }
+        EXPECT_TRUE(fm.inTransaction());
+        EXPECT_EQ(outer.commit(), Level::Benign);
+    }
+    EXPECT_EQ(count(t), 2);
+}
+
+// A commit that the disk refuses is taken back whole: the thread's next write is stored for
+// good instead of joining what was left of the refused transaction, and other connections see
+// it. Over a manager and over a bare table alike.
+TEST_F(Managers, AFailedCommitLeavesNoTransactionOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool overManager : {true, false}) {
+        EXPECT_EXIT(
+            {
+                // The child tells through its exit code: 0, or 100 and up for the step that went wrong.
+                const auto stop = [](int step) { std::exit(100 + step); };
+                Table t(parentDecl());
+                FileManager fm(t, "PARENT");
+                const auto add = [&](const char* name) {
+                    t.record().clear();
+                    t.record().setText(par::Name, name);
+                    return fm.insert();
+                };
+                if (fm.open() != Level::Benign || add("Uno") != Level::Benign) stop(0);
+                {
+                    std::optional<Transaction> tx;
+                    if (overManager) tx.emplace(fm);
+                    else tx.emplace(t);
+                    if (!tx->active() || add("Dos") != Level::Benign) stop(1);
+                    // No file may grow while the commit runs.
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit limit{};
+                    ::getrlimit(RLIMIT_FSIZE, &limit);
+                    const rlim_t was = limit.rlim_cur;
+                    limit.rlim_cur = 0;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    if (tx->commit() == Level::Benign) stop(2);
+                    limit.rlim_cur = was;
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                if (fm.inTransaction()) stop(3);
+                if (add("Tres") != Level::Benign) stop(4);
+                {
+                    // The next transaction begins anew and holds its store from the start.
+                    std::optional<Transaction> again;
+                    if (overManager) again.emplace(fm);
+                    else again.emplace(t);
+                    if (!again->active()) stop(5);
+                    if (!heldAgainstWriters(dir_ / "db")) stop(6);
+                    if (add("Cuatro") != Level::Benign || again->commit() != Level::Benign) stop(7);
+                }
+                std::int64_t seen = -1;
+                std::thread([&seen] {
+                    Table other(parentDecl());
+                    if (other.open(OpenMode::ReadOnly) == 0) seen = other.records();
+                }).join();
+                std::exit(seen == 3 ? 0 : 50 + static_cast<int>(seen));
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (overManager ? "over a manager" : "over a table");
+    }
 }
 
 // ---- Validation and stamps -------------------------------------------------------------------
