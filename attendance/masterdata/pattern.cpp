@@ -169,13 +169,22 @@ void MasterForm::addFormButtons() {
     resizer_->setAnchor(cancelControl, Anchor::Far, Anchor::Far);
 }
 
+int MasterForm::row(ui::ControlType type, const FormRows& rows, int y, const char* prompt, const char* id, int width,
+                    const char* picture, ui::Use use) {
+    window_.add(ControlType::Prompt, std::string(id) + ":PROMPT", {rows.promptX, y, rows.promptWidth, 10}, prompt, rows.tab);
+    return window_.add(type, id, {rows.entryX, y, width, 10}, {}, rows.tab).picture(picture).use(std::move(use)).number();
+}
+
 int MasterForm::entry(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
                       ui::Use use, int field) {
-    window_.add(ControlType::Prompt, std::string(id) + ":PROMPT", {rows.promptX, y, rows.promptWidth, 10}, prompt, rows.tab);
-    const int n =
-        window_.add(ControlType::Entry, id, {rows.entryX, y, width, 10}, {}, rows.tab).picture(picture).use(std::move(use)).number();
+    const int n = row(ControlType::Entry, rows, y, prompt, id, width, picture, std::move(use));
     addHistoryField(n, field);
     return n;
+}
+
+int MasterForm::shown(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
+                      ui::Use use) {
+    return row(ControlType::String, rows, y, prompt, id, width, picture, std::move(use));
 }
 
 ui::ViewCombo& MasterForm::chooser(const char* control, data::View& view, ui::Use shown, ui::Use carried, ui::Use target,

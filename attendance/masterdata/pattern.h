@@ -157,6 +157,9 @@ protected:
     // The entry's number.
     int entry(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
               ui::Use use, int field);
+    // The same row showing `use` only, in a text the operator cannot type into.
+    int shown(const FormRows& rows, int y, const char* prompt, const char* id, int width, const char* picture,
+              ui::Use use);
 
     // A drop-down list of `view`'s rows showing `shown`: choosing a row copies its `carried`
     // into `target`, and the list shows the row of the target's value, also when the value is
@@ -167,6 +170,9 @@ protected:
     ui::Resizer& resizer() { return *resizer_; }
 
 private:
+    int row(ui::ControlType type, const FormRows& rows, int y, const char* prompt, const char* id, int width,
+            const char* picture, ui::Use use);
+
     data::RelationManager& primary_;
     OtherTables others_;
     // Made in init(): the derived procedure's window exists only then.

@@ -123,10 +123,7 @@ protected:
             .use(ui::useField(lug, LUG::LUG_Descripcion))
             .columns({{.header = "LUG Descripcion", .width = 200, .picture = "@s50"}});
         // The assignment's own employee, shown only: it is chosen in the combo beside it.
-        w.add(ControlType::Prompt, "?EPD:RCOD1_SUE:PROMPT", {6, 34, 30, 10}, "Legajo:");
-        w.add(ControlType::String, "?EPD:RCOD1_SUE", {40, 34, 30, 10})
-            .picture("@n04b")
-            .use(ui::useField(srl, SED2::SRL_Legajo));
+        shown(rows, 34, "Legajo:", "?EPD:RCOD1_SUE", 30, "@n04b", ui::useField(srl, SED2::SRL_Legajo));
         w.add(ControlType::DropCombo, "?EPD:NOMBRE_SUE", {74, 34, 180, 10})
             .picture("@s30")
             .use(ui::useField(epd, EPD::NOMBRE_SUE))
