@@ -77,22 +77,6 @@ public:
           general_(general),
           tum_(dictionary().tmpUsosMultiples) {}
 
-    Level start() override {
-        ui::addProgressControls(progress_, "Cancel");
-        setTimer(10);
-        layout();
-        preview = true;
-        print.title = "Parte Diario Personal";
-        print.info.title = "Parte Diario Personal";
-        print.info.creator = "Tarvo";
-        print.info.producer = "Tarvo";
-        previewSection = "HorasDevPRT";
-        // The window shows while the statement runs and the rows load.
-        progress_.open();
-        load();
-        return ReportManager::init();
-    }
-
     Level takeRecord() override {
         const Level level = ReportManager::takeRecord();
         const std::string servileg = qma_.text(QMA::SERVILEG);
@@ -119,6 +103,23 @@ public:
             }
         }
         return ReportManager::takeCloseEvent();
+    }
+
+protected:
+    Level start() override {
+        ui::addProgressControls(progress_, "Cancel");
+        setTimer(10);
+        layout();
+        preview = true;
+        print.title = "Parte Diario Personal";
+        print.info.title = "Parte Diario Personal";
+        print.info.creator = "Tarvo";
+        print.info.producer = "Tarvo";
+        previewSection = "HorasDevPRT";
+        // The window shows while the statement runs and the rows load.
+        progress_.open();
+        load();
+        return ReportManager::init();
     }
 
     void release() override { qma_.free(); }

@@ -18,19 +18,6 @@ public:
 
     std::int16_t result() const { return result_; }
 
-    Level start() override {
-        ui::Window& w = window_;
-        w.font({"MS Sans Serif", 8}).at({0, 0, 150, 64});
-        w.add(ControlType::Prompt, "?STRING1", {10, 10, 40, 10}, "HORAS:");
-        hours_ = w.add(ControlType::Entry, "?HTOTAL", {56, 10, 30, 10}).picture("@n_3B").use(ui::use(HTOTAL)).number();
-        w.add(ControlType::Prompt, "?STRING1:2", {10, 24, 40, 10}, "MINUTOS:");
-        minutes_ = w.add(ControlType::Entry, "?MTOTAL", {56, 24, 20, 10}).picture("@n_2B").use(ui::use(MTOTAL)).number();
-        accept_ = w.add(ControlType::Button, "?BUTTON3", {20, 42, 50, 14}, "ACEPTAR").number();
-        cancel_ = w.add(ControlType::Button, "?BUTTON3:2", {80, 42, 50, 14}, "CANCELAR").number();
-        w.open();
-        return Level::Benign;
-    }
-
     Level takeAccepted() override {
         const int control = event().control;
         if (control == accept_) {
@@ -57,6 +44,20 @@ public:
             return Level::Benign;
         }
         return WindowProcedure::takeAccepted();
+    }
+
+protected:
+    Level start() override {
+        ui::Window& w = window_;
+        w.font({"MS Sans Serif", 8}).at({0, 0, 150, 64});
+        w.add(ControlType::Prompt, "?STRING1", {10, 10, 40, 10}, "HORAS:");
+        hours_ = w.add(ControlType::Entry, "?HTOTAL", {56, 10, 30, 10}).picture("@n_3B").use(ui::use(HTOTAL)).number();
+        w.add(ControlType::Prompt, "?STRING1:2", {10, 24, 40, 10}, "MINUTOS:");
+        minutes_ = w.add(ControlType::Entry, "?MTOTAL", {56, 24, 20, 10}).picture("@n_2B").use(ui::use(MTOTAL)).number();
+        accept_ = w.add(ControlType::Button, "?BUTTON3", {20, 42, 50, 14}, "ACEPTAR").number();
+        cancel_ = w.add(ControlType::Button, "?BUTTON3:2", {80, 42, 50, 14}, "CANCELAR").number();
+        w.open();
+        return Level::Benign;
     }
 
 private:

@@ -12,6 +12,19 @@ class AboutBox : public WindowProcedure<> {
 public:
     AboutBox() : WindowProcedure("AboutWindow", {}, window_) {}
 
+    core::Level takeAccepted() override {
+        if (event().control == close_)
+            setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
+        return WindowProcedure::takeAccepted();
+    }
+
+    core::Level takeWindowEvent() override {
+        // The box goes away as soon as the operator turns to another window.
+        if (event().kind == ui::EventKind::LoseFocus) window_.post(ui::Event{ui::EventKind::CloseWindow});
+        return WindowProcedure::takeWindowEvent();
+    }
+
+protected:
     core::Level start() override {
         firstField = 1;
         vcrRequest = &ui::threadValues().vcrRequest;
@@ -35,18 +48,6 @@ public:
         close_ = w.add(ControlType::Button, "?Close", {160, 96, 50, 14}, "&Close").number();
         w.open();
         return core::Level::Benign;
-    }
-
-    core::Level takeAccepted() override {
-        if (event().control == close_)
-            setResponse(request == ui::request::Select ? ui::response::Cancelled : ui::response::Completed);
-        return WindowProcedure::takeAccepted();
-    }
-
-    core::Level takeWindowEvent() override {
-        // The box goes away as soon as the operator turns to another window.
-        if (event().kind == ui::EventKind::LoseFocus) window_.post(ui::Event{ui::EventKind::CloseWindow});
-        return WindowProcedure::takeWindowEvent();
     }
 
 private:

@@ -45,6 +45,64 @@ class Frame : public WindowProcedure<> {
 public:
     Frame() : WindowProcedure("Main", {}, window_), resizer_(window_, ui::ResizeStrategy::Spread, true) {}
 
+    core::Level kill() override {
+        GLO::watchSite(0);
+        return WindowProcedure::kill();
+    }
+
+    // Before the frame's components: the keyboard navigator takes alert keys only, never these.
+    core::Level takeEvent() override {
+        const ui::Event& e = event();
+        if (e.kind == ui::EventKind::Accepted) {
+            // The toolbar's daily sheet starts without a preset place.
+            if (e.control == partes_) GLO::LugarComando = 0;
+            // The standard buttons belong to the active child's browse or form.
+            if (ui::forwardToolbarToActive(e)) return core::Level::Notify;
+        }
+        return WindowProcedure::takeEvent();
+    }
+
+    core::Level takeWindowEvent() override {
+        const ui::Event& e = event();
+        if (e.kind == ui::EventKind::User && e.code == GLO::kSiteChangedEvent) {
+            window_.display("?GLO:SEDE");
+            return core::Level::Benign;
+        }
+        return WindowProcedure::takeWindowEvent();
+    }
+
+    core::Level takeAccepted() override {
+        const int c = event().control;
+        // The menu.
+        if (c == about_) {
+            AboutWindow();
+        } else if (c == incorporar_) {
+            startProcedure(proc::RelojIncorporarMarcadas);
+        } else if (c == verMarcadas_) {
+            startProcedure(proc::VerMarcadas);
+        } else if (c == armarPartes_) {
+            // The place a daily-sheet dialog chose last stays preset.
+            startProcedure(proc::RelojArmarPartes);
+        } else if (c == verEmpleados_) {
+            startProcedure(proc::Browse_Emplea);
+        } else if (c == horasDevolucion_) {
+            startProcedure(proc::Browse_HoraDev);
+        } else if (c == informes_) {
+            startProcedure(proc::Informes_HorasDev);
+        }
+        const core::Level l = WindowProcedure::takeAccepted();
+        // The toolbar's own buttons.
+        if (c == rsede_) startProcedure(proc::PersonalSedes);
+        else if (c == rlugar_) startProcedure(proc::PersonalLugar);
+        else if (c == rubicacion_) startProcedure(proc::PersonalUbicacionPersonal);
+        else if (c == rtarjeta_) startProcedure(proc::PersonalTarjetas);
+        else if (c == sreloj_) startProcedure(proc::SeleccionarReloj);
+        else if (c == partes_) startProcedure(proc::RelojArmarPartes);
+        else if (c == mails_) startProcedure(proc::RelojEnviarEmails);
+        return l;
+    }
+
+protected:
     core::Level start() override {
         // The single-place mode: only the daily-sheet dialog, on this thread.
         if (GLO::LugarComando != 0) {
@@ -116,63 +174,6 @@ public:
         addItem(resizer_);
         window_.mdiTabs(false);
         return core::Level::Benign;
-    }
-
-    core::Level kill() override {
-        GLO::watchSite(0);
-        return WindowProcedure::kill();
-    }
-
-    // Before the frame's components: the keyboard navigator takes alert keys only, never these.
-    core::Level takeEvent() override {
-        const ui::Event& e = event();
-        if (e.kind == ui::EventKind::Accepted) {
-            // The toolbar's daily sheet starts without a preset place.
-            if (e.control == partes_) GLO::LugarComando = 0;
-            // The standard buttons belong to the active child's browse or form.
-            if (ui::forwardToolbarToActive(e)) return core::Level::Notify;
-        }
-        return WindowProcedure::takeEvent();
-    }
-
-    core::Level takeWindowEvent() override {
-        const ui::Event& e = event();
-        if (e.kind == ui::EventKind::User && e.code == GLO::kSiteChangedEvent) {
-            window_.display("?GLO:SEDE");
-            return core::Level::Benign;
-        }
-        return WindowProcedure::takeWindowEvent();
-    }
-
-    core::Level takeAccepted() override {
-        const int c = event().control;
-        // The menu.
-        if (c == about_) {
-            AboutWindow();
-        } else if (c == incorporar_) {
-            startProcedure(proc::RelojIncorporarMarcadas);
-        } else if (c == verMarcadas_) {
-            startProcedure(proc::VerMarcadas);
-        } else if (c == armarPartes_) {
-            // The place a daily-sheet dialog chose last stays preset.
-            startProcedure(proc::RelojArmarPartes);
-        } else if (c == verEmpleados_) {
-            startProcedure(proc::Browse_Emplea);
-        } else if (c == horasDevolucion_) {
-            startProcedure(proc::Browse_HoraDev);
-        } else if (c == informes_) {
-            startProcedure(proc::Informes_HorasDev);
-        }
-        const core::Level l = WindowProcedure::takeAccepted();
-        // The toolbar's own buttons.
-        if (c == rsede_) startProcedure(proc::PersonalSedes);
-        else if (c == rlugar_) startProcedure(proc::PersonalLugar);
-        else if (c == rubicacion_) startProcedure(proc::PersonalUbicacionPersonal);
-        else if (c == rtarjeta_) startProcedure(proc::PersonalTarjetas);
-        else if (c == sreloj_) startProcedure(proc::SeleccionarReloj);
-        else if (c == partes_) startProcedure(proc::RelojArmarPartes);
-        else if (c == mails_) startProcedure(proc::RelojEnviarEmails);
-        return l;
     }
 
 private:
