@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/invariant.h"
 #include "platform/core/text.h"
 
 namespace attendance {
@@ -10,6 +11,10 @@ SheetPairing::SheetPairing(LineFn printLine, SeparatorFn printSeparator)
     : printLine_(std::move(printLine)), printSeparator_(std::move(printSeparator)) {}
 
 void SheetPairing::take(const SheetRow& row) {
+    // What each state stands for: a waiting entry has no exit yet, and once a pair is printed
+    // nothing waits to be printed.
+    CORE_INVARIANT(state_ != State::EntryWaits || current_.hora2 == "00:00", "an entry waits without its exit");
+    CORE_INVARIANT(state_ != State::PairPrinted || current_.hora1.empty(), "after a pair nothing waits");
     const std::string nombre(core::clip(row.nombre));
     if (!row.punched) {
         if (state_ == State::EntryWaits && previous_ != 0 && !core::clip(current_.hora1).empty()) line();

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 
+#include "platform/core/invariant.h"
 #include "platform/core/numbers.h"
 #include "platform/core/text.h"
 
@@ -108,6 +109,10 @@ Queue::Queue(std::vector<QueueField> fields) : fields_(std::move(fields)) {
 }
 
 void Queue::rowsChanged() {
+    // Every row is added from the buffer or fitted to the fields, and the current row is one
+    // of the rows or none: what add(), put() and row() rely on.
+    CORE_INVARIANT(buffer_.size() == fields_.size(), "the buffer holds one value for each field");
+    CORE_INVARIANT(pointer_ <= rows_.size(), "the current row is one of the rows, or none");
     // Drawn from one count for every queue, so that no two states of any queues share one.
     static std::atomic<std::uint64_t> versions{0};
     rowsVersion_ = ++versions;

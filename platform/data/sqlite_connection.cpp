@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/errors.h"
+#include "platform/core/invariant.h"
 #include "platform/core/thread_role.h"
 #include "platform/data/sql_cursor.h"
 #include "platform/data/sqlite_functions.h"
@@ -285,7 +286,12 @@ std::shared_ptr<SqliteConnection> SqliteConnection::forThread(const std::string&
 
 sqlite3_stmt* SqliteConnection::prepare(const std::string& sql, std::string& error) {
     auto it = statements_.find(sql);
-    if (it != statements_.end()) return it->second;
+    if (it != statements_.end()) {
+        // Handed out again only once its last use has ended: a statement still stepping
+        // would be reset under the walk that uses it.
+        CORE_INVARIANT(!sqlite3_stmt_busy(it->second), "a cached statement is handed out once its last use is done");
+        return it->second;
+    }
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &stmt, nullptr);

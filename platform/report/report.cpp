@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/codepage.h"
+#include "platform/core/invariant.h"
 #include "platform/core/picture.h"
 #include "platform/report/fonts.h"
 #include "platform/report/render.h"
@@ -324,6 +325,7 @@ void Report::breakGroups(int depth) {
 }
 
 void Report::closeGroupsFrom(int level) {
+    CORE_INVARIANT(groupKeys_.size() == groups_.size(), "each group has its one place for the key it was opened with");
     for (int l = static_cast<int>(groups_.size()) - 1; l >= level; --l) {
         auto& open = groupKeys_[static_cast<std::size_t>(l)];
         if (!open) continue;
@@ -347,6 +349,7 @@ void Report::printBand(const Band& band) {
 }
 
 void Report::startPage() {
+    CORE_INVARIANT(!canvas_, "a page starts only once the page before it has ended");
     canvas_ = std::make_unique<Canvas>(setup_.width(), setup_.height());
     cursor_ = setup_.top;
     if (!header_.hidden) {
@@ -358,6 +361,7 @@ void Report::startPage() {
 }
 
 void Report::endPage() {
+    CORE_INVARIANT(canvas_, "only a page that was started ends");
     if (!footer_.hidden) draw(footer_, setup_.left, pageBottom_);
     pages_.push_back(canvas_->release());
     canvas_.reset();
@@ -391,6 +395,7 @@ const Report::DescribedFont& Report::describedFont(const Font& font) {
 }
 
 void Report::draw(const Band& band, int x, int y) {
+    CORE_INVARIANT(canvas_, "a band is drawn on a page that is open");
     const Font& bandFont = band.font ? *band.font : font_;
     for (const Control& c : band.controls()) drawControl(c, bandFont, x, y);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/debug_log.h"
+#include "platform/core/invariant.h"
 #include "platform/core/settings.h"
 #include "platform/core/thread_role.h"
 #include "platform/ui/detail/state.h"
@@ -50,6 +51,9 @@ void Lock::unlock() {
 void Lock::lock() { lock_.lock(); }
 
 void sendNotices() {
+    // The front end is told from program threads, never under the runtime's lock: it may ask
+    // the runtime for what the windows show.
+    CORE_INVARIANT(!heldLock() || !heldLock()->owns_lock(), "notices go out with the runtime's lock released");
     Runtime& rt = runtime();
     std::vector<std::pair<int, WindowId>> notices;
     std::vector<std::function<void()>> work;
@@ -297,6 +301,7 @@ void runDialog(const std::shared_ptr<DialogRequest>& request) {
     }
     std::unique_lock lock(rt.mutex);
     if (me) {
+        CORE_INVARIANT(me->state == ThreadState::Running, "a program thread waits for one thing at a time");
         me->state = ThreadState::WaitingAnswer;
         me->waitingFor = request.get();
         ++rt.activity;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "platform/core/invariant.h"
 #include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/ui/detail/state.h"
@@ -37,6 +38,7 @@ bool closePending(const WindowState& w) {
 }
 
 void runStandardAction(WindowState& w, StdAction action) {
+    CORE_INVARIANT(!heldLock() || !heldLock()->owns_lock(), "a standard action runs with the runtime's lock released");
     switch (action) {
         case StdAction::None:
             break;
@@ -646,6 +648,7 @@ Taken takeNext(WindowState& w, Event& e) {
 // window's timer is due.
 void waitForWork(Runtime& rt, std::unique_lock<std::mutex>& lk, WindowState& w, ThreadContext* me) {
     if (me) {
+        CORE_INVARIANT(me->state == ThreadState::Running, "a program thread waits for one thing at a time");
         me->state = ThreadState::WaitingEvent;
         me->waitingIn = &w;
     }
