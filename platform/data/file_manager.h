@@ -204,11 +204,13 @@ private:
 // A transaction as a guard: begun when made, rolled back when the scope ends without a
 // commit (a failure returned early, an exception), so that no way out leaves it open or half
 // done. Waiting for another writer is the connection's business: a transaction takes the
-// store's write lock when it begins, waiting for it as long as the busy timeout of the
-// installation's [Database] settings says, and a guard that could not begin is not active.
-// Over a file manager, failures are shown as the manager's messages; over a bare table they
-// are left in the thread's error status for the caller. A rollback keeps the thread's error
-// status: it still says why the work stopped.
+// store's write lock when it begins, waiting for it as long as the store's busy timeout says
+// (BusyTimeout of [Database] for the SQL tables, the driver's wait or its Recover option for
+// keyed files), and a guard that could not begin is not active. Over a file manager, failures
+// are shown as the manager's messages; over a bare table they are left in the thread's error
+// status for the caller. A rollback keeps the thread's error status: it still says why the
+// work stopped. A guard made while its manager has a transaction open already joins it and
+// leaves it to its maker: it neither commits nor rolls back that one.
 class Transaction {
 public:
     explicit Transaction(FileManager& file);
