@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -635,6 +638,74 @@ TEST_F(Managers, ATransactionGuardKeepsOnlyWhatItCommits) {
         EXPECT_EQ(outer.commit(), Level::Benign);
     }
     EXPECT_EQ(count(t), 2);
+}
+
+// Another writer's transaction is waited for, not failed on: a transaction holds the store
+// from its beginning, so what it reads before it writes is what it writes over. The second
+// writer begins while the first holds the store, reads, and writes once the first committed.
+TEST_F(Managers, ATransactionWaitsForAnotherWritersTransaction) {
+    {
+        Table t(parentDecl());
+        FileManager fm(t, "PARENT");
+        ASSERT_EQ(fm.open(), Level::Benign);
+        t.record().setText(par::Name, "Uno");
+        ASSERT_EQ(fm.insert(), Level::Benign);
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool firstHolds = false, secondRead = false, firstDone = false;
+    Level first = Level::Notify, second = Level::Notify;
+    std::int64_t secondSaw = -1;
+    const auto writer = [&](const char* name, const std::function<Level(Table&, FileManager&)>& work) {
+        return std::thread([&, name, work] {
+            Table t(parentDecl());
+            FileManager fm(t, name);
+            if (fm.open() == Level::Benign) work(t, fm);
+        });
+    };
+    const auto add = [](Table& t, FileManager& fm, const char* name) {
+        t.record().clear();
+        t.record().setText(par::Name, name);
+        return fm.insert();
+    };
+    std::thread a = writer("PARENT", [&](Table& t, FileManager& fm) {
+        Transaction tx(fm);
+        const Level added = add(t, fm, "Dos");
+        std::unique_lock lock(m);
+        firstHolds = true;
+        cv.notify_all();
+        // The second writer reads at once if it could begin beside this one; waiting for
+        // it would wait in vain when it cannot.
+        cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return secondRead; });
+        first = added == Level::Benign ? tx.commit() : added;
+        firstDone = true;
+        cv.notify_all();
+        return first;
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return firstHolds; });
+    }
+    std::thread b = writer("PARENT", [&](Table& t, FileManager& fm) {
+        Transaction tx(fm);
+        secondSaw = t.records();
+        std::unique_lock lock(m);
+        secondRead = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return firstDone; });
+        lock.unlock();
+        const Level added = add(t, fm, "Tres");
+        second = added == Level::Benign ? tx.commit() : added;
+        return second;
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, Level::Benign);
+    EXPECT_EQ(second, Level::Benign);
+    EXPECT_EQ(secondSaw, 2) << "the second writer read before the first had committed";
+    Table t(parentDecl());
+    ASSERT_EQ(t.open(OpenMode::ReadOnly), 0);
+    EXPECT_EQ(count(t), 3);
 }
 
 // A commit that the disk refuses is taken back whole: the thread's next write is stored for
