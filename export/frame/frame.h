@@ -10,7 +10,8 @@
 //     frame.openProgress();
 //     if (!frame.openOutput()) return;             // the error manager has told the operator
 //     for (std::size_t row = 1; frame.nextRow(row); ++row)
-//         for (const PlannedColumn* column : frame.plan().found()) ... frame.appendCellText(text, *column) ...
+//         for (const PlannedColumn* column : frame.plan().found())
+//             ... frame.appendCellText(text, *column) ...
 //     frame.finish();
 //
 // The office exporters use the same name, progress, plan and cell steps and write their

@@ -117,13 +117,13 @@ public:
 
     core::Level takeRecord() override {
         std::vector<std::string> texts;
-        for (const Column& c : columns_) {
-            if (!c.found) break;  // a column without its table row ends the line
+        for (const PlannedColumn& c : plan_->columns()) {
+            if (!c.found()) break;  // a column without its table row ends the line
             texts.push_back(cellOf(c));
         }
         detail_ = cut(placeColumns(texts, widthsOf(texts.size()), numericOf(texts.size())));
-        for (const Column& c : columns_) {
-            if (!c.found || !c.chosen->totalled()) continue;
+        for (const PlannedColumn& c : plan_->columns()) {
+            if (!c.found() || !c.totalled()) continue;
             totalFor(c.chosen->heading).sum += numberOf(context_.data->value(c.field));
         }
         report_.print("DETALLE");
@@ -186,17 +186,6 @@ protected:
     }
 
 private:
-    struct Column {
-        const ChosenColumn* chosen = nullptr;
-        bool found = false;
-        int field = 0;
-        std::string pict;
-        bool unformatted = false;
-        bool numeric = false;
-        std::optional<core::Picture> picture;
-        int width = 0;
-    };
-
     void openProgress() {
         ui::Window& w = window_;
         w.setCaption(texts_.caption);
@@ -302,42 +291,32 @@ private:
         core::appErrors().throwFile(core::msg::kOpenError, path);
     }
 
-    std::string cellOf(const Column& c) const {
-        const core::Value value = context_.data->value(c.field);
-        if (c.unformatted) return lineCell(core::plainText(value));
-        if (c.picture) return lineCell(core::format(value, *c.picture));
-        return lineCell(core::format(value, c.pict));
+    std::string cellOf(const PlannedColumn& c) const {
+        std::string text;
+        c.appendText(text, context_.data->value(c.field), CellText::Shown);
+        return lineCell(text);
     }
 
     // First pass: each column as wide as its longest text.
     void measureColumns() {
-        for (const ChosenColumn& chosen : context_.chosen) {
-            Column c;
-            c.chosen = &chosen;
-            c.field = context_.columnPosition(chosen.id);
-            c.found = c.field != 0;
-            if (c.found) {
-                c.pict = std::string(core::clip(context_.columns[static_cast<std::size_t>(c.field) - 1].pict));
-                const std::string upper = core::upper(c.pict);
-                c.unformatted = upper == "@S255";
-                c.numeric = upper.find("@N") != std::string::npos;
-                if (!c.unformatted) c.picture = core::parsePicture(c.pict);
-            }
-            columns_.push_back(std::move(c));
-        }
+        plan_.emplace(context_);
+        widths_.assign(plan_->columns().size(), 0);
         core::Queue& data = *context_.data;
         for (std::size_t row = 1; row <= data.records(); ++row) {
             data.get(row);
-            for (Column& c : columns_)
-                if (c.found) c.width = std::max(c.width, static_cast<int>(cellOf(c).size()));
+            for (const PlannedColumn* c : plan_->found()) {
+                int& width = widths_[static_cast<std::size_t>(c->position) - 1];
+                width = std::max(width, static_cast<int>(cellOf(*c).size()));
+            }
         }
     }
 
     void buildHeadingLine() {
         std::vector<std::string> headings;
-        for (Column& c : columns_) {
+        for (const PlannedColumn& c : plan_->columns()) {
             std::string heading = lineCell(c.chosen->heading);
-            c.width = std::max(c.width, static_cast<int>(heading.size()));
+            int& width = widths_[static_cast<std::size_t>(c.position) - 1];
+            width = std::max(width, static_cast<int>(heading.size()));
             headings.push_back(std::move(heading));
         }
         const std::string line = placeColumns(headings, widthsOf(headings.size()), numericOf(headings.size()));
@@ -357,12 +336,12 @@ private:
 
     std::vector<int> widthsOf(std::size_t n) const {
         std::vector<int> w;
-        for (std::size_t i = 0; i < n; ++i) w.push_back(columns_[i].width);
+        for (std::size_t i = 0; i < n; ++i) w.push_back(widths_[i]);
         return w;
     }
     std::vector<bool> numericOf(std::size_t n) const {
         std::vector<bool> v;
-        for (std::size_t i = 0; i < n; ++i) v.push_back(columns_[i].numeric);
+        for (std::size_t i = 0; i < n; ++i) v.push_back(plan_->columns()[i].numeric);
         return v;
     }
 
@@ -394,7 +373,8 @@ private:
     ExportContext& context_;
     const ListPrintSender& send_;
     Texts texts_;
-    std::vector<Column> columns_;
+    std::optional<ColumnPlan> plan_;  // made once the list is laid out
+    std::vector<int> widths_;         // each column's, as wide as its longest text
     std::vector<Total> totals_;
     bool landscape_ = false;
     std::string titleShown_, header1_, header2_, logoFile_, heading_, detail_, totalCaption_, totalLabel_;
