@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -67,21 +68,21 @@ private:
     ui::Window window_{ui::WindowKind::Dialog, "Horario"};
 };
 
-TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
-    testsupport::QtScreen qt("qt_entry_test");
-    qt.app().setQuitOnLastWindowClosed(false);
-    qtui::QtFrontEnd fe;
-    ui::Operator op;
-    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
-    auto settle = [&] {
+// The window played from the operator's thread, step by step.
+struct EntryRun {
+    qtui::QtFrontEnd& fe;
+    ui::Operator& op;
+    ui::WindowId w = 0;
+
+    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
+    void settle() {
         op.waitIdle();
         gui([] { QApplication::processEvents(); });
-    };
-    ui::WindowId w = 0;
-    auto entry = [&](const char* id) { return qobject_cast<QLineEdit*>(fe.controlWidget(w, op.control(w, id).number)); };
+    }
+    QLineEdit* entry(const char* id) { return qobject_cast<QLineEdit*>(fe.controlWidget(w, op.control(w, id).number)); }
     // The focused widget, once the window is the active one (the test's X server has no window
     // manager: the front end activates the window itself).
-    auto focused = [&](ui::WindowId window) {
+    QWidget* focused(ui::WindowId window) {
         QWidget* f = nullptr;
         gui([&] {
             QWidget* top = fe.windowWidget(window);
@@ -90,9 +91,24 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
             f = QApplication::focusWidget();
         });
         return f;
-    };
+    }
 
-    auto script = [&] {
+    // The steps in their order; a step that fails an ASSERT stops the run there.
+    void play() {
+        const std::function<void(EntryRun&)> steps[] = {
+            &EntryRun::tabIntoAFilledEntrySelectsItsText,
+            &EntryRun::aTimeThatIsNoneIsRefusedInABox,
+            &EntryRun::theKeysComeBackToTheEntryAfterADialog,
+        };
+        for (const auto& step : steps) {
+            step(*this);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    // The first entry opens selected; Tab into a filled entry selects its text and typing
+    // replaces it; Shift+Tab selects as Tab does.
+    void tabIntoAFilledEntrySelectsItsText() {
         w = op.waitForWindow("Horario");
         settle();
         gui([&] { fe.windowWidget(w)->activateWindow(); });
@@ -118,7 +134,10 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
         ASSERT_EQ(focused(w), entry("?TO"));
         gui([&] { EXPECT_EQ(entry("?TO")->selectedText(), "09:15") << "Shift+Tab selects as Tab does"; });
 
-        // A time that is none: a box says why; the entry gets its value back, selected.
+    }
+
+    // A time that is none: a box says why; the entry gets its value back, selected.
+    void aTimeThatIsNoneIsRefusedInABox() {
         gui([&] {
             QTest::keyClicks(entry("?TO"), "25:00");
             QTest::keyClick(entry("?TO"), Qt::Key_Tab);
@@ -145,7 +164,10 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
             EXPECT_EQ(entry("?TO")->selectedText(), "09:15") << "typed again, it replaces the value";
         });
 
-        // A dialog opened over the window: once it closes, the keys go to the entry again.
+    }
+
+    // A dialog opened over the window: once it closes, the keys go to the entry again.
+    void theKeysComeBackToTheEntryAfterADialog() {
         gui([&] { QTest::keyClick(entry("?TO"), Qt::Key_F2); });
         const ui::WindowId h = op.waitForWindow("Horas");
         EXPECT_FALSE(op.view(w).enabled);
@@ -160,11 +182,18 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
         });
         settle();
         EXPECT_EQ(op.text(w, "?TO"), "10:00");
-    };
+    }
+};
 
+TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
+    testsupport::QtScreen qt("qt_entry_test");
+    qt.app().setQuitOnLastWindowClosed(false);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    EntryRun run{fe, op};
     std::thread operatorThread([&] {
         try {
-            script();
+            run.play();
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -175,7 +204,7 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
                     if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible()) b->done(0);
             },
             true);
-        if (w) ui::closeDown(std::chrono::seconds(30));
+        if (run.w) ui::closeDown(std::chrono::seconds(30));
     });
     EXPECT_EQ(fe.exec([] { HoursWindow().run(); }), 0);
     operatorThread.join();

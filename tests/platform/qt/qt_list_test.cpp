@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,28 +81,45 @@ void listWindow() {
     }
 }
 
-TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
-    testsupport::QtScreen qt("qt_list_test");
-    qtui::QtFrontEnd fe;
-    ui::Operator op;
-    const testsupport::TempFolder iconFolder("qt_list");
-    {
-        QImage picture(16, 16, QImage::Format_ARGB32);
-        picture.fill(Qt::darkGreen);
-        popupIcon = (iconFolder.path() / "dos.png").string();
-        ASSERT_TRUE(picture.save(QString::fromStdString(popupIcon)));
-    }
-    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+// The list's row picture for the popup's second item: a small file of the test's own.
+void writePopupIcon(const testsupport::TempFolder& folder) {
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::darkGreen);
+    popupIcon = (folder.path() / "dos.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(popupIcon)));
+}
+
+// The list window played from the operator's thread, step by step.
+struct ListRun {
+    qtui::QtFrontEnd& fe;
+    ui::Operator& op;
     ui::WindowId w = 0;
-    auto settle = [&] {
+
+    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
+    void settle() {
         op.waitIdle();
         gui([] { QApplication::processEvents(); });
-    };
-    auto tree = [&] {
-        return qobject_cast<QTreeWidget*>(fe.controlWidget(w, op.control(w, "?LIST").number));
-    };
+    }
+    QTreeWidget* tree() { return qobject_cast<QTreeWidget*>(fe.controlWidget(w, op.control(w, "?LIST").number)); }
 
-    auto script = [&] {
+    // The steps in their order; a step that fails an ASSERT stops the run there.
+    void play() {
+        const std::function<void(ListRun&)> steps[] = {
+            &ListRun::headersThumbAndCellEntryAreWhereTheProgramPutThem,
+            &ListRun::aResizedColumnReachesTheModel,
+            &ListRun::accentedLettersComeAsTheCharacterTyped,
+            &ListRun::theScrollBarsArrowAndDragGoToTheProgram,
+            &ListRun::aRightClickSelectsTheRowAndOpensThePopupMenu,
+        };
+        for (const auto& step : steps) {
+            step(*this);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    // The alignments, the group's two header rows, the program's thumb and the entry over a
+    // cell; a Ctrl+click on a header reaches the program with its modifier.
+    void headersThumbAndCellEntryAreWhereTheProgramPutThem() {
         w = op.waitForWindow("Lists");
         settle();
         gui([&] {
@@ -134,13 +152,19 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         settle();
         EXPECT_TRUE(logged("HeaderPressed 3 mods=" + std::to_string(ui::key::Ctrl)));
 
+    }
+
+    void aResizedColumnReachesTheModel() {
         gui([&] { tree()->header()->resizeSection(2, 200); });
         settle();
         EXPECT_TRUE(logged("ColumnResized 3"));
         EXPECT_GT(op.control(w, "?LIST").columns.at(2).width, 80) << "the model has the operator's width";
 
-        // An accented letter has no key code of its own: it comes as the character typed, in
-        // the program's code page, its case in the character rather than in Shift.
+    }
+
+    // An accented letter has no key code of its own: it comes as the character typed, in
+    // the program's code page, its case in the character rather than in Shift.
+    void accentedLettersComeAsTheCharacterTyped() {
         gui([&] {
             QTest::sendKeyEvent(QTest::Click, tree(), Qt::Key_Ntilde, QString::fromUtf8("\u00f1"), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Click, tree(), Qt::Key_Ntilde, QString::fromUtf8("\u00d1"), Qt::ShiftModifier);
@@ -149,7 +173,10 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         EXPECT_TRUE(logged("AlertKey \xF1"));
         EXPECT_TRUE(logged("AlertKey \xD1"));
 
-        // The scroll bar's arrow and a drag go to the program.
+    }
+
+    // The scroll bar's arrow and a drag go to the program.
+    void theScrollBarsArrowAndDragGoToTheProgram() {
         gui([&] {
             auto* thumb = tree()->findChild<QScrollBar*>("thumb");
             thumb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -166,7 +193,10 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         settle();
         EXPECT_TRUE(logged("ScrollDrag 75"));
 
-        // A right click on row 3 selects it and the program's popup menu comes up.
+    }
+
+    // A right click on row 3 selects it and the program's popup menu comes up.
+    void aRightClickSelectsTheRowAndOpensThePopupMenu() {
         gui([&] {
             QTreeWidget* t = tree();
             const QPoint p = t->visualItemRect(t->topLevelItem(2)).center();
@@ -199,15 +229,24 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
         settle();
         EXPECT_TRUE(logged("ContextMenu 3"));
         EXPECT_TRUE(logged("menu 3"));
-    };
+    }
+};
 
+TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
+    testsupport::QtScreen qt("qt_list_test");
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    const testsupport::TempFolder iconFolder("qt_list");
+    writePopupIcon(iconFolder);
+    if (HasFatalFailure()) return;
+    ListRun run{fe, op};
     std::thread operatorThread([&] {
         try {
-            script();
+            run.play();
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        if (w) op.press(w, "?CLOSE");
+        if (run.w) op.press(run.w, "?CLOSE");
         else ui::closeDown(std::chrono::seconds(30));
     });
     EXPECT_EQ(fe.exec(listWindow), 0);

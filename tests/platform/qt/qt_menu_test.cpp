@@ -63,45 +63,64 @@ void toggleMark(ui::Window& w, const ui::Event& e) {
         w.control("?MARK").checked(!w.control("?MARK").checked());
 }
 
-TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
-    testsupport::QtScreen qt("qt_menu_test");
-    qtui::QtFrontEnd fe;
-    ui::Operator op;
-    Log frameLog, childLog;
-    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
+// The frame of the test's own with its menus; a child with its File menu opens in it.
+void framedChildProgram(Log& frameLog, Log& childLog) {
+    ui::Window frame(ui::WindowKind::MdiFrame, "Marco");
+    frame.at({0, 0, 520, 300});
+    frame.mdiTabs(false);
+    const int bar = frame.add(ui::ControlType::Menubar, "?MENUBAR").number();
+    const int file = frame.add(ui::ControlType::Menu, "?ARCHIVO", {}, "&Archivo", bar).number();
+    frame.add(ui::ControlType::Item, "?FRAMEPRINT", {}, "&Imprimir", file).key(ui::key::ctrl('P'));
+    const int win = frame.add(ui::ControlType::Menu, "?VENTANA", {}, "&Ventana", bar).number();
+    frame.add(ui::ControlType::Item, "?CASCADE", {}, "&Cascada", win).std(ui::StdAction::Cascade);
+    frame.open();
+    ui::Event e;
+    while (frame.accept(e)) {
+        frameLog.add(uitest::describe(frame, e));
+        if (e.kind == ui::EventKind::OpenWindow)
+            uitest::startWindow(
+                childLog, ui::WindowKind::MdiChild, "Vista",
+                [](ui::Window& w) {
+                    w.at({10, 10, 200, 90});
+                    buildFileMenu(w);
+                    w.add(ui::ControlType::Button, "?OK", {8, 8, 50, 14}, "Aceptar");
+                },
+                toggleMark);
+    }
+}
 
-    auto program = [&] {
-        ui::Window frame(ui::WindowKind::MdiFrame, "Marco");
-        frame.at({0, 0, 520, 300});
-        frame.mdiTabs(false);
-        const int bar = frame.add(ui::ControlType::Menubar, "?MENUBAR").number();
-        const int file = frame.add(ui::ControlType::Menu, "?ARCHIVO", {}, "&Archivo", bar).number();
-        frame.add(ui::ControlType::Item, "?FRAMEPRINT", {}, "&Imprimir", file).key(ui::key::ctrl('P'));
-        const int win = frame.add(ui::ControlType::Menu, "?VENTANA", {}, "&Ventana", bar).number();
-        frame.add(ui::ControlType::Item, "?CASCADE", {}, "&Cascada", win).std(ui::StdAction::Cascade);
-        frame.open();
-        ui::Event e;
-        while (frame.accept(e)) {
-            frameLog.add(uitest::describe(frame, e));
-            if (e.kind == ui::EventKind::OpenWindow)
-                uitest::startWindow(
-                    childLog, ui::WindowKind::MdiChild, "Vista",
-                    [](ui::Window& w) {
-                        w.at({10, 10, 200, 90});
-                        buildFileMenu(w);
-                        w.add(ui::ControlType::Button, "?OK", {8, 8, 50, 14}, "Aceptar");
-                    },
-                    toggleMark);
-        }
-    };
-
+// The child in the frame played from the operator's thread, step by step.
+struct FramedChildRun {
+    qtui::QtFrontEnd& fe;
+    ui::Operator& op;
+    Log& frameLog;
+    Log& childLog;
     ui::WindowId frame = 0;
-    auto script = [&] {
+    ui::WindowId child = 0;
+    QMenuBar* childBar = nullptr;
+    QMenu* childFile = nullptr;
+
+    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
+
+    // The steps in their order; a step that fails an ASSERT stops the run there.
+    void play() {
+        const std::function<void(FramedChildRun&)> steps[] = {
+            &FramedChildRun::theChildShowsItsOwnMenuBarAboveItsControls,
+            &FramedChildRun::itemsChosenWithTheMouseReachTheChildsThread,
+            &FramedChildRun::theChildsKeysAndTheFramesKeysBothWork,
+            &FramedChildRun::theMenusLettersOpenTheirMenus,
+            &FramedChildRun::exitClosesTheChild,
+        };
+        for (const auto& step : steps) {
+            step(*this);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+
+    void theChildShowsItsOwnMenuBarAboveItsControls() {
         frame = op.waitForWindow("Marco");
-        const ui::WindowId child = op.waitForWindow("Vista");
+        child = op.waitForWindow("Vista");
         gui([] {});
-        QMenuBar* childBar = nullptr;
-        QMenu* childFile = nullptr;
         gui([&] {
             QWidget* top = fe.windowWidget(child);
             ASSERT_NE(qobject_cast<QMdiSubWindow*>(top), nullptr) << "the child sits in the frame";
@@ -132,6 +151,9 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
             EXPECT_EQ(texts(fe.frame()->menuBar()->actions()), (QStringList{"&Archivo", "&Ventana"}));
         });
 
+    }
+
+    void itemsChosenWithTheMouseReachTheChildsThread() {
         // Items chosen with the mouse reach the child's thread, as the headless front end has them.
         gui([&] { actionNamed(fe.windowWidget(child), "?FILEPRINT")->trigger(); });
         op.waitIdle();
@@ -146,6 +168,9 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
         });
         EXPECT_FALSE(op.control(child, "?MARK").checked);
 
+    }
+
+    void theChildsKeysAndTheFramesKeysBothWork() {
         // The keyboard, with the focus in the child: its own key, the frame's key, and the
         // letters of the menus.
         gui([&] {
@@ -167,6 +192,9 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
         EXPECT_TRUE(frameLog.contains("Accepted ?FRAMEPRINT")) << "the frame's key works over a child";
         EXPECT_FALSE(childLog.contains("Accepted ?FILEPRINT"));
 
+    }
+
+    void theMenusLettersOpenTheirMenus() {
         // Alt+F opens the child's File menu; P then chooses Print in it.
         gui([&] {
             QTest::keyClick(fe.controlWidget(child, op.control(child, "?OK").number), Qt::Key_F, Qt::AltModifier);
@@ -206,19 +234,30 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
             if (popup) popup->close();
         });
 
+    }
+
+    void exitClosesTheChild() {
         // Exit closes the child through the model.
         gui([&] { actionNamed(fe.windowWidget(child), "?EXIT")->trigger(); });
         op.waitForWindowClosed("Vista");
         EXPECT_TRUE(childLog.contains("CloseWindow"));
-    };
+    }
+};
 
-    EXPECT_EQ(testsupport::runOperated(fe, program,
-                                       [&] {
-                                           script();
-                                           gui(closeMenus);
-                                           // The program ends with its frame.
-                                           if (frame) ui::input(frame, ui::Input{ui::InputKind::Close});
-                                       }),
+TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
+    testsupport::QtScreen qt("qt_menu_test");
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    Log frameLog, childLog;
+    FramedChildRun run{fe, op, frameLog, childLog};
+    EXPECT_EQ(testsupport::runOperated(
+                  fe, [&] { framedChildProgram(frameLog, childLog); },
+                  [&] {
+                      run.play();
+                      run.gui(closeMenus);
+                      // The program ends with its frame.
+                      if (run.frame) ui::input(run.frame, ui::Input{ui::InputKind::Close});
+                  }),
               0);
     EXPECT_EQ(ui::liveThreads(), 0);
 }
