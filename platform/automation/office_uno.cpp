@@ -135,17 +135,33 @@ void markLost() { connection().lost = true; }
 // and the office may be gone at any write (crashed, killed): every write holds SIGPIPE back,
 // and a failed write marks the office lost, so that the call waiting on it reports the lost
 // office, never ends the program.
+//
+// The channel is made on the caller's thread, used on the bridge's reader and writer threads and
+// freed by whichever thread lets go of it last. The office's runtime orders those threads by its
+// reference counts and locks of its own, which the thread checker does not see. Each call takes
+// the inner connection under a mutex of ours and passes the mutex again once it is done with it,
+// and the destructor takes it too: every use is seen to come before the channel and its inner
+// connection go. The mutex is never held while the connection reads or writes: a read waits for
+// the office, and a write must not wait for it.
 class QuietChannel final : public cppu::WeakImplHelper1<css::connection::XConnection> {
 public:
     QuietChannel(Reference<css::connection::XConnection> inner, int generation)
         : inner_(std::move(inner)), generation_(generation) {}
+    ~QuietChannel() override {
+        std::lock_guard lock(mutex_);
+        inner_.clear();
+    }
 
-    sal_Int32 SAL_CALL read(Sequence<sal_Int8>& data, sal_Int32 bytes) override { return inner_->read(data, bytes); }
+    sal_Int32 SAL_CALL read(Sequence<sal_Int8>& data, sal_Int32 bytes) override {
+        const Use use(*this);
+        return use.inner->read(data, bytes);
+    }
 
     void SAL_CALL write(const Sequence<sal_Int8>& data) override {
+        const Use use(*this);
         try {
             core::SigpipeHeld held;
-            inner_->write(data);
+            use.inner->write(data);
         } catch (...) {
             if (connection().generation == generation_) markLost();
             throw;
@@ -153,15 +169,40 @@ public:
     }
 
     void SAL_CALL flush() override {
+        const Use use(*this);
         core::SigpipeHeld held;
-        inner_->flush();
+        use.inner->flush();
     }
-    void SAL_CALL close() override { inner_->close(); }
-    OUString SAL_CALL getDescription() override { return inner_->getDescription(); }
+    void SAL_CALL close() override {
+        const Use use(*this);
+        use.inner->close();
+    }
+    OUString SAL_CALL getDescription() override {
+        const Use use(*this);
+        return use.inner->getDescription();
+    }
 
 private:
-    Reference<css::connection::XConnection> inner_;
-    int generation_;
+    // One call's hold of the inner connection.
+    struct Use {
+        explicit Use(const QuietChannel& channel) : channel(channel) {
+            std::lock_guard lock(channel.mutex_);
+            inner = channel.inner_;
+        }
+        ~Use() {
+            inner.clear();
+            std::lock_guard lock(channel.mutex_);  // the call is over
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+        const QuietChannel& channel;
+        Reference<css::connection::XConnection> inner;
+    };
+
+    mutable std::mutex mutex_;
+    Reference<css::connection::XConnection> inner_;  // under mutex_
+    const int generation_;
 };
 
 Status lostStatus(const OUString& message) {

@@ -19,6 +19,7 @@
 #include "platform/core/runtime_settings.h"
 #include "platform/core/settings.h"
 #include "platform/ui/runtime.h"
+#include "tests/support/sanitizer_report.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo_env/demo_env.h"
 
@@ -244,8 +245,22 @@ TarvoProcess::~TarvoProcess() {
     if (!reaped_ && pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status_, 0);
+        reaped_ = true;
     }
+    if (reaped_) ended();
     if (stderr_ >= 0) ::close(stderr_);
+}
+
+void TarvoProcess::ended() {
+    if (checked_) return;
+    checked_ = true;
+    // The process is gone, so the pipe holds all it wrote; the wait bounds only a process it
+    // started that still holds the pipe open.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (readSome(deadline)) {
+    }
+    const std::string report = testsupport::sanitizerReport(output_);
+    if (!report.empty()) ADD_FAILURE() << "the program's sanitizer reported \"" << report << "\":\n" << output_;
 }
 
 bool TarvoProcess::readSome(std::chrono::steady_clock::time_point deadline) {
@@ -284,6 +299,7 @@ std::optional<int> TarvoProcess::waitExit(std::chrono::milliseconds timeout) {
         ::waitpid(pid_, &status_, 0);
         reaped_ = true;
     }
+    ended();
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);
     return std::nullopt;
 }
@@ -300,6 +316,7 @@ void TarvoProcess::kill(int signal) {
     ::kill(pid_, signal);
     ::waitpid(pid_, &status_, 0);
     reaped_ = true;
+    ended();
 }
 
 std::string utf8(const std::string& cp1252) { return core::cp1252ToUtf8(cp1252); }

@@ -122,7 +122,8 @@ private:
 
 // A real `tarvo` process whose standard error the test reads, without a screen
 // (TARVO_FRONT_END=headless) or, given an X display, with its Qt windows there. It is killed
-// when the object goes unless it has ended.
+// when the object goes unless it has ended. Once it has ended, however it ended, what it wrote
+// last is read too, and a report of its sanitizer there fails the test.
 class TarvoProcess {
 public:
     TarvoProcess(const fs::path& folder, const std::vector<std::string>& arguments,
@@ -143,12 +144,15 @@ public:
 
 private:
     bool readSome(std::chrono::steady_clock::time_point deadline);
+    // After the process is reaped: reads what is left and fails the test on a sanitizer's report.
+    void ended();
 
     pid_t pid_ = -1;
     int stderr_ = -1;
     bool eof_ = false;
     bool reaped_ = false;
     int status_ = 0;
+    bool checked_ = false;
     std::string output_;
 };
 
