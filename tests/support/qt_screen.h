@@ -22,11 +22,14 @@
 // libraries keep until the process ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,5 +120,30 @@ int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::
 // end's exit code once both have ended.
 int runInFrame(qtui::QtFrontEnd& fe, ui::Operator& op, std::string_view frame, std::function<void()> program,
                const std::function<void(ui::WindowId frame)>& operate);
+
+// What an operator's script, played from a thread of its own, works with: the front end and the
+// operator. A script with several steps derives from it and keeps what its steps share.
+struct OperatorRun {
+    qtui::QtFrontEnd& fe;
+    ui::Operator& op;
+
+    // Runs `f` on the GUI thread and returns once it has run.
+    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
+    // Waits until the program threads are idle and the GUI thread has handled what they sent.
+    void settle() {
+        op.waitIdle();
+        gui([] { QApplication::processEvents(); });
+    }
+};
+
+// Plays the `steps` of `run` in their order. A step that fails the test fatally (an ASSERT)
+// ends the play there: the steps after it stand on what it did not do.
+template <class Run>
+void playSteps(Run& run, std::initializer_list<void (Run::*)()> steps) {
+    for (auto step : steps) {
+        (run.*step)();
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
 
 }  // namespace testsupport

@@ -69,16 +69,9 @@ private:
 };
 
 // The window played from the operator's thread, step by step.
-struct EntryRun {
-    qtui::QtFrontEnd& fe;
-    ui::Operator& op;
+struct EntryRun : testsupport::OperatorRun {
     ui::WindowId w = 0;
 
-    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
-    void settle() {
-        op.waitIdle();
-        gui([] { QApplication::processEvents(); });
-    }
     QLineEdit* entry(const char* id) { return qobject_cast<QLineEdit*>(fe.controlWidget(w, op.control(w, id).number)); }
     // The focused widget, once the window is the active one (the test's X server has no window
     // manager: the front end activates the window itself).
@@ -93,17 +86,13 @@ struct EntryRun {
         return f;
     }
 
-    // The steps in their order; a step that fails an ASSERT stops the run there.
+    // The steps in their order.
     void play() {
-        const std::function<void(EntryRun&)> steps[] = {
+        testsupport::playSteps<EntryRun>(*this, {
             &EntryRun::tabIntoAFilledEntrySelectsItsText,
             &EntryRun::aTimeThatIsNoneIsRefusedInABox,
             &EntryRun::theKeysComeBackToTheEntryAfterADialog,
-        };
-        for (const auto& step : steps) {
-            step(*this);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        });
     }
 
     // The first entry opens selected; Tab into a filled entry selects its text and typing
@@ -190,7 +179,7 @@ TEST(QtEntries, TabSelectsARefusalIsSaidAndTheKeysComeBackAfterADialog) {
     qt.app().setQuitOnLastWindowClosed(false);
     qtui::QtFrontEnd fe;
     ui::Operator op;
-    EntryRun run{fe, op};
+    EntryRun run{{fe, op}};
     std::thread operatorThread([&] {
         try {
             run.play();

@@ -66,18 +66,15 @@ int colours(const QImage& image, const QRect& r) {
 }
 
 // The demo program on the front end, played step by step from the operator's thread.
-struct DemoRun {
-    qtui::QtFrontEnd& fe;
-    ui::Operator& op;
+struct DemoRun : testsupport::OperatorRun {
     ui::WindowId frame = 0;
     ui::WindowId list = 0;
 
-    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
     int number(ui::WindowId w, const char* id) { return op.control(w, id).number; }
 
-    // The steps in their order; a step that fails an ASSERT stops the run there.
+    // The steps in their order.
     void play() {
-        const std::function<void(DemoRun&)> steps[] = {
+        testsupport::playSteps<DemoRun>(*this, {
             &DemoRun::frameHasItsMenusAndToolbarsAndOpensTheList,
             &DemoRun::typingAndButtonsReachTheListsThread,
             &DemoRun::tabGoesToTheModelAndTheScreenFollows,
@@ -87,11 +84,7 @@ struct DemoRun {
             &DemoRun::aMessageBoxWaitsForItsAnswerOnScreen,
             &DemoRun::theCalendarAnswersWithThePickedDay,
             &DemoRun::thePreviewerFillsTheFrame,
-        };
-        for (const auto& step : steps) {
-            step(*this);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        });
     }
 
     // The frame: menus and two toolbar rows.
@@ -317,7 +310,7 @@ TEST(QtFrontEnd, DemoOnAnXServer) {
     testsupport::QtScreen qt("qt_front_end_test");
     qtui::QtFrontEnd fe;
     ui::Operator op;
-    DemoRun run{fe, op};
+    DemoRun run{{fe, op}};
     std::thread operatorThread([&] {
         try {
             run.play();

@@ -90,31 +90,20 @@ void writePopupIcon(const testsupport::TempFolder& folder) {
 }
 
 // The list window played from the operator's thread, step by step.
-struct ListRun {
-    qtui::QtFrontEnd& fe;
-    ui::Operator& op;
+struct ListRun : testsupport::OperatorRun {
     ui::WindowId w = 0;
 
-    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
-    void settle() {
-        op.waitIdle();
-        gui([] { QApplication::processEvents(); });
-    }
     QTreeWidget* tree() { return qobject_cast<QTreeWidget*>(fe.controlWidget(w, op.control(w, "?LIST").number)); }
 
-    // The steps in their order; a step that fails an ASSERT stops the run there.
+    // The steps in their order.
     void play() {
-        const std::function<void(ListRun&)> steps[] = {
+        testsupport::playSteps<ListRun>(*this, {
             &ListRun::headersThumbAndCellEntryAreWhereTheProgramPutThem,
             &ListRun::aResizedColumnReachesTheModel,
             &ListRun::accentedLettersComeAsTheCharacterTyped,
             &ListRun::theScrollBarsArrowAndDragGoToTheProgram,
             &ListRun::aRightClickSelectsTheRowAndOpensThePopupMenu,
-        };
-        for (const auto& step : steps) {
-            step(*this);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        });
     }
 
     // The alignments, the group's two header rows, the program's thumb and the entry over a
@@ -239,7 +228,7 @@ TEST(QtLists, HeaderScrollBarMenuGroupsAndACellEntry) {
     const testsupport::TempFolder iconFolder("qt_list");
     writePopupIcon(iconFolder);
     if (HasFatalFailure()) return;
-    ListRun run{fe, op};
+    ListRun run{{fe, op}};
     std::thread operatorThread([&] {
         try {
             run.play();

@@ -90,9 +90,7 @@ void framedChildProgram(Log& frameLog, Log& childLog) {
 }
 
 // The child in the frame played from the operator's thread, step by step.
-struct FramedChildRun {
-    qtui::QtFrontEnd& fe;
-    ui::Operator& op;
+struct FramedChildRun : testsupport::OperatorRun {
     Log& frameLog;
     Log& childLog;
     ui::WindowId frame = 0;
@@ -100,21 +98,16 @@ struct FramedChildRun {
     QMenuBar* childBar = nullptr;
     QMenu* childFile = nullptr;
 
-    void gui(const std::function<void()>& f) { fe.onGui(f, true); }
 
-    // The steps in their order; a step that fails an ASSERT stops the run there.
+    // The steps in their order.
     void play() {
-        const std::function<void(FramedChildRun&)> steps[] = {
+        testsupport::playSteps<FramedChildRun>(*this, {
             &FramedChildRun::theChildShowsItsOwnMenuBarAboveItsControls,
             &FramedChildRun::itemsChosenWithTheMouseReachTheChildsThread,
             &FramedChildRun::theChildsKeysAndTheFramesKeysBothWork,
             &FramedChildRun::theMenusLettersOpenTheirMenus,
             &FramedChildRun::exitClosesTheChild,
-        };
-        for (const auto& step : steps) {
-            step(*this);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        });
     }
 
     void theChildShowsItsOwnMenuBarAboveItsControls() {
@@ -249,7 +242,7 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
     qtui::QtFrontEnd fe;
     ui::Operator op;
     Log frameLog, childLog;
-    FramedChildRun run{fe, op, frameLog, childLog};
+    FramedChildRun run{{fe, op}, frameLog, childLog};
     EXPECT_EQ(testsupport::runOperated(
                   fe, [&] { framedChildProgram(frameLog, childLog); },
                   [&] {
