@@ -88,7 +88,9 @@ int horasDevProcedure(data::SqlSession& session, const std::vector<std::string>&
     }
     std::vector<data::SqlValue> params;
     const std::string sql = horasDevSql(value[0], value[1], value[2], value[3], params);
-    return session.query(sql, params, rows, error);
+    // The report reads the ledger's rows as it prints them: a ledger of any length is never
+    // held whole a second time.
+    return session.stream(sql, params, rows, error);
 }
 
 void registerHorasDevProcedure() { data::registerProcedure("HORASDEV", horasDevProcedure); }

@@ -685,10 +685,13 @@ int SqlCursorBase::setSql(std::string_view statement, Record&) {
             std::string error;
             rc = proc(*this, call->arguments, sqlRows_, error);
             if (rc != 0) {
+                endStatement();
                 sqlMode_ = false;
                 sqlRows_.clear();
                 return fail(rc, error);
             }
+            // After the rows the procedure gave, those of a statement it left streaming.
+            streaming_ = true;
             return 0;
         }
         std::vector<std::string> databases;

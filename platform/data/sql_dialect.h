@@ -51,6 +51,14 @@ public:
     // Returns 0, or 90 with the driver's text in `error`.
     virtual int query(std::string_view statement, const std::vector<SqlValue>& params,
                       std::vector<SqlRow>& rows, std::string& error) = 0;
+    // Makes `statement` with `params` the rest of the call's result: after the rows already in
+    // `rows`, the caller reads its rows one at a time as it asks for them, so that a result of
+    // any length is never held whole in memory. A connection that cannot hold a statement open
+    // reads them into `rows` now. Returns as query() does; a procedure returns right after it.
+    virtual int stream(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
+                       std::string& error) {
+        return query(statement, params, rows, error);
+    }
 };
 
 // A stored procedure supplied by the program: receives the caller's connection and the call's

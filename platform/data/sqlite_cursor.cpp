@@ -96,22 +96,20 @@ int SqliteEngine<Base>::rollback() {
 }
 
 template <typename Base>
-int SqliteEngine<Base>::startStatement(const std::string& statement, const std::vector<std::string>& databases) {
-    endStatement();
-    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
-    std::string error;
-    if (!attachDatabases(databases, error)) return this->fail(core::errc::kFileSystemError, error);
+int SqliteEngine<Base>::openStream(const std::string& statement, const std::vector<SqlValue>& params,
+                                   std::string& error, int& code) {
     // The result is read row by row as the program asks for it; the statement has its own
     // handle because it stays open between reads.
     if (sqlite3_prepare_v2(conn_->db(), statement.c_str(), static_cast<int>(statement.size()), &stream_, nullptr) !=
         SQLITE_OK) {
-        const std::string text = conn_->errorText();
-        const int code = sqlite3_extended_errcode(conn_->db());
+        error = conn_->errorText();
+        code = sqlite3_extended_errcode(conn_->db());
         sqlite3_finalize(stream_);
         stream_ = nullptr;
-        return this->fail(core::errc::kFileSystemError, text, code);
+        return core::errc::kFileSystemError;
     }
     if (!stream_) return 0;  // an empty statement
+    for (std::size_t i = 0; i < params.size(); ++i) bindValue(stream_, static_cast<int>(i) + 1, params[i]);
     const int rc = sqlite3_step(stream_);
     if (rc == SQLITE_ROW) {
         pending_ = true;
@@ -121,14 +119,42 @@ int SqliteEngine<Base>::startStatement(const std::string& statement, const std::
         endStatement();
         return 0;
     }
-    const std::string text = conn_->errorText();
-    const int code = sqlite3_extended_errcode(conn_->db());
+    error = conn_->errorText();
+    code = sqlite3_extended_errcode(conn_->db());
     endStatement();
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        this->status_.text = text;
-        return core::errc::kDuplicateKey;
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) return core::errc::kDuplicateKey;
+    return core::errc::kFileSystemError;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::startStatement(const std::string& statement, const std::vector<std::string>& databases) {
+    endStatement();
+    if (!conn_) return this->fail(core::errc::kFileNotOpen, "the table is not open");
+    std::string error;
+    if (!attachDatabases(databases, error)) return this->fail(core::errc::kFileSystemError, error);
+    int code = 0;
+    const int rc = openStream(statement, {}, error, code);
+    if (rc == core::errc::kDuplicateKey) {
+        this->status_.text = error;
+        return rc;
     }
-    return this->fail(core::errc::kFileSystemError, text, code);
+    if (rc != 0) return this->fail(rc, error, code);
+    return 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::stream(std::string_view statement, const std::vector<SqlValue>& params,
+                               std::vector<SqlRow>&, std::string& error) {
+    endStatement();
+    if (!conn_) {
+        error = "the table is not open";
+        return core::errc::kFileNotOpen;
+    }
+    std::vector<std::string> databases;
+    const std::string sql = core::cp1252ToUtf8(translateForSqlite(statement, &databases));
+    if (!attachDatabases(databases, error)) return core::errc::kFileSystemError;
+    int code = 0;
+    return openStream(sql, params, error, code);
 }
 
 template <typename Base>

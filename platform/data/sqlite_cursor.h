@@ -36,6 +36,8 @@ protected:
     void endStatement() override;
     int query(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
               std::string& error) override;
+    int stream(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
+               std::string& error) override;
     // Attaches the databases a statement names, where the driver knows them.
     virtual bool attachDatabases(const std::vector<std::string>&, std::string&) { return true; }
     void releaseConnection();
@@ -48,6 +50,10 @@ protected:
     int busyMs_ = 0;    // how long a statement waits for another writer
 
 private:
+    // Prepares `statement` (in SQLite's dialect, UTF-8) with `params` as the streamed result and
+    // steps to its first row; 0 or the failure's code, with its text in `error`.
+    int openStream(const std::string& statement, const std::vector<SqlValue>& params, std::string& error, int& code);
+
     sqlite3_stmt* stream_ = nullptr;
     bool pending_ = false;  // stream_ stands on a row not handed out yet
     bool streamError_ = false;  // the step ahead failed: the next read reports it

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <optional>
+
+#include "platform/report/page_spool.h"
 #include "platform/report/render.h"
 
 namespace report {
@@ -9,11 +12,21 @@ namespace report {
 Page::Page(int width, int height, cairo_surface_t* recording)
     : width_(width), height_(height), recording_(recording, cairo_surface_destroy) {}
 
-void Page::playBack(cairo_t* cr) const {
+Page::Page(int width, int height, std::shared_ptr<const PageSpool> spool, std::uint64_t offset, std::uint32_t size)
+    : width_(width), height_(height), spool_(std::move(spool)), offset_(offset), size_(size) {}
+
+bool Page::playBack(cairo_t* cr) const {
+    if (spool_) {
+        // Drawn again for this target only: the recording goes when it has been played.
+        const std::optional<Page> drawn = spool_->draw(offset_, size_, width_, height_);
+        return drawn && drawn->playBack(cr);
+    }
+    if (!recording_) return false;
     cairo_save(cr);
     cairo_set_source_surface(cr, recording_.get(), 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+    return true;
 }
 
 const Page* Document::page(int number) const {

@@ -27,12 +27,15 @@ WriteFailure writeQuietly(const Page& page, const std::filesystem::path& file) {
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(appendTo, &bytes, page.width() * kPointsPerUnit,
                                                                page.height() * kPointsPerUnit);
     cairo_t* cr = cairo_create(pdf);
-    page.playBack(cr);
+    const bool drawn = page.playBack(cr);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
     const cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
+    if (!drawn)
+        return {core::errc::kFileSystemError, "page not read back",
+                "Cannot write " + file.string() + ": the page could not be read back"};
     if (status != CAIRO_STATUS_SUCCESS)
         return {core::errc::kFileSystemError, cairo_status_to_string(status),
                 "Cannot write " + file.string() + ": " + cairo_status_to_string(status)};

@@ -23,7 +23,8 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Draws the page onto a new white image surface; null when there is no such page or zoom.
+// Draws the page onto a new white image surface; null when there is no such page or zoom, or
+// the page could not be read back.
 cairo_surface_t* drawPage(const Document& document, int number, int zoomPercent) {
     const Page* page = document.page(number);
     if (!page || !zoomInRange(zoomPercent)) return nullptr;
@@ -39,8 +40,13 @@ cairo_surface_t* drawPage(const Document& document, int number, int zoomPercent)
     // The recording is in points.
     const double scale = pixelsPerUnit(zoomPercent) / kPointsPerUnit;
     cairo_scale(cr, scale, scale);
-    page->playBack(cr);
+    const bool drawn = page->playBack(cr);
     cairo_destroy(cr);
+    if (!drawn) {
+        // A page that could not be read back is no page to show.
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
     cairo_surface_flush(image);
     return image;
 }

@@ -81,8 +81,9 @@ PrintResult printDocument(const Document& document, const PrintRequest& request,
     result.destination = dest->name;
     if (dest->instance) result.destination += "/" + std::string(dest->instance);
 
-    const std::string pdf = pdfBytes(document, request.info);
-    if (pdf.empty()) return failWith(core::errc::kFileSystemError, "the pages could not be made into PDF");
+    std::string why;
+    const PdfFile pdf = renderPdf(document, request.info, why);
+    if (!pdf) return failWith(core::errc::kFileSystemError, "the pages could not be made into PDF");
 
     Options options;
     options.count = cupsAddIntegerOption("copies", request.copies, options.count, &options.list);
@@ -95,7 +96,10 @@ PrintResult printDocument(const Document& document, const PrintRequest& request,
     if (job <= 0) return failWith(core::errc::kFileSystemError, cupsLastErrorString());
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, title.c_str(), CUPS_FORMAT_PDF, 1) !=
             HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE ||
+        !copyPdf(pdf.get(),
+                 [](std::string_view bytes) {
+                     return cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
+                 }) ||
         cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) != IPP_STATUS_OK) {
         const std::string cause = cupsLastErrorString();
         // A job left without its document would wait in the queue for ever.

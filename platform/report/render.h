@@ -3,7 +3,12 @@
 
 #include <pango/pangocairo.h>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/report/report.h"
 
@@ -26,6 +31,14 @@ PangoFontMap* sharedFontMap();
 // the printer and at every zoom of the previewer. The caller holds textLock() and releases
 // the context with g_object_unref under it.
 PangoContext* textContext(cairo_t* cr);
+
+// A finished PDF in a nameless scratch file, read from its start; empty when it could not be
+// made (`why` says why). A report of any length is never held whole in memory on its way out.
+struct DocumentInfo;
+using PdfFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+PdfFile renderPdf(const Document& document, const DocumentInfo& info, std::string& why);
+// Hands the PDF's bytes to `to` in pieces until it refuses one (false) or the end (true).
+bool copyPdf(FILE* pdf, const std::function<bool(std::string_view)>& to);
 
 // The report units of a length in points, for cairo user spaces.
 constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;

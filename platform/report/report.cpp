@@ -10,6 +10,8 @@
 #include "platform/core/invariant.h"
 #include "platform/core/picture.h"
 #include "platform/report/fonts.h"
+#include "platform/report/page_canvas.h"
+#include "platform/report/page_spool.h"
 #include "platform/report/render.h"
 
 namespace report {
@@ -22,9 +24,6 @@ constexpr int kA4Height = millimetres(297);
 constexpr int kLetterWidth = 8500;
 constexpr int kLetterHeight = 11000;
 
-void setColour(cairo_t* cr, std::uint32_t rgb) {
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-}
 
 std::string dropTrailingBlanks(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -171,55 +170,8 @@ Control* Band::find(std::string_view controlName) {
 
 // ---- the report ----
 
-struct Report::Canvas {
-    int width = 0;   // report units
-    int height = 0;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    PangoContext* text = nullptr;
-
-    PangoLayout* layout = nullptr;  // one for every text of the page
-
-    Canvas(int w, int h) : width(w), height(h) {
-        cairo_rectangle_t extents{0, 0, w * kPointsPerUnit, h * kPointsPerUnit};
-        surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cr = cairo_create(surface);
-        cairo_scale(cr, kPointsPerUnit, kPointsPerUnit);
-        std::lock_guard lock(textLock());
-        text = textContext(cr);
-        layout = pango_layout_new(text);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    ~Canvas() {
-        releaseText();
-        if (cr) cairo_destroy(cr);
-        if (surface) cairo_surface_destroy(surface);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    void releaseText() {
-        if (!text) return;
-        std::lock_guard lock(textLock());
-        g_object_unref(layout);
-        layout = nullptr;
-        g_object_unref(text);
-        text = nullptr;
-    }
-
-    // Hands the recording over as a page.
-    Page release() {
-        releaseText();
-        cairo_destroy(cr);
-        cr = nullptr;
-        cairo_surface_t* s = surface;
-        surface = nullptr;
-        return Page(width, height, s);
-    }
-};
-
 Report::Report(PageSetup setup, Font font)
-    : setup_(setup), font_(std::move(font)), header_("header"), footer_("footer") {}
+    : setup_(setup), font_(std::move(font)), header_("header"), footer_("footer"), fonts_(std::make_unique<DescribedFonts>()) {}
 
 Report::~Report() = default;
 
@@ -348,50 +300,33 @@ void Report::printBand(const Band& band) {
     cursor_ += h;
 }
 
+std::unique_ptr<PageSink> Report::newPageSink() {
+    if (static_cast<int>(pages_.size()) >= pagesInMemory_ && !spoolRefused_) {
+        if (!spool_) spool_ = PageSpool::open();
+        if (spool_) return spool_->page(setup_.width(), setup_.height());
+        spoolRefused_ = true;
+        warnings_.push_back("no file for the pages of a long report: its pages stay in memory");
+    }
+    return std::make_unique<PageCanvas>(setup_.width(), setup_.height(), *fonts_);
+}
+
 void Report::startPage() {
     CORE_INVARIANT(!canvas_, "a page starts only once the page before it has ended");
-    canvas_ = std::make_unique<Canvas>(setup_.width(), setup_.height());
+    canvas_ = newPageSink();
     cursor_ = setup_.top;
     if (!header_.hidden) {
         draw(header_, setup_.left, setup_.top);
         cursor_ += header_.height();
     }
     pageTop_ = cursor_;
-    pageBottom_ = canvas_->height - setup_.bottom - (footer_.hidden ? 0 : footer_.height());
+    pageBottom_ = setup_.height() - setup_.bottom - (footer_.hidden ? 0 : footer_.height());
 }
 
 void Report::endPage() {
     CORE_INVARIANT(canvas_, "only a page that was started ends");
     if (!footer_.hidden) draw(footer_, setup_.left, pageBottom_);
-    pages_.push_back(canvas_->release());
+    pages_.push_back(canvas_->finish());
     canvas_.reset();
-}
-
-// A font as the page's texts use it: its description, and the line its own letters take
-// (report units), which places and cuts every text in that font whatever glyphs it holds.
-struct Report::DescribedFont {
-    Font font;
-    std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> description{nullptr, pango_font_description_free};
-    double ascent = 0;
-    double descent = 0;
-};
-
-const Report::DescribedFont& Report::describedFont(const Font& font) {
-    // A report uses a handful of fonts over and over. The caller holds textLock().
-    for (const DescribedFont& f : fontDescriptions_)
-        if (f.font == font) return f;
-    DescribedFont& f = fontDescriptions_.emplace_back();
-    f.font = font;
-    f.description.reset(fontDescription(font));
-    // The line of a plain letter, laid out as every text of the page is.
-    PangoLayout* layout = canvas_->layout;
-    pango_layout_set_font_description(layout, f.description.get());
-    pango_layout_set_text(layout, "X", 1);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    f.ascent = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-    f.descent = static_cast<double>(logical.y + logical.height) / PANGO_SCALE - f.ascent;
-    return f;
 }
 
 void Report::draw(const Band& band, int x, int y) {
@@ -400,122 +335,34 @@ void Report::draw(const Band& band, int x, int y) {
     for (const Control& c : band.controls()) drawControl(c, bandFont, x, y);
 }
 
-namespace {
-
-void drawBox(cairo_t* cr, const Control& c, double left, double top, double w, double h) {
-    cairo_save(cr);
-    cairo_rectangle(cr, left, top, w, h);
-    if (c.fill) {
-        setColour(cr, *c.fill);
-        cairo_fill_preserve(cr);
-    }
-    if (c.border) {
-        setColour(cr, c.color);
-        cairo_set_line_width(cr, std::max(c.lineWidth, 1));
-        cairo_stroke(cr);
-    }
-    cairo_new_path(cr);
-    cairo_restore(cr);
-}
-
-void drawLine(cairo_t* cr, const Control& c, double left, double top, double w, double h) {
-    cairo_save(cr);
-    setColour(cr, c.color);
-    cairo_set_line_width(cr, std::max(c.lineWidth, 1));
-    cairo_move_to(cr, left, top);
-    cairo_line_to(cr, left + w, top + h);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-}
-
-}  // namespace
-
 void Report::drawControl(const Control& c, const Font& bandFont, int x, int y) {
     if (c.hidden) return;
-    const double left = x + c.at.x;
-    const double top = y + c.at.y;
-    const double w = c.at.width;
-    const double h = c.at.height;
+    const Rect at{x + c.at.x, y + c.at.y, c.at.width, c.at.height};
     switch (c.kind) {
     case ControlKind::String:
-    case ControlKind::Text: drawText(c, bandFont, left, top, w, h); return;
-    case ControlKind::Box: drawBox(canvas_->cr, c, left, top, w, h); return;
-    case ControlKind::Line: drawLine(canvas_->cr, c, left, top, w, h); return;
-    case ControlKind::Image: drawImage(c, left, top, w, h); return;
+    case ControlKind::Text: {
+        const std::string text = c.shownText();
+        if (text.empty()) return;
+        canvas_->text(c.font ? *c.font : bandFont, at, c.align, core::cp1252ToUtf8(printableText(text)));
+        return;
     }
-}
-
-void Report::drawText(const Control& c, const Font& bandFont, double left, double top, double w, double h) {
-    const std::string text = c.shownText();
-    if (text.empty()) return;
-    cairo_t* cr = canvas_->cr;
-    const Font& font = c.font ? *c.font : bandFont;
-    const std::string utf8 = core::cp1252ToUtf8(printableText(text));
-    std::lock_guard lock(textLock());
-    const DescribedFont& described = describedFont(font);
-    PangoLayout* layout = canvas_->layout;
-    pango_layout_set_font_description(layout, described.description.get());
-    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-    PangoRectangle ink;
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, &ink, &logical);
-    const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-    double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
-    if (c.align == Align::Center) tx += (w - textWidth) / 2;
-    else if (c.align == Align::Right) tx += w - textWidth;
-    // The baseline stands where the font puts it, whatever the glyphs of this text: a
-    // glyph taller than the font's own letters must not push the line down.
-    const double ty = top + described.ascent - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-    // The field: the control's rectangle, at least as tall as the font's line.
-    const double fieldHeight = std::max(h, described.ascent + described.descent);
-    const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
-    const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
-    const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
-    const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
-    cairo_save(cr);
-    if (cutSides || cutEnds) {
-        // Cut at the control's edges, as a field of that size shows it.
-        cairo_rectangle(cr, w > 0 ? left : 0, top, w > 0 ? w : canvas_->width, fieldHeight);
-        cairo_clip(cr);
+    case ControlKind::Box:
+        canvas_->box(at, c.fill, c.border, c.color, c.lineWidth);
+        return;
+    case ControlKind::Line:
+        canvas_->line(at, c.color, c.lineWidth);
+        return;
+    case ControlKind::Image: {
+        if (c.imageFile.empty()) return;
+        auto it = pictures_.find(c.imageFile);
+        if (it == pictures_.end()) {
+            it = pictures_.emplace(c.imageFile, loadPicture(c.imageFile)).first;
+            if (!it->second) warnings_.push_back("image " + c.imageFile + ": " + it->second.error);
+        }
+        if (it->second) canvas_->image(it->second, at, c.keepProportions, c.align);
+        return;
     }
-    setColour(cr, font.color);
-    cairo_move_to(cr, tx, ty);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-}
-
-void Report::drawImage(const Control& c, double left, double top, double w, double h) {
-    if (c.imageFile.empty()) return;
-    auto it = pictures_.find(c.imageFile);
-    if (it == pictures_.end()) {
-        it = pictures_.emplace(c.imageFile, loadPicture(c.imageFile)).first;
-        if (!it->second) warnings_.push_back("image " + c.imageFile + ": " + it->second.error);
     }
-    const Picture& picture = it->second;
-    if (!picture) return;
-    // Without a size the picture shows at 96 dots to the inch.
-    const double naturalWidth = picture.width * kUnitsPerInch / 96.0;
-    const double naturalHeight = picture.height * kUnitsPerInch / 96.0;
-    double dw = w > 0 ? w : naturalWidth;
-    double dh = h > 0 ? h : naturalHeight;
-    double dx = 0;
-    if (c.keepProportions) {
-        const double scale = std::min({dw / naturalWidth, dh / naturalHeight, 1.0});
-        const double fw = naturalWidth * scale;
-        if (c.align == Align::Center) dx = (dw - fw) / 2;
-        else if (c.align == Align::Right) dx = dw - fw;
-        dw = fw;
-        dh = naturalHeight * scale;
-    }
-    cairo_t* cr = canvas_->cr;
-    cairo_save(cr);
-    cairo_translate(cr, left + dx, top);
-    cairo_scale(cr, dw / picture.width, dh / picture.height);
-    cairo_set_source_surface(cr, picture.surface.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_rectangle(cr, 0, 0, picture.width, picture.height);
-    cairo_fill(cr);
-    cairo_restore(cr);
 }
 
 }  // namespace report

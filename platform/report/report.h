@@ -40,6 +40,11 @@
 // Fonts are named as the program names them and drawn with metric-compatible free fonts
 // (see fonts.h), so texts take the room the program's layout expects.
 //
+// Pages. The first pages of a report are kept in memory as it lays them out; the pages after
+// them are kept on disk, as what was laid out on them, and drawn again whenever a target asks
+// for one, so that a report of any length takes the same memory. Both kinds of page look the
+// same on every target.
+//
 // A report is used by one thread; documents it produces may be handed to any thread.
 #pragma once
 
@@ -61,6 +66,10 @@
 typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace report {
+
+class PageSink;
+class PageSpool;
+struct DescribedFont;
 
 constexpr int kUnitsPerInch = 1000;
 
@@ -238,6 +247,11 @@ public:
     // A value source for the page number, for a string control on the page footer.
     ValueFn pageNumberValue() const;
 
+    // How many pages stay in memory before the next ones are kept on disk (at least 0; by
+    // default kPagesInMemory). Applies to the pages started after the call.
+    static constexpr int kPagesInMemory = 16;
+    void setPagesInMemory(int pages) { pagesInMemory_ = pages < 0 ? 0 : pages; }
+
     // Prints the detail band of that name; false when there is no such band or the report
     // is closed (the reason is added to warnings()).
     bool print(std::string_view detailName);
@@ -253,7 +267,6 @@ public:
     const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
-    struct Canvas;
     struct Detail {
         Band band;
         int depth = 0;  // how many groups enclose it
@@ -266,11 +279,7 @@ private:
     void endPage();
     void draw(const Band& band, int x, int y);
     void drawControl(const Control& c, const Font& bandFont, int x, int y);
-    // A text control, and a picture, in the rectangle at `left`, `top` of `width` by `height`.
-    void drawText(const Control& c, const Font& bandFont, double left, double top, double width, double height);
-    void drawImage(const Control& c, double left, double top, double width, double height);
-    struct DescribedFont;
-    const DescribedFont& describedFont(const Font& font);
+    std::unique_ptr<PageSink> newPageSink();
 
     PageSetup setup_;
     Font font_;
@@ -281,13 +290,16 @@ private:
     std::deque<Detail> details_;
     int firstPageNumber_ = 1;
     bool closed_ = false;
-    std::unique_ptr<Canvas> canvas_;  // the page being laid out
+    std::unique_ptr<PageSink> canvas_;  // the page being laid out
     int cursor_ = 0;                  // where the next band goes on it
     int pageBottom_ = 0;              // where the page footer starts
     int pageTop_ = 0;                 // where the body starts, below the page header
     std::vector<Page> pages_;
     std::map<std::string, Picture> pictures_;  // image files read so far
-    std::deque<DescribedFont> fontDescriptions_;  // fonts described so far
+    std::unique_ptr<std::deque<DescribedFont>> fonts_;  // fonts described so far
+    int pagesInMemory_ = kPagesInMemory;
+    std::shared_ptr<PageSpool> spool_;  // where the pages after the first ones go
+    bool spoolRefused_ = false;         // no spool file could be made: every page stays in memory
     std::vector<std::string> warnings_;
 };
 

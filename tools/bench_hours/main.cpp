@@ -1,4 +1,4 @@
-// bench_hours [FOLDER] [--rows N] [--runs N]
+// bench_hours [FOLDER] [--rows N] [--runs N] [--memory 1]
 //
 // The cost of the hours-returned report on a large ledger. Builds a demo installation in
 // FOLDER (default: a new folder under the system's temporary folder) whose ledger holds N rows
@@ -13,15 +13,24 @@
 // the four in turn over the rounds, each round starting with the next, and prints each time
 // and the round-by-round (a)/(c) and (b)/(d) as minimum, median and maximum beside their
 // targets (at most 1.5), and the statement's query plan.
+//
+// With --memory 1 it measures memory instead: the general report over 10,000 and over 100,000
+// ledger rows, each run in a process of its own (the two sizes in turn over the runs), shown in
+// the previewer (its first, last and next-to-last pages) and printed from it to a printer of a
+// private CUPS scheduler (the tests' fixture, started and stopped around the runs). Prints each
+// size's peak resident memory (VmHWM) and, run by run, the peak at 100,000 rows over the peak at
+// 10,000 rows beside its target (at most 1.5): a report of any length takes the same memory.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +43,8 @@
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
 #include "platform/core/picture.h"
+#include "platform/core/runtime_settings.h"
+#include "platform/core/settings.h"
 #include "platform/core/text.h"
 #include "platform/data/sql_dialect.h"
 #include "platform/data/sqlite_functions.h"
@@ -314,17 +325,116 @@ void printPlan(const fs::path& db) {
     sqlite3_close(c);
 }
 
+// ---- --memory: peak memory of the whole report at two sizes -------------------------------------
+
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    const std::string name = std::string(field) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+    return 0;
+}
+
+// The private CUPS scheduler the printing tests use, for the report's print job.
+class PrivateCups {
+public:
+    explicit PrivateCups(const fs::path& folder) : state_(folder / "cups.state") {
+        if (std::system(command("start").c_str()) != 0) die("the private CUPS scheduler did not start (run as root)");
+        std::ifstream in(state_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("CUPS_SERVER=", 0) == 0) ::setenv("CUPS_SERVER", line.substr(12).c_str(), 1);
+        if (!std::getenv("CUPS_SERVER")) die("the private CUPS scheduler left no address");
+    }
+    ~PrivateCups() {
+        if (std::system(command("stop").c_str()) != 0) std::fprintf(stderr, "bench_hours: CUPS did not stop\n");
+    }
+
+private:
+    std::string command(const char* action) const {
+        return std::string("bash '") + BENCH_CUPS_FIXTURE + "' " + action + " '" + state_.string() + "'";
+    }
+    fs::path state_;
+};
+
+// In a child process: the report over the installation in `folder`, previewed and printed;
+// returns the process's peak resident memory (KiB), or ends it with a message.
+long reportPeakKb(const fs::path& folder) {
+    core::appIni().close();
+    core::appIni().open(folder / "Tarvo.INI");
+    core::applyRuntimeSettings(core::appIni());
+    registerHorasDevProcedure();
+    attendance::installThreadHooks();
+    std::atomic<int> messages{0};
+    core::appErrors().setDisplayHook([&](const core::ShownMessage& m) {
+        std::fprintf(stderr, "bench_hours: message %s: %s\n", m.title.c_str(), m.text.c_str());
+        ++messages;
+        return m.level;
+    });
+    ui::HeadlessSession session;
+    ui::Operator op{&session.frontEnd(), std::chrono::minutes(30)};
+    ui::start([] { HorasDevPRT(0, 0, 0, 0, 1); });
+    const ui::WindowId w = op.waitForWindow("Vista Previa");
+    for (const char* button : {"?PREVIEW:LAST", "?PREVIEW:PREVIOUS", "?PREVIEW:PRINT"}) op.press(w, button);
+    op.waitAllEnded();
+    if (messages != 0) die("the report did not print");
+    core::appErrors().setDisplayHook(nullptr);
+    ui::closeDown(std::chrono::seconds(30));
+    return statusKb("VmHWM");
+}
+
+// Runs reportPeakKb in a child process (its own peak, nothing of the parent's) and returns it.
+double childPeakKb(const fs::path& folder) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) die("no pipe");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) die("cannot fork");
+    if (child == 0) {
+        ::close(pipe[0]);
+        const long kb = reportPeakKb(folder);
+        if (::write(pipe[1], &kb, sizeof kb) != static_cast<ssize_t>(sizeof kb)) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    long kb = 0;
+    const bool read = ::read(pipe[0], &kb, sizeof kb) == static_cast<ssize_t>(sizeof kb);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the report's process failed");
+    return static_cast<double>(kb);
+}
+
+int measureMemory(const fs::path& folder, int runs) {
+    const int sizes[] = {10000, 100000};
+    for (int rows : sizes) {
+        const fs::path f = folder / std::to_string(rows);
+        bench::freshDemo(f);
+        fill(f / "db" / "personal.sqlite", rows);
+    }
+    PrivateCups cups(folder);
+    const auto peaks = bench::alternate(runs, {[&] { return childPeakKb(folder / "10000"); },
+                                               [&] { return childPeakKb(folder / "100000"); }});
+    std::printf("  the general report previewed and printed, %d runs alternated, each in a process of its own:\n", runs);
+    bench::printTimes("peak memory at 10,000 rows", peaks[0], 1.0 / 1024, "MiB", 1);
+    bench::printTimes("peak memory at 100,000 rows", peaks[1], 1.0 / 1024, "MiB", 1);
+    bench::printFigure("peak at 100,000 / peak at 10,000", bench::ratios(peaks[1], peaks[0]), 1.5);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder;
-    int rows = 100000, runs = 3;
+    int rows = 100000, runs = 3, memory = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if ((a == "--rows" || a == "--runs") && i + 1 < argc) {
-            (a == "--rows" ? rows : runs) = std::atoi(argv[++i]);
+        if ((a == "--rows" || a == "--runs" || a == "--memory") && i + 1 < argc) {
+            (a == "--rows" ? rows : a == "--runs" ? runs : memory) = std::atoi(argv[++i]);
         } else if (a.starts_with("-")) {
-            std::fprintf(stderr, "usage: bench_hours [FOLDER] [--rows N] [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_hours [FOLDER] [--rows N] [--runs N] [--memory 1]\n");
             return 2;
         } else {
             folder = std::string(a);
@@ -332,6 +442,7 @@ int main(int argc, char** argv) {
     }
     if (rows < 1 || runs < 1) die("--rows and --runs take at least 1");
     if (folder.empty()) folder = fs::temp_directory_path() / ("tarvo-bench-hours-" + std::to_string(::getpid()));
+    if (memory) return measureMemory(folder, runs);
     std::printf("bench_hours: %d ledger rows of %d employees in %d places, %d runs each, in %s\n", rows, kEmployees,
                 kPlaces, runs, folder.c_str());
     bench::freshDemo(folder);

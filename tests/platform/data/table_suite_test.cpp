@@ -674,6 +674,13 @@ TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
                        "ORDER BY CRD_Person",
                        {std::int64_t{std::stoll(args[0])}, std::int64_t{std::stoll(args[1])}}, rows, error);
     });
+    // A row of its own first, then a statement it leaves for the caller to read as it goes.
+    registerProcedure("CARDSFROM", [](SqlSession& s, const std::vector<std::string>& args, std::vector<SqlRow>& rows,
+                                      std::string& error) {
+        rows.push_back({std::string("999"), std::string("0")});
+        return s.stream("SELECT CRD_Person, CRD_Code FROM PERSONAL..CARD WHERE CRD_Code >= ? ORDER BY CRD_Person",
+                        {std::int64_t{std::stoll(args.at(0))}}, rows, error);
+    });
 
     struct Case {
         const char* what;
@@ -693,6 +700,9 @@ TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
         {"a text with two dots stays", "SELECT 'a..b', 'isnull(' FROM PERSONAL..CARD WHERE CRD_PERSON = 1001",
          {{"a..b", "isnull("}}},
         {"a registered procedure", "CALL PERSONAL..CARDSOF(5,18)", {{"1002", "18"}}},
+        {"a procedure's own rows, then those of the statement it streams",
+         "CALL PERSONAL..CARDSFROM(18)",
+         {{"999", "0"}, {"1002", "18"}, {"1003", "19"}}},
         {"a statement without rows", "UPDATE PERSONAL..CARD SET CRD_REMARK = 'x' WHERE CRD_PERSON = 1003", {}},
     };
     for (const Case& k : cases) {
@@ -723,6 +733,7 @@ TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
         EXPECT_EQ(p.next(), core::errc::kRecordNotAvailable);
     }
     unregisterProcedure("CARDSOF");
+    unregisterProcedure("CARDSFROM");
 }
 
 // A column missing from a table (a damaged or mismatched database) is an error that names it,

@@ -2,33 +2,10 @@
 // threads, and read back; the first page that cannot be written is the one told.
 #include "platform/report/page_files.h"
 
-#include <png.h>
-
-#include <cstring>
-
 #include "tests/platform/report/report_support.h"
 
 namespace reporttest {
 namespace {
-
-// A 4 x 4 opaque blue PNG, written with libpng.
-fs::path bluePng(const fs::path& dir) {
-    const fs::path file = dir / "logo.png";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 4;
-    image.height = 4;
-    image.format = PNG_FORMAT_RGB;
-    unsigned char pixels[48];
-    for (int i = 0; i < 16; ++i) {
-        pixels[3 * i] = 0;
-        pixels[3 * i + 1] = 0;
-        pixels[3 * i + 2] = 255;
-    }
-    EXPECT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, pixels, 0, nullptr));
-    return file;
-}
 
 // The sample listing over `pages` full pages, a picture in every page's heading.
 report::Document listing(const fs::path& dir, int pages, int& rowsPerPage) {

@@ -65,12 +65,19 @@ TEST(PdfFile, CarriesTheDocumentInformation) {
         const char* title;  // as pdfinfo shows it, in UTF-8
         const char* subject;
         const char* keywords;
+        const char* producer;
     };
     const Case cases[] = {
         {{"Parte Diario Personal", "Oficina Personal", "Oficina Personal", "", "Tarvo", "Tarvo"},
-         "Parte Diario Personal", "Oficina Personal", "<no Keywords>"},
+         "Parte Diario Personal", "Oficina Personal", "<no Keywords>", "Tarvo"},
         {{"Informe Devoluci\xF3n", "Se\xF1" "ales", "Oficina Personal", "horas, devoluci\xF3n", "Tarvo", "Tarvo"},
-         "Informe Devoluci\xC3\xB3n", "Se\xC3\xB1" "ales", "horas, devoluci\xC3\xB3n"},
+         "Informe Devoluci\xC3\xB3n", "Se\xC3\xB1" "ales", "horas, devoluci\xC3\xB3n", "Tarvo"},
+        {{"Resumen", "Horas", "Oficina Personal", "", "Tarvo", "Tarvo (Administraci\xF3n) \\ 2"},
+         "Resumen", "Horas", "<no Keywords>", "Tarvo (Administraci\xC3\xB3n) \\ 2"},
+        {{"Resumen", "Horas", "Oficina Personal", "", "Tarvo", "Tarvo (versi\xF3n) \\ 2)("},
+         "Resumen", "Horas", "<no Keywords>", "Tarvo (versi\xC3\xB3n) \\ 2)("},
+        {{"Resumen", "Horas", "Oficina Personal", "", "Tarvo", "Tarvo (1) \\ 2)("},
+         "Resumen", "Horas", "<no Keywords>", "Tarvo (1) \\ 2)("},
     };
     const fs::path dir = scratchFolder();
     for (const Case& c : cases) {
@@ -84,7 +91,7 @@ TEST(PdfFile, CarriesTheDocumentInformation) {
         EXPECT_EQ(pdfInfoField(pdf, "Author"), "Oficina Personal");
         EXPECT_EQ(pdfInfoField(pdf, "Keywords"), c.keywords);
         EXPECT_EQ(pdfInfoField(pdf, "Creator"), "Tarvo");
-        EXPECT_EQ(pdfInfoField(pdf, "Producer"), "Tarvo");
+        EXPECT_EQ(pdfInfoField(pdf, "Producer"), c.producer);
         EXPECT_EQ(pdfInfoField(pdf, "Pages"), "1");
         EXPECT_NE(pdfInfoField(pdf, "Page size").find("(A4)"), std::string::npos);
     }

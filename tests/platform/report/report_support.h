@@ -3,11 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +160,25 @@ public:
     ~ShownMessages() { core::appErrors().setDisplayHook(nullptr); }
     std::vector<core::ShownMessage> shown;
 };
+
+// A 4 x 4 opaque blue PNG in `dir`, written with libpng.
+inline fs::path bluePng(const fs::path& dir) {
+    const fs::path file = dir / "logo.png";
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 4;
+    image.format = PNG_FORMAT_RGB;
+    unsigned char pixels[48];
+    for (int i = 0; i < 16; ++i) {
+        pixels[3 * i] = 0;
+        pixels[3 * i + 1] = 0;
+        pixels[3 * i + 2] = 255;
+    }
+    EXPECT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, pixels, 0, nullptr));
+    return file;
+}
 
 // A listing report: a heading and boxed column headings on every page, one detail line per
 // row, a separator line band, and a page footer "Página" with the page number as two digits

@@ -1,0 +1,158 @@
+#include "platform/report/page_canvas.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/report/render.h"
+
+namespace report {
+
+namespace {
+
+void setColour(cairo_t* cr, std::uint32_t rgb) {
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+}  // namespace
+
+PageCanvas::PageCanvas(int width, int height, DescribedFonts& fonts) : width_(width), height_(height), fonts_(fonts) {
+    cairo_rectangle_t extents{0, 0, width * kPointsPerUnit, height * kPointsPerUnit};
+    surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cr_ = cairo_create(surface_);
+    cairo_scale(cr_, kPointsPerUnit, kPointsPerUnit);
+    std::lock_guard lock(textLock());
+    context_ = textContext(cr_);
+    layout_ = pango_layout_new(context_);
+    pango_layout_set_single_paragraph_mode(layout_, TRUE);
+}
+
+PageCanvas::~PageCanvas() {
+    releaseText();
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+void PageCanvas::releaseText() {
+    if (!context_) return;
+    std::lock_guard lock(textLock());
+    g_object_unref(layout_);
+    layout_ = nullptr;
+    g_object_unref(context_);
+    context_ = nullptr;
+}
+
+Page PageCanvas::finish() {
+    releaseText();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_t* s = surface_;
+    surface_ = nullptr;
+    return Page(width_, height_, s);
+}
+
+const DescribedFont& PageCanvas::described(const Font& font) {
+    // A report uses a handful of fonts over and over.
+    for (const DescribedFont& f : fonts_)
+        if (f.font == font) return f;
+    DescribedFont& f = fonts_.emplace_back();
+    f.font = font;
+    f.description = {fontDescription(font), pango_font_description_free};
+    // The line of a plain letter, laid out as every text of the page is.
+    pango_layout_set_font_description(layout_, f.description.get());
+    pango_layout_set_text(layout_, "X", 1);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    f.ascent = static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
+    f.descent = static_cast<double>(logical.y + logical.height) / PANGO_SCALE - f.ascent;
+    return f;
+}
+
+void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view utf8) {
+    const double left = at.x, top = at.y, w = at.width, h = at.height;
+    std::lock_guard lock(textLock());
+    const DescribedFont& d = described(font);
+    pango_layout_set_font_description(layout_, d.description.get());
+    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+    double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
+    if (align == Align::Center) tx += (w - textWidth) / 2;
+    else if (align == Align::Right) tx += w - textWidth;
+    // The baseline stands where the font puts it, whatever the glyphs of this text: a glyph
+    // taller than the font's own letters must not push the line down.
+    const double ty = top + d.ascent - static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
+    // The field: the control's rectangle, at least as tall as the font's line.
+    const double fieldHeight = std::max(h, d.ascent + d.descent);
+    const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
+    const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
+    const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
+    const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
+    cairo_save(cr_);
+    if (cutSides || cutEnds) {
+        // Cut at the control's edges, as a field of that size shows it.
+        cairo_rectangle(cr_, w > 0 ? left : 0, top, w > 0 ? w : width_, fieldHeight);
+        cairo_clip(cr_);
+    }
+    setColour(cr_, font.color);
+    cairo_move_to(cr_, tx, ty);
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_restore(cr_);
+}
+
+void PageCanvas::box(Rect at, std::optional<std::uint32_t> fill, bool border, std::uint32_t color, int lineWidth) {
+    cairo_save(cr_);
+    cairo_rectangle(cr_, at.x, at.y, at.width, at.height);
+    if (fill) {
+        setColour(cr_, *fill);
+        cairo_fill_preserve(cr_);
+    }
+    if (border) {
+        setColour(cr_, color);
+        cairo_set_line_width(cr_, std::max(lineWidth, 1));
+        cairo_stroke(cr_);
+    }
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
+}
+
+void PageCanvas::line(Rect at, std::uint32_t color, int lineWidth) {
+    cairo_save(cr_);
+    setColour(cr_, color);
+    cairo_set_line_width(cr_, std::max(lineWidth, 1));
+    cairo_move_to(cr_, at.x, at.y);
+    cairo_line_to(cr_, at.x + at.width, at.y + at.height);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void PageCanvas::image(const Picture& picture, Rect at, bool keepProportions, Align align) {
+    // Without a size the picture shows at 96 dots to the inch.
+    const double naturalWidth = picture.width * kUnitsPerInch / 96.0;
+    const double naturalHeight = picture.height * kUnitsPerInch / 96.0;
+    double dw = at.width > 0 ? at.width : naturalWidth;
+    double dh = at.height > 0 ? at.height : naturalHeight;
+    double dx = 0;
+    if (keepProportions) {
+        const double scale = std::min({dw / naturalWidth, dh / naturalHeight, 1.0});
+        const double fw = naturalWidth * scale;
+        if (align == Align::Center) dx = (dw - fw) / 2;
+        else if (align == Align::Right) dx = dw - fw;
+        dw = fw;
+        dh = naturalHeight * scale;
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, at.x + dx, at.y);
+    cairo_scale(cr_, dw / picture.width, dh / picture.height);
+    cairo_set_source_surface(cr_, picture.surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr_, 0, 0, picture.width, picture.height);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+}  // namespace report

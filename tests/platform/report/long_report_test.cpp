@@ -1,0 +1,99 @@
+// Long reports: the pages after the first ones are kept on disk and drawn again for each
+// target, and look on every target exactly as pages kept in memory do.
+#include <cstdint>
+#include <string>
+
+#include "tests/platform/report/report_support.h"
+
+namespace reporttest {
+namespace {
+
+constexpr int kPages = 6;
+
+// The sample listing over kPages pages with a picture, a filled box, lines, texts centred,
+// right-aligned and cut at a narrow field in an italic blue serif font; the first
+// `pagesInMemory` pages kept in memory.
+report::Document listing(const fs::path& dir, int pagesInMemory) {
+    SampleReport sample;
+    sample.report.setPagesInMemory(pagesInMemory);
+    sample.report.pageHeader().image({0, 0, 400, 400}, bluePng(dir).string());
+    sample.report.pageHeader()
+        .text({5000, 320, 700, 160}, "A remark far too long for its narrow field")
+        .withFont(report::Font{"Times New Roman", 11, false, true, 0x0000C0});
+    sample.printRows(1, sample.rowsPerPage() * (kPages - 1) + 3);
+    return sample.report.close();
+}
+
+// The plain letters of row i's name, as pdftotext reads them.
+std::string employee(int i) { return "Employee " + std::to_string(i) + " Mu"; }
+
+bool samePixels(const report::PageImage& a, const report::PageImage& b) {
+    return a.width == b.width && a.height == b.height && a.stride == b.stride && a.pixels == b.pixels;
+}
+
+TEST(LongReport, PagesKeptOnDiskShowPrintAndWriteAsPagesInMemory) {
+    const fs::path dir = scratchFolder();
+    const report::Document inMemory = listing(dir, 100);
+    const report::Document onDisk = listing(dir, 2);
+    ASSERT_EQ(inMemory.pageCount(), kPages);
+    ASSERT_EQ(onDisk.pageCount(), kPages);
+    for (int p = 1; p <= kPages; ++p) {
+        EXPECT_FALSE(inMemory.page(p)->onDisk()) << "page " << p;
+        EXPECT_EQ(onDisk.page(p)->onDisk(), p > 2) << "page " << p;
+    }
+    // The previewer's pictures, at two zooms, pixel for pixel; a page drawn twice stays the same.
+    for (int p = 1; p <= kPages; ++p)
+        for (int zoom : {100, 50}) {
+            const report::PageImage shown = report::renderPage(onDisk, p, zoom);
+            ASSERT_FALSE(shown.empty()) << "page " << p;
+            EXPECT_TRUE(samePixels(shown, report::renderPage(inMemory, p, zoom))) << "page " << p << " at " << zoom;
+            EXPECT_TRUE(samePixels(shown, report::renderPage(onDisk, p, zoom))) << "page " << p << " drawn again";
+        }
+    // The PDF (what the printer is sent, too): every page with its own rows and number.
+    const fs::path a = dir / "in-memory.pdf", b = dir / "on-disk.pdf";
+    ASSERT_TRUE(report::writePdf(inMemory, a, sampleInfo()).ok());
+    ASSERT_TRUE(report::writePdf(onDisk, b, sampleInfo()).ok());
+    EXPECT_EQ(pdfInfoField(b, "Pages"), std::to_string(kPages));
+    for (int p = 1; p <= kPages; ++p) {
+        const std::vector<std::string> lines = pdfLines(b, p);
+        EXPECT_EQ(lines, pdfLines(a, p)) << "page " << p;
+        EXPECT_GE(findLine(lines, "P\xC3\xA1gina 0" + std::to_string(p)), 0) << "page " << p;
+    }
+    const int lastRow = SampleReport().rowsPerPage() * (kPages - 1) + 3;
+    EXPECT_GE(findLine(pdfLines(b, kPages), employee(lastRow)), 0);
+    EXPECT_EQ(findLine(pdfLines(b, kPages), employee(lastRow - 3)), -1);
+}
+
+// The report is gone long before its pages are shown: the pages on disk go with the last copy
+// of the document, not with the report.
+report::Document reportOfPages(int pages, int& rowsPerPage) {
+    SampleReport sample;
+    rowsPerPage = sample.rowsPerPage();
+    sample.printRows(1, rowsPerPage * pages);
+    return sample.report.close();
+}
+
+TEST(LongReport, PagesOnDiskOutliveTheReportAndOnlyTheFirstStayInMemory) {
+    int rowsPerPage = 0;
+    report::Document copy;
+    {
+        const report::Document doc = reportOfPages(40, rowsPerPage);
+        copy = doc;
+    }
+    ASSERT_EQ(copy.pageCount(), 40);
+    int inMemory = 0;
+    for (const report::Page& p : copy.pages()) inMemory += p.onDisk() ? 0 : 1;
+    EXPECT_EQ(inMemory, report::Report::kPagesInMemory);
+    EXPECT_FALSE(copy.page(report::Report::kPagesInMemory)->onDisk());
+    EXPECT_TRUE(copy.page(report::Report::kPagesInMemory + 1)->onDisk());
+    const fs::path pdf = scratchFolder() / "forty.pdf";
+    ASSERT_TRUE(report::writePdf(copy, pdf, sampleInfo()).ok());
+    const std::vector<std::string> last = pdfLines(pdf, 40);
+    EXPECT_GE(findLine(last, "P\xC3\xA1gina 40"), 0);
+    EXPECT_GE(findLine(last, employee(rowsPerPage * 39 + 1)), 0);
+    EXPECT_GE(findLine(last, employee(rowsPerPage * 40)), 0);
+    EXPECT_EQ(findLine(last, employee(rowsPerPage * 39)), -1);
+}
+
+}  // namespace
+}  // namespace reporttest
