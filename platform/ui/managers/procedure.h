@@ -8,14 +8,14 @@
 // its managers and opens the window (a process or a report ends it with its manager's own
 // init(), which opens the view and the progress window):
 //
-//     class PunchViewer : public ui::Procedure<ui::WindowManager> {
+//     class ItemViewer : public ui::Procedure<ui::WindowManager> {
 //     public:
-//         PunchViewer() : Procedure("VerMarcadas", {dictionary().reloj.relate()}, window_) {}
+//         explicit ItemViewer(data::RelationManager& items) : Procedure("ItemViewer", {items}, window_) {}
 //     protected:
 //         core::Level start() override { ... describe, configure, window_.open() ...; return core::Level::Benign; }
 //         void release() override { browse_.reset(); }   // before the tables close
 //     private:
-//         ui::Window window_{ui::WindowKind::MdiChild, "Marcadas Solo Vista"};
+//         ui::Window window_{ui::WindowKind::MdiChild, "Items"};
 //     };
 #pragma once
 
