@@ -8,6 +8,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
+#include "platform/core/invariant.h"
 #include "platform/core/text.h"
 
 namespace attendance {
@@ -18,7 +19,10 @@ using data::Level;
 using Clock = std::chrono::steady_clock;
 
 // The tables of a run, in the order it opens them; they close the other way round.
-std::array<DictionaryTable*, 4> targets(Dictionary& d) { return {&d.hisreloj, &d.lgreloj, &d.reloj, &d.tarjeta}; }
+constexpr std::size_t kTargets = 4;
+std::array<DictionaryTable*, kTargets> targets(Dictionary& d) { return {&d.hisreloj, &d.lgreloj, &d.reloj, &d.tarjeta}; }
+// What a running import holds open: the clock file and its tables.
+constexpr std::size_t kOpenWhileRunning = 1 + kTargets;
 
 std::string lineNumbers(const LineList& list) {
     std::string out;
@@ -85,6 +89,7 @@ bool PunchImport::open() {
         tables_.closeAll();
         return false;
     }
+    CORE_INVARIANT(tables_.size() == kOpenWhileRunning, "a running import holds the clock file and all its tables");
     outcome_ = ImportOutcome::Running;
     return true;
 }
@@ -124,6 +129,7 @@ void PunchImport::accept(const data::Record& line) {
 
 bool PunchImport::storePending() {
     if (batchLines_ == 0) return true;
+    CORE_INVARIANT(tables_.size() == kOpenWhileRunning, "a batch is stored while the clock file and all tables are open");
     // HISRELOJ first: a crash between the two commits leaves payroll records missing, which
     // the next run adds, never payroll records of punches that the sheets do not show.
     if (!batch_.empty() &&

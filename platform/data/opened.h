@@ -47,6 +47,8 @@ public:
     }
 
     bool empty() const { return closers_.empty(); }
+    // How many it holds open.
+    std::size_t size() const { return closers_.size(); }
 
 private:
     std::vector<std::function<void()>> closers_;

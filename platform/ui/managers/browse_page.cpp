@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/invariant.h"
 #include "platform/data/view.h"
 
 namespace ui {
@@ -90,6 +91,7 @@ void BrowsePage::reclaim() {
 
 void BrowsePage::lend() {
     reclaim();
+    CORE_INVARIANT(!anyLent() && kept_.empty(), "a page is lent again only once every row is back");
     core::Queue& q = queue();
     const std::size_t nf = fields_.size();
     q.free();
@@ -106,6 +108,7 @@ void BrowsePage::lend() {
         r.values = {};
         r.lent = true;
     }
+    CORE_INVARIANT(q.records() == rows.size(), "the queue holds each row of the page once");
     lentVersion_ = q.rowsVersion();
 }
 
@@ -114,6 +117,7 @@ const core::Value& BrowsePage::value(std::size_t row, std::size_t field) {
     if (rows[row].lent && q.rowsVersion() != lentVersion_) reclaim();
     const BrowseRow& r = rows[row];
     if (!r.lent) return r.values[field];
+    CORE_INVARIANT(row < q.records(), "a lent row lies in the queue at its place on the page");
     for (const Kept& k : kept_)
         if (k.row == row && k.field == field) return k.value;
     return q.rowField(row + 1, static_cast<int>(field) + 1);
