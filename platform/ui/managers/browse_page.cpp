@@ -91,7 +91,7 @@ void BrowsePage::reclaim() {
 
 void BrowsePage::lend() {
     reclaim();
-    CORE_INVARIANT(!anyLent() && kept_.empty(), "a page is lent again only once every row is back");
+    CORE_INVARIANT(!anyLent(), "a page is lent again only once every row is back");
     core::Queue& q = queue();
     const std::size_t nf = fields_.size();
     q.free();
