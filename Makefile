@@ -9,7 +9,7 @@ JOBS     ?= $(shell nproc)
 PACKAGES := $(shell grep -v '^\s*\#' tools/debian-packages.txt)
 SUDO     := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test test-shuffled clean
 
 deps:
 	@missing=""; \
@@ -57,6 +57,13 @@ run:
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every test program run whole, once, its cases in shuffled order, under the fixtures its cases
+# need (tools/run_shuffled.py): a case that depends on what ran before it in the same process,
+# or leaves the process or a print queue otherwise than it found them, fails here. SEED=n runs
+# an order again.
+test-shuffled: build
+	/usr/bin/python3 tools/run_shuffled.py $(BUILD) --jobs $(JOBS) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,11 @@
 #include "platform/ui/headless.h"
 
-#include "platform/core/debug_log.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/ui/runtime.h"
 
 namespace ui {
@@ -108,12 +113,30 @@ std::vector<std::pair<WindowId, StdAction>> HeadlessFrontEnd::standardActions() 
     return actions_;
 }
 
+void HeadlessFrontEnd::closeDownOrStop(std::chrono::milliseconds timeout) {
+    answerEverything();
+    // A window that keeps itself open on a close-down (its answered box said so) is asked
+    // again until the time is up: only a thread that will not end stops the process.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!closeDown(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()))) {
+        if (liveThreads() == 0 || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::vector<std::string> left = liveThreadNames();
+    if (left.empty()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "Stopping: %zu program thread(s) did not end within %lld ms of closing down, and what they use "
+                         "is about to be destroyed:\n",
+                 left.size(), static_cast<long long>(timeout.count()));
+    for (const std::string& name : left) std::fprintf(stderr, "  %s\n", name.c_str());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 HeadlessSession::HeadlessSession() { setFrontEnd(&frontEnd_); }
 
 HeadlessSession::~HeadlessSession() {
-    frontEnd_.answerEverything();
-    if (!closeDown(std::chrono::seconds(60)))
-        core::debugOutput("headless session: program threads did not end within a minute");
+    frontEnd_.closeDownOrStop(std::chrono::seconds(60));
     setFrontEnd(nullptr);
 }
 

@@ -34,6 +34,13 @@ public:
     // From now on answers every dialog at once: messages with their default button, the
     // others with nothing (used when a test closes the program down).
     void answerEverything();
+    // Closes every window down, answering whatever dialogs remain, and waits up to `timeout`
+    // for every program thread to end. A thread still running then would go on using what the
+    // test is about to destroy (its queues, tables, folders): rather than crash somewhere later
+    // or pass by chance, the process stops at once, after naming on standard error each thread
+    // that did not end and what it was doing. What a test's teardown calls before the objects
+    // its program threads use go away.
+    void closeDownOrStop(std::chrono::milliseconds timeout);
 
     // What the program asked the desktop to open, as the operating system takes it (UTF-8).
     std::vector<std::string> openedDocuments() const;
@@ -61,6 +68,7 @@ public:
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
     HeadlessFrontEnd& frontEnd() { return frontEnd_; }
+
 
 private:
     HeadlessFrontEnd frontEnd_;

@@ -491,6 +491,35 @@ bool closeDown(std::chrono::milliseconds timeout) {
     return ok;
 }
 
+namespace {
+
+std::string doing(const ThreadContext& t) {
+    switch (t.state) {
+    case ThreadState::Pending: return "not yet begun";
+    case ThreadState::Running: return "running";
+    case ThreadState::WaitingEvent: return "waiting for an event";
+    case ThreadState::WaitingAnswer:
+        return "waiting for the answer to \"" + (t.waitingFor ? t.waitingFor->caption : std::string()) + "\"";
+    case ThreadState::WaitingThreads: return "waiting for other threads to end";
+    case ThreadState::Ended: return "ended";
+    }
+    return "in an unknown state";
+}
+
+}  // namespace
+
+std::vector<std::string> liveThreadNames() {
+    std::lock_guard g(runtime().mutex);
+    std::vector<std::string> names;
+    for (const auto& [number, t] : runtime().threads) {
+        std::string name = "program thread " + std::to_string(number) + ", " + doing(*t);
+        for (const auto& w : t->windows)
+            name += ", window \"" + w->caption + "\"" + (w->procedure.empty() ? "" : " of " + w->procedure);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 std::vector<WindowView> windowViews() {
     std::lock_guard g(runtime().mutex);
     std::vector<WindowView> views;

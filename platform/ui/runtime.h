@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/event.h"
@@ -82,6 +83,11 @@ void activate(WindowId window);
 // closed, a program thread started or ended, a dialog shown. A wait that sees it grow knows the
 // program is working, however long the work takes.
 std::uint64_t activity();
+
+// The program threads not yet ended, one line each: the thread's number, what it is doing (running,
+// waiting for an event, for the answer to a dialog, for other threads) and its open windows with
+// the procedures that opened them. What a caller that cannot end them names.
+std::vector<std::string> liveThreadNames();
 
 // Waits until every program thread waits for the operator: in an accept loop with nothing to
 // deliver, or for the answer to a dialog. Timers do not count. False on time-out.

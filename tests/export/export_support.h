@@ -151,7 +151,10 @@ protected:
         });
         listexport::resetCarriedOptions();
     }
+    // The program threads end before anything they use goes: the fixtures' queues and
+    // folders, here and in the tests' own fixtures, whose members go before this one's.
     void TearDown() override {
+        session.frontEnd().closeDownOrStop(std::chrono::seconds(60));
         core::appErrors().setDisplayHook(nullptr);
         core::driveMap().clear();
         listexport::resetCarriedOptions();

@@ -13,6 +13,11 @@
 //     ... print ...
 //     ASSERT_TRUE(cups.waitFinished(done + 1));
 //     read back cups.defaultOutput()
+//     ...
+//     void TearDown() override {
+//         ... end the program threads that print ...
+//         if (cups.connected()) cups.waitQueuesEmpty();
+//     }
 #pragma once
 
 #include <cups/cups.h>
@@ -53,8 +58,10 @@ public:
         // The program uses the default server; here that is the private one.
         ::setenv("CUPS_SERVER", state_["CUPS_SERVER"].c_str(), 1);
         cupsSetServer(state_["CUPS_SERVER"].c_str());
+        connected_ = true;
         return true;
     }
+    bool connected() const { return connected_; }
 
     // A value of the state file; empty when it has none.
     std::string state(const std::string& key) const {
@@ -81,6 +88,28 @@ public:
         return false;
     }
 
+    // Jobs of any queue that have not finished yet: pending, held or being printed.
+    int unfinishedJobs() const {
+        cups_job_t* list = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+        cupsFreeJobs(n, list);
+        return n;
+    }
+
+    // Waits until no queue holds an unfinished job (at most a minute). A test's TearDown calls
+    // it: the jobs a test printed are done with before the next test counts the finished jobs
+    // or reads what a queue's device wrote. False, with the test failed, when jobs remain.
+    bool waitQueuesEmpty() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int left = unfinishedJobs();
+        while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            left = unfinishedJobs();
+        }
+        EXPECT_EQ(left, 0) << "print jobs still unfinished a minute after the test";
+        return left == 0;
+    }
+
 private:
     int jobs(int which) const {
         cups_job_t* list = nullptr;
@@ -91,6 +120,7 @@ private:
     }
 
     std::map<std::string, std::string> state_;
+    bool connected_ = false;
 };
 
 }  // namespace testsupport

@@ -22,6 +22,11 @@ protected:
         ASSERT_TRUE(cups.connect());
         HoursTest::SetUp();
     }
+    // The program threads end first: they may still be handing jobs over.
+    void TearDown() override {
+        HoursTest::TearDown();
+        if (cups.connected()) cups.waitQueuesEmpty();
+    }
 
     // Runs the report, prints it from the previewer and returns the printed lines.
     std::vector<std::string> printed(std::int32_t place, std::int32_t employee, core::Date from, core::Date to,

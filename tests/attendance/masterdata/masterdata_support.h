@@ -69,8 +69,7 @@ protected:
     }
 
     void TearDown() override {
-        session_->frontEnd().answerEverything();
-        ui::closeDown(30s);
+        session_->frontEnd().closeDownOrStop(60s);
         op.reset();
         session_.reset();
         ui::removeThreadHooks(hooks_);

@@ -149,6 +149,125 @@ std::string answerBox(qtui::QtFrontEnd& fe, const std::string& file) {
     return text;
 }
 
+// The staff-assignment list, then its form on NÚÑEZ.
+void checkAssignmentListAndForm(qtui::QtFrontEnd& fe, ui::Operator& op, const std::vector<std::string>& all) {
+    const ui::WindowId list = findMasterWindow(" Asignacion de Legajos - Lugares", false);
+    op.waitIdle();
+    std::vector<std::string> model;
+    for (const auto& r : op.control(list, "?BROWSE:5").rows) model.push_back(core::cp1252ToUtf8(clipped(r.at(5))));
+    EXPECT_EQ(model, all) << "the list's rows";
+    testsupport::shoot(fe, list, "payroll_names_ubicacion.png",
+                       [&](QWidget& w) { EXPECT_EQ(listColumn(w, "?BROWSE:5", 5), all) << "the list on screen"; });
+    op.pick(list, "?BROWSE:5", 3);
+    op.press(list, "?CHANGE:6");
+    const ui::WindowId form = findMasterWindow("Asignacion - Legajo-Lugar", true);
+    op.waitIdle();
+    EXPECT_EQ(core::cp1252ToUtf8(clipped(op.text(form, "?EPD:NOMBRE_SUE"))), "NÚÑEZ, ANDRÉS");
+    testsupport::shoot(fe, form, "payroll_names_up_ubicacion.png", [&](QWidget& w) {
+        auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().trimmed(), qt("NÚÑEZ, ANDRÉS"));
+    });
+    op.press(form, "?CANCEL");
+    op.waitIdle();
+    op.press(list, "?CLOSE");
+}
+
+// The card form's employee combo, in the model, on screen and dropped.
+void checkCardFormCombo(qtui::QtFrontEnd& fe, ui::Operator& op, const std::vector<std::string>& all) {
+    const ui::WindowId cards = findMasterWindow("Asignaci\xF3n de Tarjetas a Legajos", false);
+    op.waitIdle();
+    op.pick(cards, "?BROWSE:5", 1);
+    op.press(cards, "?CHANGE:6");
+    const ui::WindowId cardForm = findMasterWindow("Asignaci\xF3n C\xF3" "digo Tarjeta", true);
+    op.waitIdle();
+    std::vector<std::string> comboRows;
+    for (const auto& r : op.control(cardForm, "?EPD:NOMBRE_SUE").rows)
+        comboRows.push_back(core::cp1252ToUtf8(clipped(r.at(0))));
+    EXPECT_EQ(comboRows, all) << "the combo's rows";
+    EXPECT_EQ(core::cp1252ToUtf8(clipped(op.text(cardForm, "?EPD:NOMBRE_SUE"))), "ÁLVAREZ, IÑIGO");
+    testsupport::shoot(fe, cardForm, "payroll_names_up_tarjetas.png");
+    testsupport::onWindow(fe, cardForm, [&](QWidget& w) {
+        auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
+        ASSERT_NE(combo, nullptr);
+        std::vector<std::string> items;
+        for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+        EXPECT_EQ(items, all) << "the combo on screen";
+        combo->showPopup();
+    });
+    testsupport::onWindow(fe, cardForm, [&](QWidget& w) {
+        auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
+        ASSERT_NE(combo, nullptr);
+        QWidget* popup = combo->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const QImage shot = popup->grab().toImage();
+        EXPECT_TRUE(testsupport::saveScreenshot(shot, "payroll_names_up_tarjetas_combo.png"));
+        EXPECT_GE(shot.height(), combo->count() * combo->view()->sizeHintForRow(0)) << "every row shown";
+        combo->hidePopup();
+    });
+    op.press(cardForm, "?CANCEL");
+    op.waitIdle();
+    op.close(cards);
+}
+
+// "Ver Datos Empleados": names, addresses and towns.
+void checkEmployeeData(qtui::QtFrontEnd& fe, ui::Operator& op, const std::vector<std::string>& all) {
+    const ui::WindowId emplea = op.waitForWindow("  DATOS EMPLEA.DAT");
+    op.waitIdle();
+    std::vector<std::string> addresses, towns;
+    for (const Person& p : kPeople) {
+        addresses.emplace_back(p.shownAddress);
+        towns.emplace_back(p.shownTown);
+    }
+    std::vector<std::string> seen[3];
+    for (const auto& r : op.control(emplea, "?BROWSE:1").rows)
+        for (int c = 0; c < 3; ++c) seen[c].push_back(core::cp1252ToUtf8(clipped(r.at(c == 0 ? 2 : 9 + c))));
+    EXPECT_EQ(seen[0], all);
+    EXPECT_EQ(seen[1], addresses);
+    EXPECT_EQ(seen[2], towns);
+    testsupport::shoot(fe, emplea, "payroll_names_browse_emplea.png", [&](QWidget& w) {
+        EXPECT_EQ(listColumn(w, "?BROWSE:1", 2), all);
+        EXPECT_EQ(listColumn(w, "?BROWSE:1", 10), addresses);
+        EXPECT_EQ(listColumn(w, "?BROWSE:1", 11), towns);
+    });
+    // Scrolled to the addresses, for the eye.
+    testsupport::shoot(fe, emplea, "payroll_names_browse_emplea_domicilio.png", [&](QWidget& w) {
+        auto* tree = w.findChild<QTreeWidget*>("?BROWSE:1");
+        ASSERT_NE(tree, nullptr);
+        tree->horizontalScrollBar()->setValue(tree->header()->sectionPosition(10));
+    });
+    op.press(emplea, "?CLOSE");
+}
+
+// The card write-back: a box per employee whose card is new, the first one shot; their texts.
+std::vector<std::string> answerWriteBackBoxes(qtui::QtFrontEnd& fe, ui::Operator& op) {
+    std::vector<std::string> boxes;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!op.findWindow("Processing Records")) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no write-back");
+        std::this_thread::sleep_for(20ms);
+    }
+    while (boxes.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        const std::string text = answerBox(fe, boxes.empty() ? "payroll_names_novedad.png" : "");
+        if (text.empty()) std::this_thread::sleep_for(20ms);
+        else boxes.push_back(text);
+    }
+    return boxes;
+}
+
+// Each box names its employee as the program shows it, the payroll's 30 characters whole.
+void expectBoxesNameTheirEmployees(const std::vector<std::string>& boxes) {
+    ASSERT_EQ(boxes.size(), 4u);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Person& p = kPeople[i + 1];
+        const std::string cardSlots = "1" + digits(p.number - 900, 4) + std::string(10, '0');
+        std::string name = core::utf8ToCp1252(p.shownName);
+        name.resize(30, ' ');
+        EXPECT_EQ(boxes[i], "NOVEDAD: " + digits(p.number, 4) + " [" + cardSlots + "]  [" + std::string(15, '0') + "] " +
+                                core::cp1252ToUtf8(name));
+    }
+}
+
 TEST_F(PayrollNamesScreen, EveryWindowShowsThePayrollsTextsInTheProgramsCodePage) {
     testsupport::QtScreen screen("payroll_names_screen_test");
     screen.app().setQuitOnLastWindowClosed(false);
@@ -159,101 +278,10 @@ TEST_F(PayrollNamesScreen, EveryWindowShowsThePayrollsTextsInTheProgramsCodePage
     std::vector<std::string> boxes;
 
     const auto operate = [&] {
-        // The staff-assignment list, then its form on NÚÑEZ.
-        const ui::WindowId list = findMasterWindow(" Asignacion de Legajos - Lugares", false);
-        op.waitIdle();
-        std::vector<std::string> model;
-        for (const auto& r : op.control(list, "?BROWSE:5").rows) model.push_back(core::cp1252ToUtf8(clipped(r.at(5))));
-        EXPECT_EQ(model, all) << "the list's rows";
-        testsupport::shoot(fe, list, "payroll_names_ubicacion.png",
-                           [&](QWidget& w) { EXPECT_EQ(listColumn(w, "?BROWSE:5", 5), all) << "the list on screen"; });
-        op.pick(list, "?BROWSE:5", 3);
-        op.press(list, "?CHANGE:6");
-        const ui::WindowId form = findMasterWindow("Asignacion - Legajo-Lugar", true);
-        op.waitIdle();
-        EXPECT_EQ(core::cp1252ToUtf8(clipped(op.text(form, "?EPD:NOMBRE_SUE"))), "NÚÑEZ, ANDRÉS");
-        testsupport::shoot(fe, form, "payroll_names_up_ubicacion.png", [&](QWidget& w) {
-            auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
-            ASSERT_NE(combo, nullptr);
-            EXPECT_EQ(combo->currentText().trimmed(), qt("NÚÑEZ, ANDRÉS"));
-        });
-        op.press(form, "?CANCEL");
-        op.waitIdle();
-        op.press(list, "?CLOSE");
-
-        // The card form's employee combo, dropped.
-        const ui::WindowId cards = findMasterWindow("Asignaci\xF3n de Tarjetas a Legajos", false);
-        op.waitIdle();
-        op.pick(cards, "?BROWSE:5", 1);
-        op.press(cards, "?CHANGE:6");
-        const ui::WindowId cardForm = findMasterWindow("Asignaci\xF3n C\xF3" "digo Tarjeta", true);
-        op.waitIdle();
-        std::vector<std::string> comboRows;
-        for (const auto& r : op.control(cardForm, "?EPD:NOMBRE_SUE").rows)
-            comboRows.push_back(core::cp1252ToUtf8(clipped(r.at(0))));
-        EXPECT_EQ(comboRows, all) << "the combo's rows";
-        EXPECT_EQ(core::cp1252ToUtf8(clipped(op.text(cardForm, "?EPD:NOMBRE_SUE"))), "ÁLVAREZ, IÑIGO");
-        testsupport::shoot(fe, cardForm, "payroll_names_up_tarjetas.png");
-        testsupport::onWindow(fe, cardForm, [&](QWidget& w) {
-            auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
-            ASSERT_NE(combo, nullptr);
-            std::vector<std::string> items;
-            for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-            EXPECT_EQ(items, all) << "the combo on screen";
-            combo->showPopup();
-        });
-        testsupport::onWindow(fe, cardForm, [&](QWidget& w) {
-            auto* combo = w.findChild<QComboBox*>("?EPD:NOMBRE_SUE");
-            ASSERT_NE(combo, nullptr);
-            QWidget* popup = combo->view()->window();
-            ASSERT_TRUE(popup->isVisible());
-            const QImage shot = popup->grab().toImage();
-            EXPECT_TRUE(testsupport::saveScreenshot(shot, "payroll_names_up_tarjetas_combo.png"));
-            EXPECT_GE(shot.height(), combo->count() * combo->view()->sizeHintForRow(0)) << "every row shown";
-            combo->hidePopup();
-        });
-        op.press(cardForm, "?CANCEL");
-        op.waitIdle();
-        op.close(cards);
-
-        // "Ver Datos Empleados": names, addresses and towns.
-        const ui::WindowId emplea = op.waitForWindow("  DATOS EMPLEA.DAT");
-        op.waitIdle();
-        std::vector<std::string> names, addresses, towns;
-        for (const Person& p : kPeople) {
-            addresses.emplace_back(p.shownAddress);
-            towns.emplace_back(p.shownTown);
-        }
-        std::vector<std::string> seen[3];
-        for (const auto& r : op.control(emplea, "?BROWSE:1").rows)
-            for (int c = 0; c < 3; ++c) seen[c].push_back(core::cp1252ToUtf8(clipped(r.at(c == 0 ? 2 : 9 + c))));
-        EXPECT_EQ(seen[0], all);
-        EXPECT_EQ(seen[1], addresses);
-        EXPECT_EQ(seen[2], towns);
-        testsupport::shoot(fe, emplea, "payroll_names_browse_emplea.png", [&](QWidget& w) {
-            EXPECT_EQ(listColumn(w, "?BROWSE:1", 2), all);
-            EXPECT_EQ(listColumn(w, "?BROWSE:1", 10), addresses);
-            EXPECT_EQ(listColumn(w, "?BROWSE:1", 11), towns);
-        });
-        // Scrolled to the addresses, for the eye.
-        testsupport::shoot(fe, emplea, "payroll_names_browse_emplea_domicilio.png", [&](QWidget& w) {
-            auto* tree = w.findChild<QTreeWidget*>("?BROWSE:1");
-            ASSERT_NE(tree, nullptr);
-            tree->horizontalScrollBar()->setValue(tree->header()->sectionPosition(10));
-        });
-        op.press(emplea, "?CLOSE");
-
-        // The card write-back: a box per employee whose card is new, the first one shot.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!op.findWindow("Processing Records")) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no write-back");
-            std::this_thread::sleep_for(20ms);
-        }
-        while (boxes.size() < 4 && std::chrono::steady_clock::now() < deadline) {
-            const std::string text = answerBox(fe, boxes.empty() ? "payroll_names_novedad.png" : "");
-            if (text.empty()) std::this_thread::sleep_for(20ms);
-            else boxes.push_back(text);
-        }
+        checkAssignmentListAndForm(fe, op, all);
+        checkCardFormCombo(fe, op, all);
+        checkEmployeeData(fe, op, all);
+        boxes = answerWriteBackBoxes(fe, op);
     };
     const auto program = [] {
         PersonalUbicacionPersonal();
@@ -263,16 +291,7 @@ TEST_F(PayrollNamesScreen, EveryWindowShowsThePayrollsTextsInTheProgramsCodePage
     };
     EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
 
-    // Each box names its employee as the program shows it, the payroll's 30 characters whole.
-    ASSERT_EQ(boxes.size(), 4u);
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const Person& p = kPeople[i + 1];
-        const std::string cardSlots = "1" + digits(p.number - 900, 4) + std::string(10, '0');
-        std::string name = core::utf8ToCp1252(p.shownName);
-        name.resize(30, ' ');
-        EXPECT_EQ(boxes[i], "NOVEDAD: " + digits(p.number, 4) + " [" + cardSlots + "]  [" + std::string(15, '0') + "] " +
-                                core::cp1252ToUtf8(name));
-    }
+    expectBoxesNameTheirEmployees(boxes);
     // The file afterwards: every record as it was, but the card slots written.
     const std::vector<std::string> after = payrollRecords();
     ASSERT_EQ(after.size(), before_.size());

@@ -119,8 +119,7 @@ protected:
     }
 
     void TearDown() override {
-        session_.frontEnd().answerEverything();
-        ui::closeDown(std::chrono::seconds(30));
+        session_.frontEnd().closeDownOrStop(std::chrono::seconds(60));
         core::appErrors().setDisplayHook(nullptr);
     }
 

@@ -17,6 +17,11 @@ protected:
         ASSERT_TRUE(cups.connect());
         SheetTest::SetUp();
     }
+    // The program threads end first: they may still be handing jobs over.
+    void TearDown() override {
+        SheetTest::TearDown();
+        if (cups.connected()) cups.waitQueuesEmpty();
+    }
 
     testsupport::CupsScheduler cups;
 };

@@ -225,8 +225,7 @@ protected:
     }
 
     void TearDown() override {
-        session.frontEnd().answerEverything();
-        ui::closeDown(std::chrono::seconds(30));
+        session.frontEnd().closeDownOrStop(std::chrono::seconds(60));
         core::appErrors().setDisplayHook(nullptr);
     }
 

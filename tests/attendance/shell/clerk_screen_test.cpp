@@ -120,6 +120,127 @@ ui::WindowId windowWith(const char* id) {
     return found;
 }
 
+void gui(qtui::QtFrontEnd& fe, const std::function<void()>& f) { fe.onGui(f, true); }
+
+// The clerk gives the frame the whole screen: the window manager takes its time, and the test
+// waits until the frame fills the work area.
+void maximiseFrame(qtui::QtFrontEnd& fe) {
+    gui(fe, [&] { fe.frame()->showMaximized(); });
+    bool whole = false;
+    for (int i = 0; i < 1200 && !whole; ++i) {
+        gui(fe, [&] {
+            QMainWindow* frame = fe.frame();
+            whole = frame->isMaximized() && frame->frameGeometry().size() == frame->screen()->availableGeometry().size();
+        });
+        if (!whole) QTest::qWait(50);
+    }
+    EXPECT_TRUE(whole) << "the frame never filled the screen";
+    expectFrameOnScreen(fe, "maximised frame");
+}
+
+// The places' list opened from the frame, then maximised.
+ui::WindowId openPlacesMaximised(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId frame) {
+    op.press(frame, "?RLUGAR");
+    const ui::WindowId list = findMasterWindow(kPlaces, false);
+    op.waitIdle();
+    EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list as it opens";
+
+    gui(fe, [&] { subWindow(fe, list)->showMaximized(); });
+    waitLaidOut(fe, op, list);
+    EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the maximised list";
+    shootScreen(fe, "clerk_places_maximised.png");
+    return list;
+}
+
+// Insert, as the clerk presses it on the list: the form opens at its own, declared size.
+ui::WindowId insertOverTheList(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId list) {
+    op.select(list, "?BROWSE:5");
+    op.waitIdle();
+    const int listControl = op.control(list, "?BROWSE:5").number;
+    gui(fe, [&] {
+        QWidget* l = fe.controlWidget(list, listControl);
+        ASSERT_NE(l, nullptr);
+        l->setFocus();
+        QTest::keyClick(l, Qt::Key_Insert);
+    });
+    const ui::WindowId form = findMasterWindow(kPlaces, true);
+    op.waitIdle();
+    const ui::WindowView formView = op.view(form);
+    gui(fe, [&] {
+        QMdiSubWindow* sub = subWindow(fe, form);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_FALSE(sub->isMaximized()) << "the form opens at its own size";
+        const qtui::Units u = qtui::Units::of(sub->widget()->font());
+        QWidget* content = sub->widget()->findChild<QWidget*>(QStringLiteral("content"));
+        if (!content) content = sub->widget();
+        EXPECT_EQ(content->size(), QSize(u.px(formView.rect.width), u.py(formView.rect.height)))
+            << "the form's declared size";
+    });
+    EXPECT_EQ(lines(testsupport::layoutFaults(fe, form)), "") << "the form over the maximised list";
+    shootScreen(fe, "clerk_place_form_over_maximised_list.png");
+    return form;
+}
+
+// Escape leaves the form as Cancel does: nothing was typed, so nothing is asked.
+void escapeOutOfTheForm(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId list, ui::WindowId form) {
+    const int first = op.view(form).focus;
+    gui(fe, [&] {
+        QWidget* f = fe.controlWidget(form, first);
+        ASSERT_NE(f, nullptr);
+        QTest::keyClick(f, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(ui::waitForViews(
+        [&](const std::vector<ui::WindowView>& views) {
+            for (const auto& v : views)
+                if (v.id == form) return false;
+            return true;
+        },
+        std::chrono::seconds(60)))
+        << "Escape closes the form";
+    waitLaidOut(fe, op, list);
+    EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the list after the form";
+    shootScreen(fe, "clerk_places_after_form.png");
+}
+
+// Restored, the list lays itself out for its normal size again: its buttons are there.
+void restoreTheList(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId list) {
+    gui(fe, [&] { subWindow(fe, list)->showNormal(); });
+    waitLaidOut(fe, op, list);
+    EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the restored list";
+    for (const char* button : {"?INSERT:6", "?CHANGE:6", "?DELETE:6", "?CLOSE"}) {
+        const int n = op.control(list, button).number;
+        gui(fe, [&] {
+            QWidget* b = fe.controlWidget(list, n);
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(b->isVisible()) << button;
+            EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry())) << button << " inside the restored list";
+        });
+    }
+    shootScreen(fe, "clerk_places_restored.png");
+}
+
+// A second list, then both tiled one above the other and side by side; both lists close.
+void tileWithTheSites(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId frame, ui::WindowId list) {
+    op.press(frame, "?RSEDE");
+    const ui::WindowId sites = findMasterWindow(kSites, false);
+    op.waitIdle();
+    QRect frameBefore;
+    gui(fe, [&] { frameBefore = fe.frame()->frameGeometry(); });
+    for (const char* tile : {"?TILEHORIZONTAL", "?TILEVERTICAL"}) {
+        op.press(frame, tile);
+        waitLaidOut(fe, op, list);
+        waitLaidOut(fe, op, sites);
+        expectFrameOnScreen(fe, tile);
+        gui(fe, [&] { EXPECT_EQ(fe.frame()->frameGeometry(), frameBefore) << tile << " leaves the frame as it was"; });
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list after " << tile;
+        EXPECT_EQ(lines(testsupport::layoutFaults(fe, sites)), "") << "the sites' list after " << tile;
+        shootScreen(fe, std::string("clerk_") + (tile[5] == 'H' ? "tile_horizontal" : "tile_vertical") + ".png");
+    }
+    op.press(sites, "?CLOSE");
+    op.press(list, "?CLOSE");
+    op.waitIdle();
+}
+
 TEST(ClerkScreen, AFormOverAMaximisedListOpensWholeAndTheListKeepsItsLayout) {
     testsupport::QtScreen qt("clerk_screen_test", testsupport::kClerkScreen);
     qt.app().setQuitOnLastWindowClosed(false);
@@ -129,103 +250,14 @@ TEST(ClerkScreen, AFormOverAMaximisedListOpensWholeAndTheListKeepsItsLayout) {
     qtui::setIconFolder(TARVO_ICONS);
     qtui::QtFrontEnd fe;
     ui::Operator op;
-    auto gui = [&](const std::function<void()>& f) { fe.onGui(f, true); };
 
     const auto operate = [&](ui::WindowId frame) {
-        // The clerk gives the frame the whole screen.
-        gui([&] { fe.frame()->showMaximized(); });
-        QTest::qWait(300);
-        expectFrameOnScreen(fe, "maximised frame");
-
-        op.press(frame, "?RLUGAR");
-        const ui::WindowId list = findMasterWindow(kPlaces, false);
-        op.waitIdle();
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list as it opens";
-
-        gui([&] { subWindow(fe, list)->showMaximized(); });
-        waitLaidOut(fe, op, list);
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the maximised list";
-        shootScreen(fe, "clerk_places_maximised.png");
-
-        // Insert, as the clerk presses it on the list.
-        op.select(list, "?BROWSE:5");
-        op.waitIdle();
-        const int listControl = op.control(list, "?BROWSE:5").number;
-        gui([&] {
-            QWidget* l = fe.controlWidget(list, listControl);
-            ASSERT_NE(l, nullptr);
-            l->setFocus();
-            QTest::keyClick(l, Qt::Key_Insert);
-        });
-        const ui::WindowId form = findMasterWindow(kPlaces, true);
-        op.waitIdle();
-        const ui::WindowView formView = op.view(form);
-        gui([&] {
-            QMdiSubWindow* sub = subWindow(fe, form);
-            ASSERT_NE(sub, nullptr);
-            EXPECT_FALSE(sub->isMaximized()) << "the form opens at its own size";
-            const qtui::Units u = qtui::Units::of(sub->widget()->font());
-            QWidget* content = sub->widget()->findChild<QWidget*>(QStringLiteral("content"));
-            if (!content) content = sub->widget();
-            EXPECT_EQ(content->size(), QSize(u.px(formView.rect.width), u.py(formView.rect.height)))
-                << "the form's declared size";
-        });
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, form)), "") << "the form over the maximised list";
-        shootScreen(fe, "clerk_place_form_over_maximised_list.png");
-
-        // Escape leaves the form as Cancel does: nothing was typed, so nothing is asked.
-        const int first = op.view(form).focus;
-        gui([&] {
-            QWidget* f = fe.controlWidget(form, first);
-            ASSERT_NE(f, nullptr);
-            QTest::keyClick(f, Qt::Key_Escape);
-        });
-        ASSERT_TRUE(ui::waitForViews(
-            [&](const std::vector<ui::WindowView>& views) {
-                for (const auto& v : views)
-                    if (v.id == form) return false;
-                return true;
-            },
-            std::chrono::seconds(60)))
-            << "Escape closes the form";
-        waitLaidOut(fe, op, list);
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the list after the form";
-        shootScreen(fe, "clerk_places_after_form.png");
-
-        // Restored, the list lays itself out for its normal size again: its buttons are there.
-        gui([&] { subWindow(fe, list)->showNormal(); });
-        waitLaidOut(fe, op, list);
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the restored list";
-        for (const char* button : {"?INSERT:6", "?CHANGE:6", "?DELETE:6", "?CLOSE"}) {
-            const int n = op.control(list, button).number;
-            gui([&] {
-                QWidget* b = fe.controlWidget(list, n);
-                ASSERT_NE(b, nullptr);
-                EXPECT_TRUE(b->isVisible()) << button;
-                EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry())) << button << " inside the restored list";
-            });
-        }
-        shootScreen(fe, "clerk_places_restored.png");
-
-        // A second list, then both tiled one above the other and side by side.
-        op.press(frame, "?RSEDE");
-        const ui::WindowId sites = findMasterWindow(kSites, false);
-        op.waitIdle();
-        QRect frameBefore;
-        gui([&] { frameBefore = fe.frame()->frameGeometry(); });
-        for (const char* tile : {"?TILEHORIZONTAL", "?TILEVERTICAL"}) {
-            op.press(frame, tile);
-            waitLaidOut(fe, op, list);
-            waitLaidOut(fe, op, sites);
-            expectFrameOnScreen(fe, tile);
-            gui([&] { EXPECT_EQ(fe.frame()->frameGeometry(), frameBefore) << tile << " leaves the frame as it was"; });
-            EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list after " << tile;
-            EXPECT_EQ(lines(testsupport::layoutFaults(fe, sites)), "") << "the sites' list after " << tile;
-            shootScreen(fe, std::string("clerk_") + (tile[5] == 'H' ? "tile_horizontal" : "tile_vertical") + ".png");
-        }
-        op.press(sites, "?CLOSE");
-        op.press(list, "?CLOSE");
-        op.waitIdle();
+        maximiseFrame(fe);
+        const ui::WindowId list = openPlacesMaximised(fe, op, frame);
+        const ui::WindowId form = insertOverTheList(fe, op, list);
+        escapeOutOfTheForm(fe, op, list, form);
+        restoreTheList(fe, op, list);
+        tileWithTheSites(fe, op, frame, list);
     };
     const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
     EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },

@@ -172,8 +172,7 @@ std::vector<std::string> RecordingFrontEnd::openedCaptions() const {
 ProgramRun::ProgramRun() { ui::setFrontEnd(&frontEnd); }
 
 ProgramRun::~ProgramRun() {
-    frontEnd.answerEverything();
-    ui::closeDown(std::chrono::seconds(60));
+    frontEnd.closeDownOrStop(std::chrono::seconds(60));
     ui::setFrontEnd(nullptr);
 }
 

@@ -123,29 +123,47 @@ protected:
         }
         return out + "\"";
     }
-    // Every output of `rows` under `name` (an extension per output), each read back, checked
-    // against the texts. The title and the two text headings too where the output holds them.
+    // What one run of every output writes: the rows, the title, the two text headings and the
+    // file's name (an extension per output).
+    struct Texts {
+        const std::vector<TextRow>& rows;
+        std::string title, nameHeading, streetHeading, name;
+    };
+    // Every output of the rows, each read back, checked against the texts. The title and the
+    // two text headings too where the output holds them.
     void everyOutputReadsBack(const std::vector<TextRow>& rows, const std::string& title, const std::string& nameHeading,
                               const std::string& streetHeading, const std::string& name) {
         core::Queue data = textQueue();
         addRows(data, rows);
         core::Queue descriptors = textDescriptors(nameHeading, streetHeading);
-
-        // Delimited text (Windows-1252, ";").
-        ExportContext csv = given(data, descriptors, name + ".txt", title);
-        onProgramThread([&] { Queue_Csv(csv); });
-        std::string expected = "[";
+        const Texts t{rows, title, nameHeading, streetHeading, name};
+        delimitedTextReadsBack(data, descriptors, t);
+        htmlReadsBack(data, descriptors, t);
+        xmlReadsBack(data, descriptors, t);
+        excelReadsBack(data, descriptors, t);
+        wordReadsBack(data, descriptors, t);
+        calcReadsBack(data, descriptors, t);
+    }
+    // The rows as Python lists them: the number with its five digits, the name, the street.
+    static std::string rowsAsJson(const std::vector<TextRow>& rows) {
+        std::string out = "[";
         for (std::size_t i = 0; i < rows.size(); ++i)
-            expected += std::string(i ? ", " : "") + "[" + json(std::to_string(rows[i].legajo + 100000).substr(1)) + ", " +
-                        json(rows[i].name) + ", " + json(rows[i].street) + "]";
-        expected += "]\n";
+            out += std::string(i ? ", " : "") + "[" + json(std::to_string(rows[i].legajo + 100000).substr(1)) + ", " +
+                   json(rows[i].name) + ", " + json(rows[i].street) + "]";
+        return out + "]\n";
+    }
+    // Delimited text (Windows-1252, ";").
+    void delimitedTextReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext csv = given(data, descriptors, t.name + ".txt", t.title);
+        onProgramThread([&] { Queue_Csv(csv); });
         EXPECT_EQ(python("rows = [r for r in csv.reader(open(sys.argv[1], encoding='cp1252', newline=''), delimiter=';')]\n"
                          "print(json.dumps(rows))\n",
-                         folder.path() / (name + ".txt")),
-                  expected);
-
-        // HTML: every cell's text, the title among the page's strong texts.
-        ExportContext page = given(data, descriptors, name + ".html", title);
+                         folder.path() / (t.name + ".txt")),
+                  rowsAsJson(t.rows));
+    }
+    // HTML: every cell's text, the title among the page's strong texts.
+    void htmlReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext page = given(data, descriptors, t.name + ".html", t.title);
         onProgramThread([&] { Queue_Html(page); });
         const std::string cells = python(
             "class P(html.parser.HTMLParser):\n"
@@ -160,16 +178,18 @@ protected:
             "        if s.where == 'strong': s.strong[-1] += d\n"
             "p = P(); p.feed(open(sys.argv[1], 'rb').read().decode('cp1252'))\n"
             "print(json.dumps([p.strong[-1].strip()] + [c.strip() for c in p.cells]))\n",
-            folder.path() / (name + ".html"));
-        std::string htmlExpected = "[" + json(title) + ", \"Legajo\", " + json(nameHeading) + ", " + json(streetHeading);
-        for (const TextRow& r : rows)
+            folder.path() / (t.name + ".html"));
+        std::string htmlExpected =
+            "[" + json(t.title) + ", \"Legajo\", " + json(t.nameHeading) + ", " + json(t.streetHeading);
+        for (const TextRow& r : t.rows)
             htmlExpected += ", " + json(std::to_string(r.legajo)) + ", " + json(r.name) + ", " + json(r.street);
         EXPECT_EQ(cells, htmlExpected + "]\n");
-
-        // XML: xmllint accepts it and reads each element.
-        ExportContext xml = given(data, descriptors, name + ".xml", title);
+    }
+    // XML: xmllint accepts it and reads each element.
+    void xmlReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext xml = given(data, descriptors, t.name + ".xml", t.title);
         onProgramThread([&] { Queue_XML(xml); });
-        const fs::path xmlFile = folder.path() / (name + ".xml");
+        const fs::path xmlFile = folder.path() / (t.name + ".xml");
         int status = -1;
         const std::string lint = run("xmllint --noout '" + xmlFile.string() + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << lint;
@@ -177,61 +197,60 @@ protected:
             python("import xml.etree.ElementTree as ET\n"
                    "print(json.dumps([[e.text or '' for e in row] for row in ET.parse(sys.argv[1]).getroot()]))\n",
                    xmlFile);
-        std::string xmlExpected = "[";
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            xmlExpected += std::string(i ? ", " : "") + "[" + json(std::to_string(rows[i].legajo + 100000).substr(1)) + ", " +
-                           json(rows[i].name) + ", " + json(rows[i].street) + "]";
-        EXPECT_EQ(python3, xmlExpected + "]\n");
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(python3, rowsAsJson(t.rows));
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
             std::string second =
                 run("xmllint --xpath 'string(/dataroot/Row[" + std::to_string(i + 1) + "]/*[2])' '" + xmlFile.string() + "'");
             if (!second.empty() && second.back() == '\n') second.pop_back();
-            EXPECT_EQ(second, utf8(rows[i].name)) << i;
+            EXPECT_EQ(second, utf8(t.rows[i].name)) << i;
         }
-
-        // Excel, read by openpyxl.
-        ExportContext excel = given(data, descriptors, name + ".xlsx", title);
+    }
+    // Excel, read by openpyxl.
+    void excelReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext excel = given(data, descriptors, t.name + ".xlsx", t.title);
         onProgramThread([&] { Queue_Excel(excel); });
         EXPECT_TRUE(shownMessages().empty());
-        const auto book = testsupport::readXlsx(folder.path() / (name + ".xlsx"));
+        const auto book = testsupport::readXlsx(folder.path() / (t.name + ".xlsx"));
         ASSERT_EQ(book.count("error"), 0u) << book.at("error");
-        EXPECT_EQ(cellValue(book, "Sheet1!A4"), "s " + utf8(title));
-        EXPECT_EQ(cellValue(book, "Sheet1!B6"), "s " + utf8(nameHeading));
-        EXPECT_EQ(cellValue(book, "Sheet1!C6"), "s " + utf8(streetHeading));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(cellValue(book, "Sheet1!A4"), "s " + utf8(t.title));
+        EXPECT_EQ(cellValue(book, "Sheet1!B6"), "s " + utf8(t.nameHeading));
+        EXPECT_EQ(cellValue(book, "Sheet1!C6"), "s " + utf8(t.streetHeading));
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
             const std::string row = std::to_string(7 + i);
-            EXPECT_EQ(cellValue(book, "Sheet1!B" + row), "s " + utf8(rows[i].name)) << row;
-            EXPECT_EQ(cellValue(book, "Sheet1!C" + row), "s " + utf8(rows[i].street)) << row;
+            EXPECT_EQ(cellValue(book, "Sheet1!B" + row), "s " + utf8(t.rows[i].name)) << row;
+            EXPECT_EQ(cellValue(book, "Sheet1!C" + row), "s " + utf8(t.rows[i].street)) << row;
         }
-
-        // Word, read by LibreOffice.
-        ExportContext word = given(data, descriptors, name + ".doc", title);
+    }
+    // Word, read by LibreOffice.
+    void wordReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext word = given(data, descriptors, t.name + ".doc", t.title);
         onProgramThread([&] { Queue_Word(word); });
         EXPECT_TRUE(shownMessages().empty());
-        const auto doc = testsupport::readWithLibreOffice(folder.path() / (name + ".doc"), folder.path() / "word");
+        const auto doc = testsupport::readWithLibreOffice(folder.path() / (t.name + ".doc"), folder.path() / "word");
         std::string all;
         for (const auto& l : doc) all += l + "\n";
         auto has = [&](const std::string& l) { return std::find(doc.begin(), doc.end(), l) != doc.end(); };
-        EXPECT_TRUE(has("para " + utf8(title) + " shaded #999999")) << all;
-        EXPECT_TRUE(has("row 0 Legajo|" + utf8(nameHeading) + "|" + utf8(streetHeading))) << all;
-        for (const TextRow& r : rows)
+        EXPECT_TRUE(has("para " + utf8(t.title) + " shaded #999999")) << all;
+        EXPECT_TRUE(has("row 0 Legajo|" + utf8(t.nameHeading) + "|" + utf8(t.streetHeading))) << all;
+        for (const TextRow& r : t.rows)
             EXPECT_TRUE(has("row 0 " + std::to_string(r.legajo + 100000).substr(1) + "|" + utf8(r.name) + "|" + utf8(r.street)))
                 << all;
-
-        // Calc, read by the office.
-        ExportContext calc = given(data, descriptors, name + ".ods", title);
+    }
+    // Calc, read by the office.
+    void calcReadsBack(core::Queue& data, core::Queue& descriptors, const Texts& t) {
+        ExportContext calc = given(data, descriptors, t.name + ".ods", t.title);
         calc.options.oo = 1;
         onProgramThread([&] { Queue_Calc(calc); });
         EXPECT_TRUE(shownMessages().empty());
-        const auto sheet = testsupport::readOds(folder.path() / (name + ".ods"));
+        const auto sheet = testsupport::readOds(folder.path() / (t.name + ".ods"));
         ASSERT_EQ(sheet.count("error"), 0u) << sheet.at("error");
-        EXPECT_EQ(odsCell(sheet, "A2"), "s " + utf8(title));
-        EXPECT_EQ(odsCell(sheet, "B6"), "s " + utf8(nameHeading));
-        EXPECT_EQ(odsCell(sheet, "C6"), "s " + utf8(streetHeading));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(odsCell(sheet, "A2"), "s " + utf8(t.title));
+        EXPECT_EQ(odsCell(sheet, "B6"), "s " + utf8(t.nameHeading));
+        EXPECT_EQ(odsCell(sheet, "C6"), "s " + utf8(t.streetHeading));
+        for (std::size_t i = 0; i < t.rows.size(); ++i) {
             const std::string row = std::to_string(7 + i);
-            EXPECT_EQ(odsCell(sheet, "B" + row), "s " + utf8(rows[i].name)) << row;
-            EXPECT_EQ(odsCell(sheet, "C" + row), "s " + utf8(rows[i].street)) << row;
+            EXPECT_EQ(odsCell(sheet, "B" + row), "s " + utf8(t.rows[i].name)) << row;
+            EXPECT_EQ(odsCell(sheet, "C" + row), "s " + utf8(t.rows[i].street)) << row;
         }
     }
     // Files a store left beside the workbook (temporary names start with a dot).

@@ -4,13 +4,13 @@
 #include <cups/cups.h>
 
 #include <chrono>
-#include <map>
 #include <sstream>
 #include <thread>
 
 #include "export/print/imprimir_queue.h"
 #include "export/frame/frame.h"
 #include "tests/export/export_support.h"
+#include "tests/support/cups_scheduler.h"
 
 namespace exporttest {
 namespace {
@@ -23,16 +23,15 @@ class ListPrintCups : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        const char* stateFile = std::getenv("TARVO_CUPS_STATE");
-        if (!stateFile) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
-        std::istringstream in(readFile(stateFile));
-        for (std::string line; std::getline(in, line);)
-            if (const auto eq = line.find('='); eq != std::string::npos) state[line.substr(0, eq)] = line.substr(eq + 1);
-        ASSERT_TRUE(state.count("CUPS_SERVER"));
-        ::setenv("CUPS_SERVER", state["CUPS_SERVER"].c_str(), 1);
-        cupsSetServer(state["CUPS_SERVER"].c_str());
-        printed = state["CUPS_DEFAULT_OUTPUT"];
+        if (!testsupport::CupsScheduler::started()) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
+        ASSERT_TRUE(cups.connect());
+        printed = cups.defaultOutput();
         fs::remove(printed);
+    }
+    // The program threads end first: they may still be handing jobs over.
+    void TearDown() override {
+        ExportTest::TearDown();
+        if (cups.connected()) cups.waitQueuesEmpty();
     }
 
     // Prints `rows` staff rows, letting `answer` act on the previewer.
@@ -69,7 +68,7 @@ protected:
 
     std::string text() { return run("pdftotext -layout '" + printed.string() + "' -"); }
 
-    std::map<std::string, std::string> state;
+    testsupport::CupsScheduler cups;
     fs::path printed;
     core::Queue data = staffQueue();
     core::Queue descriptors = staffDescriptors();

@@ -1,10 +1,10 @@
 // The export window through the headless operator: the request's options and outputs, the
 // languages, the lists, the order panel and the outputs produced from one choice.
-#include "export/print/imprimir_queue.h"
 #include "export/window/export001.h"
 #include "export/window/outputs.h"
 #include "platform/ui/keys.h"
 #include "tests/export/export_support.h"
+#include "tests/export/window/output_instead.h"
 
 namespace exporttest {
 namespace {
@@ -166,7 +166,7 @@ TEST_F(Export001Test, AfterADirectOutputTheNextCallOffersOnlyTheColumnsOfItsOwnL
 
 TEST_F(Export001Test, RowEightChoosesTheButtons) {
     int printed = 0;
-    setOutputProcedure(Output::Print, [&printed](ExportContext&) { ++printed; });
+    const OutputInstead printing(Output::Print, [&printed](ExportContext&) { ++printed; });
     auto w = open([](RequestParameters& p) { p.salidaFiles = "PRT|"; });
     for (const char* b : {"?EXCEL", "?ASCII", "?HTML", "?XML", "?WORD"}) EXPECT_FALSE(op.control(w, b).visible) << b;
     EXPECT_TRUE(op.control(w, "?IMPRIME").visible);
@@ -179,7 +179,6 @@ TEST_F(Export001Test, RowEightChoosesTheButtons) {
         EXPECT_FALSE(op.control(w, b).visible) << b;
     EXPECT_TRUE(op.control(w, "?SALIR").visible);
     leave(w);
-    setOutputProcedure(Output::Print, ImprimirQueue);
 }
 
 TEST_F(Export001Test, PrintingShowsTheChosenColumnsInThePreviewerDirectlyOrFromTheButton) {
@@ -206,7 +205,7 @@ TEST_F(Export001Test, PrintingShowsTheChosenColumnsInThePreviewerDirectlyOrFromT
 }
 
 TEST_F(Export001Test, GermanTextsAndTheCalcProduct) {
-    setOutputProcedure(Output::Calc, [](ExportContext&) {});
+    const OutputInstead calc(Output::Calc, [](ExportContext&) {});
     const auto w = open([](RequestParameters& p) { p.lenguaje = "German"; p.oo = 1; });
     EXPECT_EQ(op.control(w, "?L:YES_ORDER").text, "ortierfolge festlegen");
     EXPECT_EQ(op.control(w, "?SALIR").tip, "Ende  ");
@@ -218,7 +217,6 @@ TEST_F(Export001Test, GermanTextsAndTheCalcProduct) {
     EXPECT_TRUE(op.control(w, "?EXCEL").visible);
     EXPECT_FALSE(op.control(w, "?WORD").visible) << "the Calc product offers no word processor";
     leave(w);
-    setOutputProcedure(Output::Calc, {});
 }
 
 TEST_F(Export001Test, TheOrderPanelSortsBeforeEachOutputAndClosingItDiscardsTheOrder) {

@@ -17,6 +17,7 @@
 #include "platform/ui/operator.h"
 #include "platform/ui/runtime.h"
 #include "tests/export/export_support.h"
+#include "tests/export/window/output_instead.h"
 #include "tests/support/qt_screen.h"
 
 namespace exporttest {
@@ -40,7 +41,7 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
     ui::Operator op;
     resetCarriedOptions();
     // The spreadsheet button shows only with a spreadsheet exporter behind it.
-    setOutputProcedure(Output::Calc, [](ExportContext&) {});
+    const OutputInstead calc(Output::Calc, [](ExportContext&) {});
     const std::vector<Shot> shots = {{"export_spanish.png", "Spanish", 0, false},
                                      {"export_german_order.png", "German", 0, true},
                                      {"export_calc.png", "Spanish", 1, false}};
@@ -111,7 +112,6 @@ TEST(ExportWindowScreen, DrawnInSpanishInGermanWithTheOrderPanelAndWithCalc) {
     });
     EXPECT_EQ(result, 0);
     operatorThread.join();
-    setOutputProcedure(Output::Calc, {});
 }
 
 }  // namespace

@@ -50,12 +50,25 @@ const Date kDay = 81483;
 const Time kTime = 13 * 360000 + 45 * 6000 + 30 * 100 + 1;
 const Time kTimeMinutes = 13 * 360000 + 45 * 6000 + 1;
 
-TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
+// Formats each case's value with its picture, compares the text (when the case gives one)
+// and reads the text back, under the default short forms.
+void expectRoundTrips(const std::vector<RoundTrip>& cases) {
     ShortFormsGuard guard;
     setShortForms("dd/mm/yyyy", "hh:mm");
-    const std::string long300(300, 'x');
-    const RoundTrip cases[] = {
-        // Numbers with leading zeros.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " " + show(c.value));
+        const std::string text = format(c.value, c.picture);
+        if (c.text) {
+            EXPECT_EQ(text, c.text);
+        }
+        const PictureValue back = deformat(text, c.picture);
+        EXPECT_TRUE(sameValue(back, c.readBack)) << show(back) << " instead of " << show(c.readBack);
+    }
+}
+
+// Numbers with leading zeros.
+TEST(PictureTest, NumbersWithLeadingZerosFormatAndReadBack) {
+    expectRoundTrips({
         {"@n04", I{7}, "0007", I{7}},
         {"@n04", I{0}, "0000", I{0}},
         {"@n04", I{-5}, "-005", I{-5}},       // the minus takes a digit's place
@@ -70,7 +83,12 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@n06", I{123456}, "123456", I{123456}},
         {"@n07", I{1}, "0000001", I{1}},
         {"@n08", I{20240131}, "20240131", I{20240131}},
-        // Numbers without fill: blanks and comma grouping.
+    });
+}
+
+// Numbers without fill: blanks and comma grouping.
+TEST(PictureTest, NumbersWithoutFillFormatAndReadBack) {
+    expectRoundTrips({
         {"@n1", I{5}, "5", I{5}},
         {"@n1", I{-5}, "#", I{0}},
         {"@n3", I{7}, "  7", I{7}},
@@ -79,13 +97,23 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@n-7", I{1234}, "  1,234", I{1234}},
         {"@n-7", I{-1234}, " -1,234", I{-1234}},
         {"@n-7", I{1234567}, "#######", I{0}},
-        // Blank fill: no grouping.
+    });
+}
+
+// Blank fill: no grouping.
+TEST(PictureTest, NumbersWithBlankFillFormatAndReadBack) {
+    expectRoundTrips({
         {"@n_2", I{5}, " 5", I{5}},
         {"@n_3", I{-12}, "-12", I{-12}},
         {"@n_4", I{1234}, "1234", I{1234}},
         {"@n_5", I{0}, "    0", I{0}},
         {"@n_6", I{123456}, "123456", I{123456}},
-        // Places.
+    });
+}
+
+// Places.
+TEST(PictureTest, NumbersWithPlacesFormatAndReadBack) {
+    expectRoundTrips({
         {"@n-15.`2", -1234.5, "      -1.234,50", -1234.5},
         {"@n-15.`2", 0.0, "           0,00", 0.0},
         {"@n8.1", 1234.5, " 1,234.5", 1234.5},
@@ -94,7 +122,12 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@n05v2", 12.34, "01234", 12.34},
         {"@n05v2", 0.5, "00050", 0.5},
         {"@n05v2", -1.5, "-0150", -1.5},
-        // Blank for zero.
+    });
+}
+
+// Blank for zero.
+TEST(PictureTest, BlankForZeroFormatsAndReadsBack) {
+    expectRoundTrips({
         {"@n_3b", I{0}, "   ", I{0}},
         {"@n_3b", I{5}, "  5", I{5}},
         {"@n_2B", I{0}, "  ", I{0}},
@@ -103,14 +136,25 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@n_4b", I{0}, "    ", I{0}},
         {"@n04b", I{0}, "    ", I{0}},
         {"@n04b", I{12}, "0012", I{12}},
-        // Texts: cut or blank-padded; reading back drops the padding.
+    });
+}
+
+// Texts: cut or blank-padded; reading back drops the padding.
+TEST(PictureTest, TextsFormatAndReadBack) {
+    const std::string long300(300, 'x');
+    expectRoundTrips({
         {"@s1", std::string("Hola"), "H", std::string("H")},
         {"@s5", std::string("ab"), "ab   ", std::string("ab")},
         {"@s30", std::string("Garc\xED" "a L\xF3" "pez"), "Garc\xED" "a L\xF3" "pez                  ",
          std::string("Garc\xED" "a L\xF3" "pez")},
         {"@s4", I{42}, "42  ", std::string("42")},
         {"@s255", long300, nullptr, std::string(255, 'x')},
-        // Dates.
+    });
+}
+
+// Dates.
+TEST(PictureTest, DatesFormatAndReadBack) {
+    expectRoundTrips({
         {"@d1", I{kDay}, "01/31/24", I{kDay}},
         {"@d2", I{kDay}, "01/31/2024", I{kDay}},
         {"@d5", I{kDay}, "31/01/24", I{kDay}},
@@ -132,7 +176,12 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@d12", I{4}, "18010101", I{4}},
         {"@d6", I{kLastDate}, "31/12/9999", I{kLastDate}},
         {"@d6", I{kLastDate + 1}, "##########", I{0}},
-        // Times: format truncates to the picture's precision.
+    });
+}
+
+// Times: format truncates to the picture's precision.
+TEST(PictureTest, TimesFormatAndReadBack) {
+    expectRoundTrips({
         {"@t1", I{kTime}, "13:45", I{kTimeMinutes}},
         {"@t01", I{kTime}, "13:45", I{kTimeMinutes}},
         {"@T2.", I{kTime}, "1345", I{kTimeMinutes}},
@@ -144,7 +193,12 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@t1b", I{0}, "     ", I{0}},
         {"@t4", I{kEndOfDay}, "24:00:00", I{kEndOfDay}},
         {"@t1", I{1}, "00:00", I{1}},
-        // Patterns.
+    });
+}
+
+// Patterns.
+TEST(PictureTest, PatternsFormatAndReadBack) {
+    expectRoundTrips({
         {"@P##-##P", I{1234}, "12-34", std::string("1234")},
         {"@P##-##P", I{7}, "00-07", std::string("0007")},
         {"@p###.###p", I{123456}, "123.456", std::string("123456")},
@@ -154,16 +208,7 @@ TEST(PictureTest, EveryPictureFormatsAndReadsBack) {
         {"@P<<#P", I{1234}, "###", std::string()},
         {"@P<<#P", I{-5}, "###", std::string()},
         {"@P<<#Pb", I{0}, "   ", std::string()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.picture) + " " + show(c.value));
-        const std::string text = format(c.value, c.picture);
-        if (c.text) {
-            EXPECT_EQ(text, c.text);
-        }
-        const PictureValue back = deformat(text, c.picture);
-        EXPECT_TRUE(sameValue(back, c.readBack)) << show(back) << " instead of " << show(c.readBack);
-    }
+    });
 }
 
 TEST(PictureTest, TwoDigitYearsReadBackThroughTheDateWindow) {

@@ -45,105 +45,107 @@ std::string hex(std::span<const char> b) {
     return s;
 }
 
-TEST(RecordLayout, PlacesFieldsGroupsAndOverlays) {
-    {
-        SCOPED_TRACE("sequential numbers and texts");
-        RecordLayout l("TST");
-        l.addByte("B");
-        l.addShort("S");
-        l.addLong("L");
-        l.addString("T", 7);
-        l.addCString("C", 5);
-        l.addDecimal("D", 7, 2);
-        l.addDate("DA");
-        l.addTime("TI");
-        expectPlacement(l, {{"B", 0, 1, 0, 0}, {"S", 1, 2, 0, 0}, {"L", 3, 4, 0, 0}, {"T", 7, 7, 0, 0},
-                            {"C", 14, 5, 0, 0}, {"D", 19, 4, 0, 0}, {"DA", 23, 4, 0, 0}, {"TI", 27, 4, 0, 0}},
-                        31);
-    }
-    {
-        SCOPED_TRACE("datetime: a text, a group over it, a DATE and a TIME");
-        RecordLayout l("LUG");
-        l.addShort("LUG_Codigo", "LUG_Codigo");
-        const int dt = l.addDateTime("LUG_Hora", "LUG_HORA_GROUP", "LUG_HORA_DATE", "LUG_HORA_TIME", "LUG_Hora");
-        l.addShort("LUG_SEDE", "LUG_SEDE");
-        EXPECT_EQ(dt, 2);
-        EXPECT_TRUE(l.field(2).datetime);
-        EXPECT_EQ(l.field(2).column, "LUG_Hora");
-        EXPECT_TRUE(l.field(3).column.empty());
-        expectPlacement(l, {{"LUG_Codigo", 0, 2, 0, 0}, {"LUG_Hora", 2, 8, 0, 0}, {"LUG_HORA_GROUP", 2, 8, 0, 2},
-                            {"LUG_HORA_DATE", 2, 4, 3, 0}, {"LUG_HORA_TIME", 6, 4, 3, 0}, {"LUG_SEDE", 10, 2, 0, 0}},
-                        12);
-    }
-    {
-        SCOPED_TRACE("a group of two texts over a text, then a number after the text");
-        RecordLayout l("HSD");
-        const int s = l.addString("SERVILEG", 4, "SERVILEG");
-        l.beginGroup("RSERVILEG", s);
-        l.addString("SERVICIO", 1);
-        l.addString("LEGAJO", 3);
-        l.endGroup();
-        l.addLong("FECHA", "FECHA");
-        expectPlacement(l, {{"SERVILEG", 0, 4, 0, 0}, {"RSERVILEG", 0, 4, 0, 1}, {"SERVICIO", 0, 1, 2, 0},
-                            {"LEGAJO", 1, 3, 2, 0}, {"FECHA", 4, 4, 0, 0}},
-                        8);
-    }
-    {
-        SCOPED_TRACE("nested groups with a text over an inner group");
-        RecordLayout l("REL");
-        l.beginGroup("KGENERAL");
-        l.beginGroup("FECHOTA");
-        l.addString("FECHA", 6);
-        const int hg = l.beginGroup("HORA_GROUP");
-        l.addString("HH", 2);
-        l.addString("MM", 2);
-        l.endGroup();
-        l.overlayNext(hg);
-        l.addString("HORA", 4);
-        l.endGroup();
-        l.addString("NRO_RELOJ", 1);
-        l.addString("NRO_TARJETA", 4);
-        l.endGroup();
-        expectPlacement(l, {{"KGENERAL", 0, 15, 0, 0}, {"FECHOTA", 0, 10, 1, 0}, {"FECHA", 0, 6, 2, 0},
-                            {"HORA_GROUP", 6, 4, 2, 0}, {"HH", 6, 2, 4, 0}, {"MM", 8, 2, 4, 0}, {"HORA", 6, 4, 2, 4},
-                            {"NRO_RELOJ", 10, 1, 1, 0}, {"NRO_TARJETA", 11, 4, 1, 0}},
-                        15);
-    }
-    {
-        SCOPED_TRACE("explicit placement of a foreign format");
-        RecordLayout l("EPD");
-        FieldDecl g;
-        g.label = "COD1";
-        g.kind = FieldKind::Group;
-        g.size = 4;
-        l.addAt(g);
-        FieldDecl a;
-        a.label = "SERVIC";
-        a.kind = FieldKind::String;
-        a.size = 1;
-        a.group = 1;
-        l.addAt(a);
-        FieldDecl b = a;
-        b.label = "LEGAJO";
-        b.offset = 1;
-        b.size = 3;
-        l.addAt(b);
-        FieldDecl r;
-        r.label = "RCOD1";
-        r.kind = FieldKind::String;
-        r.size = 4;
-        r.overlays = 1;
-        l.addAt(r);
-        FieldDecl tail;
-        tail.label = "AUTOEX";
-        tail.kind = FieldKind::String;
-        tail.offset = 250;
-        tail.size = 1;
-        l.addAt(tail);
-        expectPlacement(l, {{"COD1", 0, 4, 0, 0}, {"SERVIC", 0, 1, 1, 0}, {"LEGAJO", 1, 3, 1, 0}, {"RCOD1", 0, 4, 0, 1},
-                            {"AUTOEX", 250, 1, 0, 0}},
-                        251);
-    }
+// Sequential numbers and texts.
+TEST(RecordLayout, PlacesNumbersAndTextsOneAfterTheOther) {
+    RecordLayout l("TST");
+    l.addByte("B");
+    l.addShort("S");
+    l.addLong("L");
+    l.addString("T", 7);
+    l.addCString("C", 5);
+    l.addDecimal("D", 7, 2);
+    l.addDate("DA");
+    l.addTime("TI");
+    expectPlacement(l, {{"B", 0, 1, 0, 0}, {"S", 1, 2, 0, 0}, {"L", 3, 4, 0, 0}, {"T", 7, 7, 0, 0},
+                        {"C", 14, 5, 0, 0}, {"D", 19, 4, 0, 0}, {"DA", 23, 4, 0, 0}, {"TI", 27, 4, 0, 0}},
+                    31);
+}
+
+// Datetime: a text, a group over it, a DATE and a TIME.
+TEST(RecordLayout, PlacesADateTimeAsATextWithAGroupOfADateAndATimeOverIt) {
+    RecordLayout l("LUG");
+    l.addShort("LUG_Codigo", "LUG_Codigo");
+    const int dt = l.addDateTime("LUG_Hora", "LUG_HORA_GROUP", "LUG_HORA_DATE", "LUG_HORA_TIME", "LUG_Hora");
+    l.addShort("LUG_SEDE", "LUG_SEDE");
+    EXPECT_EQ(dt, 2);
+    EXPECT_TRUE(l.field(2).datetime);
+    EXPECT_EQ(l.field(2).column, "LUG_Hora");
+    EXPECT_TRUE(l.field(3).column.empty());
+    expectPlacement(l, {{"LUG_Codigo", 0, 2, 0, 0}, {"LUG_Hora", 2, 8, 0, 0}, {"LUG_HORA_GROUP", 2, 8, 0, 2},
+                        {"LUG_HORA_DATE", 2, 4, 3, 0}, {"LUG_HORA_TIME", 6, 4, 3, 0}, {"LUG_SEDE", 10, 2, 0, 0}},
+                    12);
+}
+
+// A group of two texts over a text, then a number after the text.
+TEST(RecordLayout, PlacesAGroupOfTwoTextsOverATextAndANumberAfterIt) {
+    RecordLayout l("HSD");
+    const int s = l.addString("SERVILEG", 4, "SERVILEG");
+    l.beginGroup("RSERVILEG", s);
+    l.addString("SERVICIO", 1);
+    l.addString("LEGAJO", 3);
+    l.endGroup();
+    l.addLong("FECHA", "FECHA");
+    expectPlacement(l, {{"SERVILEG", 0, 4, 0, 0}, {"RSERVILEG", 0, 4, 0, 1}, {"SERVICIO", 0, 1, 2, 0},
+                        {"LEGAJO", 1, 3, 2, 0}, {"FECHA", 4, 4, 0, 0}},
+                    8);
+}
+
+// Nested groups with a text over an inner group.
+TEST(RecordLayout, PlacesNestedGroupsWithATextOverAnInnerGroup) {
+    RecordLayout l("REL");
+    l.beginGroup("KGENERAL");
+    l.beginGroup("FECHOTA");
+    l.addString("FECHA", 6);
+    const int hg = l.beginGroup("HORA_GROUP");
+    l.addString("HH", 2);
+    l.addString("MM", 2);
+    l.endGroup();
+    l.overlayNext(hg);
+    l.addString("HORA", 4);
+    l.endGroup();
+    l.addString("NRO_RELOJ", 1);
+    l.addString("NRO_TARJETA", 4);
+    l.endGroup();
+    expectPlacement(l, {{"KGENERAL", 0, 15, 0, 0}, {"FECHOTA", 0, 10, 1, 0}, {"FECHA", 0, 6, 2, 0},
+                        {"HORA_GROUP", 6, 4, 2, 0}, {"HH", 6, 2, 4, 0}, {"MM", 8, 2, 4, 0}, {"HORA", 6, 4, 2, 4},
+                        {"NRO_RELOJ", 10, 1, 1, 0}, {"NRO_TARJETA", 11, 4, 1, 0}},
+                    15);
+}
+
+// Explicit placement of a foreign format.
+TEST(RecordLayout, PlacesTheFieldsOfAForeignFormatWhereTheyAreDeclared) {
+    RecordLayout l("EPD");
+    FieldDecl g;
+    g.label = "COD1";
+    g.kind = FieldKind::Group;
+    g.size = 4;
+    l.addAt(g);
+    FieldDecl a;
+    a.label = "SERVIC";
+    a.kind = FieldKind::String;
+    a.size = 1;
+    a.group = 1;
+    l.addAt(a);
+    FieldDecl b = a;
+    b.label = "LEGAJO";
+    b.offset = 1;
+    b.size = 3;
+    l.addAt(b);
+    FieldDecl r;
+    r.label = "RCOD1";
+    r.kind = FieldKind::String;
+    r.size = 4;
+    r.overlays = 1;
+    l.addAt(r);
+    FieldDecl tail;
+    tail.label = "AUTOEX";
+    tail.kind = FieldKind::String;
+    tail.offset = 250;
+    tail.size = 1;
+    l.addAt(tail);
+    expectPlacement(l, {{"COD1", 0, 4, 0, 0}, {"SERVIC", 0, 1, 1, 0}, {"LEGAJO", 1, 3, 1, 0}, {"RCOD1", 0, 4, 0, 1},
+                        {"AUTOEX", 250, 1, 0, 0}},
+                    251);
 }
 
 TEST(RecordLayout, FindsNamesWithoutRegardToCaseWithOrWithoutPrefix) {

@@ -176,7 +176,10 @@ service stats {
 CONF
 mkdir -p "$dir/dovecot/state"
 
-"${run_as[@]}" "$python" "$here/mail_server.py" --state "$dir/smtp" --maildir "$dir/maildir" \
+# The server runs from the fixture's folder: started by root it runs as nobody, who may not
+# reach a checkout under a private home folder.
+install -m 0644 "$here/mail_server.py" "$dir/smtp/mail_server.py"
+"${run_as[@]}" "$python" "$dir/smtp/mail_server.py" --state "$dir/smtp" --maildir "$dir/maildir" \
     --cert "$dir/tls/server.pem" --key "$dir/tls/server.key" --user "$user" --password "$password" \
     --tls-port < /dev/null > "$dir/smtp/server.out" 2>&1 &
 smtp_pid=$!

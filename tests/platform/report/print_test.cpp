@@ -20,6 +20,9 @@ protected:
         if (!testsupport::CupsScheduler::started()) GTEST_SKIP() << "run through ctest, whose fixture starts the scheduler";
         ASSERT_TRUE(cups.connect());
     }
+    void TearDown() override {
+        if (cups.connected()) cups.waitQueuesEmpty();
+    }
 
     // Jobs of a queue, or of every queue when it is empty; finished ones too.
     int jobCount(const std::string& queue = {}) {

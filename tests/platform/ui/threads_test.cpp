@@ -1,7 +1,11 @@
 // Program threads: when a started procedure begins, the per-thread hooks and values, and what
 // happens when a procedure fails.
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "ui_test_support.h"
 
@@ -99,6 +103,41 @@ TEST_F(UiTest, FailingProcedureEndsItsThreadAndClosesItsWindows) {
     ui::removeThreadHooks(h);
     EXPECT_FALSE(op.isOpen(win));
     EXPECT_EQ(hooks.lines(), (std::vector<std::string>{"end"}));
+}
+
+// A teardown whose close-down leaves a program thread running stops the test program, naming
+// the thread, what it is doing and its window, instead of going on to destroy what the thread
+// still uses. Closing down threads that do end returns, with none left.
+TEST_F(UiTest, ATeardownThatCannotEndAThreadStopsTheProgramNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ui::start([] {
+                ui::Window w(WindowKind::Dialog, "Sin fin");
+                w.open();
+                // Never back to its accept loop: the close-down never reaches it.
+                for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+            });
+            // Open, and busy for good: waiting for the program to settle would wait for ever.
+            ui::waitForViews(
+                [](const std::vector<ui::WindowView>& views) {
+                    for (const auto& v : views)
+                        if (v.caption == "Sin fin") return true;
+                    return false;
+                },
+                std::chrono::seconds(60));
+            session.frontEnd().closeDownOrStop(std::chrono::milliseconds(300));
+            std::fprintf(stderr, "went on\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "Stopping: 1 program thread.*\n  program thread [0-9]+, running, window \"Sin fin\"");
+
+    startWindow(log, WindowKind::Dialog, "Con fin", {});
+    op.waitForWindow("Con fin");
+    session.frontEnd().closeDownOrStop(std::chrono::seconds(60));
+    EXPECT_EQ(ui::liveThreads(), 0);
+    EXPECT_TRUE(log.contains("CloseDown")) << "the window was asked to close";
 }
 
 }  // namespace

@@ -116,8 +116,7 @@ protected:
 
     void TearDown() override {
         // Whatever a failed test left running ends before the settings go.
-        session.frontEnd().answerEverything();
-        ui::closeDown(std::chrono::seconds(30));
+        session.frontEnd().closeDownOrStop(std::chrono::seconds(60));
         core::appErrors().setDisplayHook(nullptr);
         core::appIni().close();
         folder_.reset();
