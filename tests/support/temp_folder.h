@@ -23,16 +23,25 @@ inline std::filesystem::path scratchRoot() {
     return root;
 }
 
-inline std::filesystem::path makeTempFolder(std::string_view prefix) {
+inline std::filesystem::path makeTempFolderIn(const std::filesystem::path& root, std::string_view prefix) {
     namespace fs = std::filesystem;
-    std::string pattern = (scratchRoot() / (std::string(prefix) + "-XXXXXX")).string();
+    std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder " + pattern);
     return fs::canonical(pattern);
 }
 
+inline std::filesystem::path makeTempFolder(std::string_view prefix) { return makeTempFolderIn(scratchRoot(), prefix); }
+
+// Asks for a folder in the system's temporary folder, which every user can reach, for what a
+// child that drops privileges must enter: the build folder may lie in a checkout under a private
+// home folder that the ordinary user cannot enter.
+struct ReachableByEveryUser {};
+
 class TempFolder {
 public:
     explicit TempFolder(std::string_view prefix = "tarvo") : path_(makeTempFolder(prefix)) {}
+    TempFolder(std::string_view prefix, ReachableByEveryUser)
+        : path_(makeTempFolderIn(std::filesystem::temp_directory_path(), prefix)) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);

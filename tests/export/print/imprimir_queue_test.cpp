@@ -385,7 +385,8 @@ TEST(ListPrintWayOut, APageThatCannotBeWrittenLeavesNoPageFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TempFolder temp("pages-temp"), work("pages-work");
+        testsupport::TempFolder temp("pages-temp", testsupport::ReachableByEveryUser{}),
+            work("pages-work", testsupport::ReachableByEveryUser{});
         // The child, an ordinary user when the tests run as the superuser, may write its
         // working folder and, unless the case says otherwise, its temporary folder.
         fs::permissions(work.path(), fs::perms::all);
