@@ -23,7 +23,7 @@ public:
           schema_("tarvo_sort_" + std::to_string(nextSchema++)) {}
 
     ~KeyedSortIndex() override {
-        for (sqlite3_stmt* s : {window_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {window_, copies_, version_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
         if (attached_) sqlite3_exec(conn_->db(), ("DETACH DATABASE " + schema_).c_str(), nullptr, nullptr, nullptr);
     }
 
@@ -44,12 +44,16 @@ public:
         if (!exec("PRAGMA " + schema_ + ".journal_mode=OFF", error) ||
             !exec("PRAGMA " + schema_ + ".synchronous=OFF", error) ||
             !exec("PRAGMA " + schema_ + ".cache_size=-4096", error) ||
-            !exec("CREATE TABLE " + schema_ + ".walk(pos INTEGER PRIMARY KEY" + keys + ")", error))
+            !exec("CREATE TABLE " + schema_ + ".walk(pos INTEGER PRIMARY KEY, data" + keys + ")", error))
             return false;
+        // The file as it is before the first chunk: the copies stand for its rows while it stays so.
+        version_ = prepare("PRAGMA main.data_version", error);
+        if (!version_) return false;
+        const std::int64_t versionBefore = fileVersion();
 
         // The chunks: each statement reads the next rows by position and ends, releasing the
         // file for its writers until the next one.
-        sqlite3_stmt* chunk = prepare("INSERT INTO " + schema_ + ".walk(pos" + keys + ") SELECT rowid" + list +
+        sqlite3_stmt* chunk = prepare("INSERT INTO " + schema_ + ".walk(pos, data" + keys + ") SELECT rowid, data" + list +
                                           " FROM main.records WHERE rowid > ?1 ORDER BY rowid LIMIT ?2",
                                       error);
         if (!chunk) return false;
@@ -72,27 +76,37 @@ public:
         std::string order;
         for (std::size_t i = 0; i < components_.size(); ++i)
             order += "k" + std::to_string(i + 1) + (descending_[i] ? " DESC, " : ", ");
-        if (!exec("CREATE TABLE " + schema_ + ".ord(rank INTEGER PRIMARY KEY, pos INTEGER, k1)", error) ||
-            !exec("INSERT INTO " + schema_ + ".ord(pos, k1) SELECT pos, k1 FROM " + schema_ + ".walk ORDER BY " +
-                      order + "pos",
+        if (!exec("CREATE TABLE " + schema_ + ".ord(rank INTEGER PRIMARY KEY, pos INTEGER, k1, data)", error) ||
+            !exec("INSERT INTO " + schema_ + ".ord(pos, k1, data) SELECT pos, k1, data FROM " + schema_ +
+                      ".walk ORDER BY " + order + "pos",
                   error) ||
             // Emptied rather than dropped: a drop waits for every other statement of the
             // connection to end (the list's own walk may be one).
             !exec("DELETE FROM " + schema_ + ".walk", error))
             return false;
-        count_ = sqlite3_last_insert_rowid(conn_->db());
-        sqlite3_stmt* n = prepare("SELECT count(*) FROM " + schema_ + ".ord", error);
+        // The ranks run from 1 without gaps: the highest is the count, read from the table's
+        // last entry rather than by counting every row.
+        sqlite3_stmt* n = prepare("SELECT ifnull(max(rank), 0) FROM " + schema_ + ".ord", error);
         if (!n) return false;
         if (sqlite3_step(n) == SQLITE_ROW) count_ = sqlite3_column_int64(n, 0);
         sqlite3_finalize(n);
-        // A page of entries comes with its rows' bytes, read by position in the same statement
-        // (null for a row deleted since), so the list does not look each row up again.
+        // While no one has written the file since the copy began, a page of entries comes with
+        // the copies of its rows, read in rank order; the rows' own places in the file are
+        // scattered over all of it, one page of the file for each row.
+        versionAtBuild_ = fileVersion();
+        copiesValid_ = versionAtBuild_ == versionBefore;
+        changesAtBuild_ = conn_->changes();
+        copies_ = prepare("SELECT rank, pos, data FROM " + schema_ + ".ord WHERE rank BETWEEN ?1 AND ?2 ORDER BY rank",
+                          error);
+        // Once it has been written, a page of entries comes with its rows' bytes as they are
+        // now, read by position in the same statement (null for a row deleted since), so the
+        // list does not look each row up again.
         window_ = prepare("SELECT o.rank, o.pos, r.data FROM " + schema_ +
                               ".ord AS o LEFT JOIN main.records AS r ON r.rowid = o.pos"
                               " WHERE o.rank BETWEEN ?1 AND ?2 ORDER BY o.rank",
                           error);
         first_ = prepare("SELECT k1 FROM " + schema_ + ".ord WHERE rank = ?", error);
-        return window_ && first_;
+        return copies_ && window_ && first_;
     }
 
     std::int64_t count() const override { return count_; }
@@ -208,21 +222,38 @@ private:
             const std::int64_t first = forward ? rank : std::max<std::int64_t>(1, rank - kWindow + 1);
             entries_.clear();
             windowFirst_ = first;
-            sqlite3_reset(window_);
-            sqlite3_bind_int64(window_, 1, first);
-            sqlite3_bind_int64(window_, 2, first + kWindow - 1);
-            while (sqlite3_step(window_) == SQLITE_ROW) {
-                Entry e{sqlite3_column_int64(window_, 0), std::to_string(sqlite3_column_int64(window_, 1)), std::nullopt};
-                if (sqlite3_column_type(window_, 2) != SQLITE_NULL) {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(window_, 2));
-                    e.record.emplace(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(window_, 2)));
+            sqlite3_stmt* s = copiesStillValid() ? copies_ : window_;
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, first);
+            sqlite3_bind_int64(s, 2, first + kWindow - 1);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                Entry e{sqlite3_column_int64(s, 0), std::to_string(sqlite3_column_int64(s, 1)), std::nullopt};
+                if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(s, 2));
+                    e.record.emplace(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
                 }
                 entries_.push_back(std::move(e));
             }
-            sqlite3_reset(window_);
+            sqlite3_reset(s);
             if (rank >= windowFirst_ + static_cast<std::int64_t>(entries_.size())) return std::nullopt;
         }
         return entries_[static_cast<std::size_t>(rank - windowFirst_)];
+    }
+
+    // The file's data version: it moves when another connection commits to the file.
+    std::int64_t fileVersion() {
+        sqlite3_reset(version_);
+        const std::int64_t v = sqlite3_step(version_) == SQLITE_ROW ? sqlite3_column_int64(version_, 0) : -1;
+        sqlite3_reset(version_);
+        return v;
+    }
+
+    // Whether the copies are still the rows: nobody wrote the file since the copy began, not
+    // another connection and not this one (which the data version does not count).
+    bool copiesStillValid() {
+        if (!copiesValid_) return false;
+        if (conn_->changes() != changesAtBuild_ || fileVersion() != versionAtBuild_) copiesValid_ = false;
+        return copiesValid_;
     }
 
     static constexpr std::int64_t kWindow = 64;
@@ -239,6 +270,11 @@ private:
     bool attached_ = false;
     std::int64_t count_ = 0;
     sqlite3_stmt* window_ = nullptr;
+    sqlite3_stmt* copies_ = nullptr;
+    sqlite3_stmt* version_ = nullptr;
+    bool copiesValid_ = false;
+    std::int64_t changesAtBuild_ = 0;
+    std::int64_t versionAtBuild_ = 0;
     sqlite3_stmt* rankOf_ = nullptr;
     sqlite3_stmt* bound_ = nullptr;
     sqlite3_stmt* firstOf_ = nullptr;

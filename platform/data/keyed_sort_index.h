@@ -4,6 +4,9 @@
 // chunk its own short read; the copy is then ranked there. The file keeps a rollback journal,
 // so one long read would hold back every writer (an import) for the whole sort; a chunk holds
 // them briefly. Rows added while the copy runs join it when they lie beyond its last chunk.
+// The copy keeps each row's bytes too: while nobody writes the file, a page of the order reads
+// its rows from there in rank order instead of from all over the file; once someone has, the
+// rows are read from the file as they are then.
 #pragma once
 
 #include <memory>

@@ -500,6 +500,53 @@ TEST_F(KeyedFile, ASortIndexHandsOverEachRowAsStoredWithItsEntry) {
     EXPECT_EQ(t.record().text(pay::Card1), "00000");
 }
 
+// The same holds when another connection writes the file after the build (another thread has
+// its own): the entries come with the rows as that writer left them, and without a row it
+// deleted. An index over a file nobody wrote since hands over the rows as they were built.
+TEST_F(KeyedFile, ASortIndexSeesWhatAnotherConnectionWroteAfterItsBuild) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> positions;
+    for (const auto& [code, name] : {std::pair{"2001", "SOSA"}, {"2002", "ARIAS"}, {"2003", "MOLINA"}, {"2004", "DIAZ"}}) {
+        ASSERT_EQ(addEmployee(t, code, "00000", "00000", name), 0);
+        positions.push_back(t.position());
+    }
+    auto read = [&](RankedIndex& index) {
+        std::vector<std::string> seen;
+        std::int64_t rank = 0;
+        while (auto e = index.after(rank)) {
+            rank = e->rank;
+            if (!e->record) {
+                seen.emplace_back("gone");
+                continue;
+            }
+            EXPECT_EQ(t.adopt(e->position, *e->record), 0);
+            seen.push_back(std::string(core::clip(t.record().text(pay::RCode))) + t.record().text(pay::Active));
+        }
+        return seen;
+    };
+    auto untouched = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_EQ(read(*untouched), (std::vector<std::string>{"2002S", "2004S", "2003S", "2001S"}));
+
+    auto index = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(index, nullptr);
+    std::thread writer([&] {
+        Table other(d);
+        ASSERT_EQ(other.open(), 0);
+        ASSERT_EQ(other.reget(positions[2]), 0);
+        other.record().setText(pay::Active, "N");
+        ASSERT_EQ(other.put(), 0);
+        ASSERT_EQ(other.reget(positions[1]), 0);
+        ASSERT_EQ(other.remove(), 0);
+        other.close();
+    });
+    writer.join();
+    EXPECT_EQ(read(*index), (std::vector<std::string>{"gone", "2004S", "2003N", "2001S"}));
+}
+
 }  // namespace
 }  // namespace data
 
