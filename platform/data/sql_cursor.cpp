@@ -519,7 +519,7 @@ int SqlCursorBase::add(Record& r) {
     }
     if (rc != 0) return rc;
     current_.rowid = rowIdentity_ ? lastRowId() : 0;
-    storedForm(*row, current_);
+    storedForm(std::move(params), current_);
     hasCurrent_ = true;
     return 0;
 }
@@ -534,6 +534,27 @@ public:
     SqlValue column(int i) override {
         return i >= 0 && i < static_cast<int>(values_.size()) ? values_[static_cast<std::size_t>(i)] : SqlValue{};
     }
+    // Texts, numbers and bytes are read where they are bound, as a statement's row is read in place.
+    Plain plainColumn(int i, std::string_view& text, std::int64_t& integer) override {
+        if (i < 0 || i >= static_cast<int>(values_.size())) return Plain::Other;
+        const SqlValue& v = values_[static_cast<std::size_t>(i)];
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            text = *s;
+            return Plain::Text;
+        }
+        if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            integer = *n;
+            return Plain::Integer;
+        }
+        return Plain::Other;
+    }
+    bool blobColumn(int i, std::string_view& bytes) override {
+        if (i < 0 || i >= static_cast<int>(values_.size())) return false;
+        const auto* b = std::get_if<Blob>(&values_[static_cast<std::size_t>(i)]);
+        if (!b) return false;
+        bytes = b->bytes;
+        return true;
+    }
 
 private:
     const std::vector<SqlValue>& values_;
@@ -541,13 +562,11 @@ private:
 
 }  // namespace
 
-void SqlCursorBase::storedForm(const Record& r, Row& row) {
+void SqlCursorBase::storedForm(std::vector<SqlValue> values, Row& row) {
     // What the engine keeps of a record (a text's blanks past its end, the bytes after a
     // CSTRING's terminator, fields without a column) is what a read gives back: the record
     // goes through the values it is stored as, so that a row just written compares equal to
     // itself read again.
-    std::vector<SqlValue> values;
-    rowParams(r, values);
     values.emplace_back(row.rowid);
     BoundRow source(values);
     std::memcpy(scratch_.bytes().data(), blank_.data(), blank_.size());
@@ -613,6 +632,7 @@ int SqlCursorBase::put(Record& r) {
     return heldWrite([&] {
         std::vector<SqlValue> params;
         rowParams(*row, params);
+        const std::size_t rowValues = params.size();
         identityParams(current_, params);
         const int rc = run(updateSql_, params, nullptr);
         if (rc == kUniqueViolation) {
@@ -623,7 +643,8 @@ int SqlCursorBase::put(Record& r) {
         }
         if (rc != 0) return rc;
         if (lastChanges() == 0) return fail(core::errc::kRecordNotFound, "the row was deleted by another user");
-        storedForm(*row, current_);
+        params.resize(rowValues);
+        storedForm(std::move(params), current_);
         return 0;
     });
 }

@@ -186,8 +186,9 @@ private:
     // Reads the row that a position names.
     int readAt(std::string_view position, Row& row);
     int duplicateKey(const Record& r, const Row* self);
-    // The row as a read gives it back once `r` is stored: what a later check compares with.
-    void storedForm(const Record& r, Row& row);
+    // The row as a read gives it back once a record is stored, from `values`, the record's
+    // values as rowParams gave them to the write: what a later check compares with.
+    void storedForm(std::vector<SqlValue> values, Row& row);
     // Inside the write's transaction: holds the row last read against other writers and reads
     // it again. 0 while it is the row this instance read, 35 when it is gone, 89 when it is
     // another.

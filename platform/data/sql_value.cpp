@@ -24,11 +24,36 @@ int digitsAt(std::string_view t, std::size_t pos, std::size_t n) {
     return v;
 }
 
+// `v` in decimal, zero-padded to `width` digits, at `out` (a value of more digits or below
+// zero is written as printf's "%0*d" writes it). Every row written formats its datetimes: the
+// general formatter would cost more than the rest of the row's values together.
+void padded(std::string& out, int v, int width) {
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    if (v < 0) {
+        const int n = std::snprintf(buf, sizeof buf, "%0*d", width, v);
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (end - p < width) *--p = '0';
+    out.append(p, end);
+}
+
 std::string isoDate(core::Date d) {
     const core::CivilDate c = core::civilFromDate(d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year % 10000, c.month % 100, c.day % 100);
-    return buf;
+    std::string out;
+    out.reserve(10);
+    padded(out, c.year % 10000, 4);
+    out += '-';
+    padded(out, c.month % 100, 2);
+    out += '-';
+    padded(out, c.day % 100, 2);
+    return out;
 }
 
 std::string isoTime(core::Time t) {
@@ -38,9 +63,16 @@ std::string isoTime(core::Time t) {
     const int minutes = static_cast<int>(h / 6000 % 60);
     const int seconds = static_cast<int>(h / 100 % 60);
     const int millis = static_cast<int>(h % 100) * 10;
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", hours % 100, minutes, seconds, millis);
-    return buf;
+    std::string out;
+    out.reserve(12);
+    padded(out, hours % 100, 2);
+    out += ':';
+    padded(out, minutes, 2);
+    out += ':';
+    padded(out, seconds, 2);
+    out += '.';
+    padded(out, millis, 3);
+    return out;
 }
 
 // A time "hh:mm[:ss[.fff]]" at `t`; 0 when midnight.

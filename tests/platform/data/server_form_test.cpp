@@ -116,5 +116,26 @@ TEST(ServerDateTime, IsSentInIso8601) {
     EXPECT_TRUE(identified);
 }
 
+// The text a datetime column is written as: the date, a blank and the time to the millisecond,
+// each part zero-padded to its width; a time alone goes with the first day of 1900, a date
+// alone with midnight, and the end of the day is hour 24.
+TEST(ColumnDateTime, IsWrittenWithEachPartAtItsWidth) {
+    struct Case {
+        core::Date date;
+        core::Time time;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {core::makeDate(1, 2, 2024), core::makeTime(7, 5), "2024-01-02 07:05:00.000"},
+        {core::makeDate(11, 30, 1999), core::makeTime(13, 2, 3) + 45, "1999-11-30 13:02:03.450"},
+        {core::makeDate(2, 9, 2031), 1, "2031-02-09 00:00:00.000"},
+        {core::makeDate(2, 9, 2031), 0, "2031-02-09 00:00:00.000"},
+        {core::makeDate(12, 31, 2099), 8640001, "2099-12-31 24:00:00.000"},
+        {0, core::makeTime(23, 59, 59) + 99, "1900-01-01 23:59:59.990"},
+        {0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dateTimeText(c.date, c.time), c.text) << c.date << " " << c.time;
+}
+
 }  // namespace
 }  // namespace data
