@@ -96,6 +96,20 @@ void waitLaidOut(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w) {
     ADD_FAILURE() << "window " << op.view(w).caption << " never took its new size";
 }
 
+// The window's layout faults once the window manager and the resizer have had their say: a
+// tiling reaches the two lists one after the other, so a first look can fall between them. Waits
+// up to ten seconds for none, then gives what is still wrong.
+std::string settledLayoutFaults(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w) {
+    std::string faults;
+    for (int i = 0; i < 200; ++i) {
+        op.waitIdle();
+        faults = lines(testsupport::layoutFaults(fe, w));
+        if (faults.empty()) break;
+        QTest::qWait(50);
+    }
+    return faults;
+}
+
 // The procedures the frame starts by name, as the program registers them.
 void registerProcedures() {
     attendance::registerSheetProcedures();
@@ -232,8 +246,8 @@ void tileWithTheSites(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId frame
         waitLaidOut(fe, op, sites);
         expectFrameOnScreen(fe, tile);
         gui(fe, [&] { EXPECT_EQ(fe.frame()->frameGeometry(), frameBefore) << tile << " leaves the frame as it was"; });
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, list)), "") << "the places' list after " << tile;
-        EXPECT_EQ(lines(testsupport::layoutFaults(fe, sites)), "") << "the sites' list after " << tile;
+        EXPECT_EQ(settledLayoutFaults(fe, op, list), "") << "the places' list after " << tile;
+        EXPECT_EQ(settledLayoutFaults(fe, op, sites), "") << "the sites' list after " << tile;
         shootScreen(fe, std::string("clerk_") + (tile[5] == 'H' ? "tile_horizontal" : "tile_vertical") + ".png");
     }
     op.press(sites, "?CLOSE");
