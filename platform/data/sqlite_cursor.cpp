@@ -146,15 +146,22 @@ template <typename Base>
 int SqliteEngine<Base>::stream(std::string_view statement, const std::vector<SqlValue>& params,
                                std::vector<SqlRow>&, std::string& error) {
     endStatement();
+    std::string sql;
+    if (const int rc = sqliteText(statement, sql, error); rc != 0) return rc;
+    int code = 0;
+    return openStream(sql, params, error, code);
+}
+
+template <typename Base>
+int SqliteEngine<Base>::sqliteText(std::string_view statement, std::string& sql, std::string& error) {
     if (!conn_) {
         error = "the table is not open";
         return core::errc::kFileNotOpen;
     }
     std::vector<std::string> databases;
-    const std::string sql = core::cp1252ToUtf8(translateForSqlite(statement, &databases));
+    sql = core::cp1252ToUtf8(translateForSqlite(statement, &databases));
     if (!attachDatabases(databases, error)) return core::errc::kFileSystemError;
-    int code = 0;
-    return openStream(sql, params, error, code);
+    return 0;
 }
 
 template <typename Base>
@@ -210,13 +217,8 @@ void SqliteEngine<Base>::endStatement() {
 template <typename Base>
 int SqliteEngine<Base>::query(std::string_view statement, const std::vector<SqlValue>& params,
                               std::vector<SqlRow>& rows, std::string& error) {
-    if (!conn_) {
-        error = "the table is not open";
-        return core::errc::kFileNotOpen;
-    }
-    std::vector<std::string> databases;
-    const std::string sql = core::cp1252ToUtf8(translateForSqlite(statement, &databases));
-    if (!attachDatabases(databases, error)) return core::errc::kFileSystemError;
+    std::string sql;
+    if (const int rc = sqliteText(statement, sql, error); rc != 0) return rc;
     int code = 0;
     const int rc = runSqlite(*conn_, sql, params, [&](RowSource& src) {
         SqlRow row;

@@ -50,6 +50,9 @@ protected:
     int busyMs_ = 0;    // how long a statement waits for another writer
 
 private:
+    // The SQL text of a pass-through `statement` in SQLite's dialect (UTF-8), with the databases it
+    // names attached; 0 or the failure's code, with its text in `error`.
+    int sqliteText(std::string_view statement, std::string& sql, std::string& error);
     // Prepares `statement` (in SQLite's dialect, UTF-8) with `params` as the streamed result and
     // steps to its first row; 0 or the failure's code, with its text in `error`.
     int openStream(const std::string& statement, const std::vector<SqlValue>& params, std::string& error, int& code);
