@@ -168,6 +168,15 @@ QString& iconFolder() {
 
 void setIconFolder(const std::filesystem::path& folder) { iconFolder() = QString::fromStdString(folder.string()); }
 
+Qt::Alignment alignmentOf(ui::Align a) {
+    switch (a) {
+        case ui::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case ui::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case ui::Align::Left: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 QString pictureFile(const std::string& name) {
     if (name.empty()) return {};
     const QString file = (iconFolder().isEmpty() ? QString() : iconFolder() + "/") + toQt(name);

@@ -23,6 +23,9 @@ std::string fromQt(const QString& text);
 QString toQtLines(std::string_view cp1252);
 std::string fromQtLines(const QString& text);
 
+// A column's or caption's alignment as the toolkit's, centred vertically.
+Qt::Alignment alignmentOf(ui::Align a);
+
 // The runtime's key code of a key press; 0 for keys it has no code for.
 int keyCode(const QKeyEvent& event);
 // The key sequence for a menu item's key code.

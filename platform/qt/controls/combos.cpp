@@ -17,6 +17,7 @@
 #include "platform/core/text.h"
 
 #include "platform/qt/controls/families.h"
+#include "platform/qt/qt_support.h"
 
 namespace qtui::renderers {
 
@@ -35,15 +36,6 @@ QWidget* createCombo(const ui::ControlView& c, RenderHost& host) {
                          [&host, number](const QString& t) { host.typed(number, t); });
     }
     return b;
-}
-
-Qt::Alignment alignmentOf(ui::Align a) {
-    switch (a) {
-        case ui::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-        case ui::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-        case ui::Align::Left: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 // The rows as a table of the control's columns under their headers; returns the table's width.

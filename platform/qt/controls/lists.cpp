@@ -32,15 +32,6 @@ namespace qtui::renderers {
 
 namespace {
 
-Qt::Alignment alignmentOf(ui::Align a) {
-    switch (a) {
-        case ui::Align::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-        case ui::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-        case ui::Align::Left: break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 // A header with a band above it for the column groups: a group's caption spans its columns;
 // columns outside any group use the whole height for their own caption.
 class GroupHeader : public QHeaderView {
