@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/procedures.h"
 #include "app/run.h"
 #include "attendance/help/help_pages.h"
 #include "attendance/hoursreturned/horasdev_report.h"
@@ -35,12 +36,7 @@ int main(int argc, char** argv) {
     mail::initialiseMailLibraries();
 
     // The procedures the frame's menu and toolbar start by name.
-    attendance::registerSheetProcedures();
-    attendance::registerPunchProcedures();
-    attendance::registerMasterDataProcedures();
-    attendance::registerPayrollProcedures();
-    attendance::registerLedgerProcedures();
-    attendance::registerHoursReportProcedures();
+    app::registerProgramProcedures();
 
     // The help lies next to the executable, found without the working folder or a network.
     {

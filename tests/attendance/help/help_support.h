@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/procedures.h"
 #include "attendance/common/procedures.h"
 #include "attendance/help/help_pages.h"
 #include "attendance/hoursreturned/horasdev_report.h"
@@ -23,12 +24,7 @@ namespace helptest {
 inline std::string collection() { return std::string(TARVO_HELP_DIR) + "/tarvo.qhc"; }
 
 inline void registerAllProcedures() {
-    attendance::registerSheetProcedures();
-    attendance::registerPunchProcedures();
-    attendance::registerMasterDataProcedures();
-    attendance::registerPayrollProcedures();
-    attendance::registerLedgerProcedures();
-    attendance::registerHoursReportProcedures();
+    app::registerProgramProcedures();
 }
 
 inline void unregisterAllProcedures() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/procedures.h"
 #include "attendance/hoursreturned/horasdev_report.h"
 #include "attendance/hoursreturned/ledger.h"
 #include "attendance/masterdata/masterdata.h"
@@ -112,12 +113,7 @@ std::string settledLayoutFaults(qtui::QtFrontEnd& fe, ui::Operator& op, ui::Wind
 
 // The procedures the frame starts by name, as the program registers them.
 void registerProcedures() {
-    attendance::registerSheetProcedures();
-    attendance::registerPunchProcedures();
-    attendance::registerMasterDataProcedures();
-    attendance::registerPayrollProcedures();
-    attendance::registerLedgerProcedures();
-    attendance::registerHoursReportProcedures();
+    app::registerProgramProcedures();
 }
 
 // The first open window that has control `id`; waits for it up to a minute.
