@@ -52,9 +52,11 @@ extern "C" const char* __tsan_default_suppressions() {
         // on memory the other thread's libraries had before. tzset never runs our code.
         "race:tzset_internal\n"
         // The help window's search engine indexes on a thread of Qt Help's own and locks its
-        // SQLite index with the SQL plug-in's mutexes, handed between the two threads.
+        // SQLite index with the SQL plug-in's mutexes, handed between the two threads; Qt SQL's
+        // own list of connections is locked and unlocked inside Qt SQL alone.
         "called_from_lib:libQt6Help.so\n"
         "mutex:libQt6Help.so\n"
+        "mutex:libQt6Sql.so\n"
         // The office suite's UNO runtime and the services it loads from the office's program
         // folder (the remote bridge's reader and writer threads, the invocation adapter's
         // caches) order their threads with their own mutexes and conditions.

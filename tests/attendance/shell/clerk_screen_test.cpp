@@ -60,16 +60,17 @@ void shootScreen(qtui::QtFrontEnd& fe, const std::string& file) {
 
 QMdiSubWindow* subWindow(qtui::QtFrontEnd& fe, ui::WindowId w) { return qobject_cast<QMdiSubWindow*>(fe.windowWidget(w)); }
 
-// The frame whole on the screen's work area.
+// The frame's own area (menu, toolbars, workspace) whole on the screen's work area. Its window
+// manager's border is left out: a maximised window's border may lie just off the screen's edge.
 void expectFrameOnScreen(qtui::QtFrontEnd& fe, const char* when) {
     fe.onGui(
         [&] {
             QMainWindow* frame = fe.frame();
             ASSERT_NE(frame, nullptr);
             const QRect screen = frame->screen()->availableGeometry();
-            EXPECT_TRUE(screen.contains(frame->frameGeometry()))
-                << when << ": the frame at " << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " "
-                << frame->frameGeometry().width() << "x" << frame->frameGeometry().height() << " on a screen of "
+            EXPECT_TRUE(screen.contains(frame->geometry()))
+                << when << ": the frame at " << frame->geometry().x() << "," << frame->geometry().y() << " "
+                << frame->geometry().width() << "x" << frame->geometry().height() << " on a screen of "
                 << screen.width() << "x" << screen.height();
         },
         true);
@@ -140,7 +141,7 @@ void maximiseFrame(qtui::QtFrontEnd& fe) {
     for (int i = 0; i < 1200 && !whole; ++i) {
         gui(fe, [&] {
             QMainWindow* frame = fe.frame();
-            whole = frame->isMaximized() && frame->frameGeometry().size() == frame->screen()->availableGeometry().size();
+            whole = frame->isMaximized() && frame->frameGeometry().contains(frame->screen()->availableGeometry());
         });
         if (!whole) QTest::qWait(50);
     }
