@@ -20,9 +20,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/qt/qt_gui_calls.h"
@@ -348,21 +351,74 @@ QWidget* showPopup(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& r)
     return menu;
 }
 
+// The lengths of `n` children side by side along a length `room` whose own least lengths are
+// `least`: as even as they can be with each at least its own least length (a child that needs
+// more takes it from the others' share), so that where they all fit, none covers another. When
+// they cannot all fit, each gets its least length.
+std::vector<int> shares(const std::vector<int>& least, int room) {
+    const int n = static_cast<int>(least.size());
+    long long needed = 0;
+    for (int l : least) needed += l;
+    if (needed >= room) return least;
+    // The even share of what the children that need less than it leave over: raise the share
+    // past each least length in turn until the children that need more are given theirs.
+    std::vector<int> sorted = least;
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    int rest = room, evenly = n;
+    for (int l : sorted) {
+        if (l * evenly <= rest) break;
+        rest -= l;
+        --evenly;
+    }
+    std::vector<int> out(static_cast<std::size_t>(n));
+    // Children at the even share split what is left to the pixel, the first ones taking the
+    // odd pixels.
+    int nth = 0;
+    for (int i = 0; i < n; ++i) {
+        const int share = evenly ? rest * (nth + 1) / evenly - rest * nth / evenly : 0;
+        if (least[static_cast<std::size_t>(i)] * evenly > rest) {
+            out[static_cast<std::size_t>(i)] = least[static_cast<std::size_t>(i)];
+        } else {
+            out[static_cast<std::size_t>(i)] = share;
+            ++nth;
+        }
+    }
+    return out;
+}
+
 // Tile Horizontal stacks the children one above another, each as wide as the workspace; Tile
-// Vertical sets them side by side, each as high as it. A child never becomes smaller than its
-// own minimum (it overlaps its neighbour then) and stays inside the workspace where it fits:
-// arranging never makes the frame or the workspace grow.
+// Vertical sets them side by side, each as high as it. Each gets an even share of the
+// workspace, but never less than its own minimum: a list that cannot be narrower than its
+// design takes what it needs from its neighbours' shares, so that none covers another where
+// they all fit. Where they cannot, each keeps its minimum and overlaps its neighbour, inside
+// the workspace where it fits: arranging never makes the frame or the workspace grow.
 void tile(QMdiArea& mdi, bool horizontal) {
     QList<QMdiSubWindow*> shown;
     for (QMdiSubWindow* s : mdi.subWindowList(QMdiArea::CreationOrder))
         if (s->isVisible() && !s->isMinimized()) shown << s;
     const int n = static_cast<int>(shown.size());
+    if (n == 0) return;
     const QRect area = mdi.viewport()->rect();
+    std::vector<int> least;
+    for (QMdiSubWindow* s : shown) {
+        if (s->isMaximized()) s->showNormal();
+        const QSize minimum = s->minimumSizeHint().expandedTo(s->minimumSize());
+        least.push_back(horizontal ? minimum.height() : minimum.width());
+    }
+    const int room = horizontal ? area.height() : area.width();
+    const std::vector<int> lengths = shares(least, room);
+    long long total = 0;
+    for (int l : lengths) total += l;
+    const bool fit = total <= room;
+    int at = 0;
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* s = shown[i];
-        if (s->isMaximized()) s->showNormal();
-        QRect r = horizontal ? QRect(0, area.height() * i / n, area.width(), area.height() * (i + 1) / n - area.height() * i / n)
-                             : QRect(area.width() * i / n, 0, area.width() * (i + 1) / n - area.width() * i / n, area.height());
+        const int length = lengths[static_cast<std::size_t>(i)];
+        // Where they all fit, one after the other; where not, each from its even slot.
+        const int start = fit ? at : room * i / n;
+        QRect r = horizontal ? QRect(area.left(), area.top() + start, area.width(), length)
+                             : QRect(area.left() + start, area.top(), length, area.height());
+        at += length;
         r.setSize(r.size().expandedTo(s->minimumSizeHint()).expandedTo(s->minimumSize()));
         if (r.right() > area.right()) r.moveRight(area.right());
         if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());

@@ -139,6 +139,32 @@ std::vector<std::string> layoutFaults(qtui::QtFrontEnd& fe, ui::WindowId w) {
     return faults;
 }
 
+std::vector<std::string> coveredControls(qtui::QtFrontEnd& fe, ui::WindowId w) {
+    std::vector<std::string> faults;
+    const auto view = ui::windowView(w);
+    if (!view) return {"window " + std::to_string(w) + " is not open"};
+    onWindow(fe, w, [&](QWidget& top) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(&top);
+        QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+        if (!area) return;
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        const qsizetype at = stack.indexOf(sub);
+        for (const ui::ControlView& c : view->controls) {
+            QWidget* widget = fe.controlWidget(w, c.number);
+            if (!widget || !widget->isVisible()) continue;
+            // The control where the workspace shows it, cut to what its window shows of it.
+            const QRect shown = QRect(widget->mapTo(sub, QPoint(0, 0)) + sub->pos(), widget->size()) & sub->geometry();
+            for (qsizetype i = at + 1; i < stack.size(); ++i) {
+                const QMdiSubWindow* above = stack[i];
+                if (above->isVisible() && above->geometry().intersects(shown))
+                    faults.push_back(c.id + " at " + describe(shown) + " is covered by \"" +
+                                     above->windowTitle().toStdString() + "\" at " + describe(above->geometry()));
+            }
+        }
+    });
+    return faults;
+}
+
 int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::function<void()>& operate) {
     std::thread operatorThread([&] {
         try {

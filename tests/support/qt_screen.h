@@ -108,6 +108,11 @@ QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
 // inside the frame's workspace; a window of its own (and the frame) is not whole on the screen.
 std::vector<std::string> layoutFaults(qtui::QtFrontEnd& fe, ui::WindowId w);
 
+// From the operator's thread: the controls of MDI child `w` that another child of the frame,
+// shown above it, covers, one line each naming both; none when nothing lies over them (and for
+// a window of its own). After a tiling no child may lie over another's controls.
+std::vector<std::string> coveredControls(qtui::QtFrontEnd& fe, ui::WindowId w);
+
 // Runs `program` on the front end while `operate` plays the operator on a thread of its own.
 // An exception out of `operate` fails the test and closes the program down, so that the run
 // ends. Returns the front end's exit code once both have ended.

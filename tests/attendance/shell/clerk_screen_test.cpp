@@ -98,14 +98,15 @@ void waitLaidOut(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w) {
     ADD_FAILURE() << "window " << op.view(w).caption << " never took its new size";
 }
 
-// The window's layout faults once the window manager and the resizer have had their say: a
-// tiling reaches the two lists one after the other, so a first look can fall between them. Waits
-// up to ten seconds for none, then gives what is still wrong.
+// The window's layout faults, and its controls that another window covers, once the window
+// manager and the resizer have had their say: a tiling reaches the two lists one after the
+// other, so a first look can fall between them. Waits up to ten seconds for none, then gives
+// what is still wrong.
 std::string settledLayoutFaults(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w) {
     std::string faults;
     for (int i = 0; i < 200; ++i) {
         op.waitIdle();
-        faults = lines(testsupport::layoutFaults(fe, w));
+        faults = lines(testsupport::layoutFaults(fe, w)) + lines(testsupport::coveredControls(fe, w));
         if (faults.empty()) break;
         QTest::qWait(50);
     }
