@@ -130,7 +130,7 @@ std::optional<std::string> printerSetup() { return printerSetup(printerDestinati
 
 std::optional<std::string> printerSetup(const std::vector<std::string>& names) {
     if (names.empty()) {
-        message("No printers are installed.", "Print Setup", Icon::Information);
+        message("No hay impresoras instaladas.", "Configurar impresora", Icon::Information);
         return std::nullopt;
     }
     const std::string now = currentPrinter();

@@ -117,6 +117,8 @@ TEST_F(UiTest, PrinterSetupChoosesTheCurrentPrinter) {
     ui::start([] { ui::printerSetup(std::vector<std::string>{}); });
     auto none = op.waitForDialog();
     EXPECT_EQ(none->kind, ui::DialogKind::Message) << "no destination: the operator is told";
+    EXPECT_EQ(none->text, "No hay impresoras instaladas.") << "in the program's language";
+    EXPECT_EQ(none->caption, "Configurar impresora");
     op.answer(none, 1);
     op.waitAllEnded();
     EXPECT_EQ(ui::currentPrinter(), "Planta");
