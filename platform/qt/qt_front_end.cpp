@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -205,7 +206,18 @@ QWidget* showMessage(QWidget* parent, const std::shared_ptr<ui::DialogRequest>& 
     box->setIcon(boxIcon(r->icon));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     std::vector<QPushButton*> buttons;
-    for (auto& label : r->buttons) buttons.push_back(box->addButton(toQt(label), QMessageBox::AcceptRole));
+    if (!r->replacing.empty() && r->buttons.size() == 2) {
+        // Whether to replace a file: the toolkit's own question and buttons, in the language of
+        // the file dialog it follows, with the file named as the file system has it (the
+        // program's code page may lack some of its letters).
+        std::shared_ptr<void> speaking = speakFor(r->language);
+        const QString name = QFile::decodeName(QByteArray::fromStdString(r->replacing.filename().native()));
+        box->setText(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(name));
+        for (const char* label : {"&Yes", "&No"})
+            buttons.push_back(box->addButton(QCoreApplication::translate("QPlatformTheme", label), QMessageBox::AcceptRole));
+    } else {
+        for (auto& label : r->buttons) buttons.push_back(box->addButton(toQt(label), QMessageBox::AcceptRole));
+    }
     // The window manager writes the caption in its own bold face, beside its buttons, and
     // would cut it on a box only as wide as its text: the box is as wide as the caption needs.
     QFont title = box->font();

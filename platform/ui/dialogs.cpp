@@ -60,11 +60,18 @@ std::optional<std::filesystem::path> saveFile(std::string_view caption, const st
         if (toFile) chosen = toFile(*chosen);
         std::error_code ec;
         if (!std::filesystem::exists(*chosen, ec)) return chosen;
-        const std::string name = core::utf8ToCp1252(chosen->filename().string());
-        const Button b = message(name + " already exists.\nDo you want to replace it?",
-                                 caption.empty() ? std::string_view("Save As") : caption, Icon::Warning,
-                                 Button::Yes | Button::No, Button::No);
-        if (b == Button::Yes) return chosen;
+        // Asked in the program's language; a front end that can asks it in the toolkit's words
+        // for the dialog's language, with the name as the file system has it.
+        auto question = newRequest(DialogKind::Message, caption.empty() ? std::string_view("Guardar como") : caption);
+        question->text = "El archivo \"" + core::utf8ToCp1252(chosen->filename().string()) +
+                         "\" ya existe.\n\xBF" "Desea reemplazarlo?";
+        question->icon = Icon::Warning;
+        question->buttons = {"&S\xED", "&No"};
+        question->defaultButton = 2;
+        question->replacing = *chosen;
+        question->language = std::string(language);
+        detail::runDialog(question);
+        if (question->result().button == 1) return chosen;
         start = *chosen;
     }
 }

@@ -41,6 +41,10 @@ public:
     Icon icon = Icon::None;
     std::vector<std::string> buttons;  // labels with '&' before the mnemonic
     int defaultButton = 1;             // 1-based
+    // The question whether to replace this existing file (Yes, No): the front end may ask it in
+    // the toolkit's own words in `language`, naming the file as the file system has it, which
+    // the program's code page may lack.
+    std::filesystem::path replacing;
 
     // Calendar.
     core::Date date = 0;

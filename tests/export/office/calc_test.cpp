@@ -445,7 +445,8 @@ TEST_F(CalcExport, ANameOutsideTheCodePageLandsAsChosen) {
     op.answerFile(dialog, where / "\u0142\u00f3d\u017a");
     auto question = op.waitForDialog();
     ASSERT_EQ(ui::DialogKind::Message, question->kind);
-    op.answer(question, "&Yes");
+    EXPECT_EQ(question->replacing, written) << "asked about the file really written";
+    op.answer(question, "&S\xED");
     op.waitAllEnded();
     EXPECT_EQ("s 2024", odsCell(ods(written), "A2"));
     std::vector<std::string> inFolder;

@@ -498,7 +498,8 @@ TEST_F(OfficeExport, ANameOutsideTheCodePageLandsAsChosen) {
         op.answerFile(dialog, where / c.chosen);
         question = op.waitForDialog();
         ASSERT_EQ(question->kind, ui::DialogKind::Message);
-        op.answer(question, "&Yes");
+        EXPECT_EQ(question->replacing, written) << "asked about the file really written";
+        op.answer(question, "&S\xED");
         op.waitAllEnded();
 
         EXPECT_EQ(readFile(lookalike), "ajeno");

@@ -21,6 +21,8 @@
 #include <QTranslator>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,92 @@ TEST(QtClerkLook, TheToolkitsDialogsSpeakTheProgramsLanguageOrTheRequests) {
     };
     EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
     qtui::useLanguage("");
+}
+
+// The question before replacing a file is the toolkit's own, in the language of the file dialog
+// it follows (the program's, Spanish, or the one the request asks for), and names the file as
+// the file system has it: letters the program's code page has (ñ) and letters it lacks (Ł)
+// alike. No shows the file dialog again; Yes takes the file.
+TEST(QtClerkLook, TheQuestionBeforeReplacingAFileSpeaksTheDialogsLanguageAndNamesTheFileWhole) {
+    testsupport::QtScreen qt("qt_clerk_look_test");
+    qt.app().setQuitOnLastWindowClosed(false);  // one dialog after another
+    qtui::useLanguage("es");
+    testsupport::TempFolder folder("qt-replace");
+    struct Case {
+        const char* name;       // UTF-8, as the file system has it
+        const char* language;   // the request's
+        const char* toolkitAs;  // the translations the question must show
+    };
+    const std::vector<Case> cases = {{"Se\xC3\xB1or A\xC3\xB1o.xls", "", "es"},
+                                     {"\xC5\x81\xC3\xB3" "d\xC5\xBA Se\xC3\xB1or.xls", "nl", "nl"}};
+    for (const Case& c : cases) std::ofstream(folder.path() / c.name) << "old";
+    std::vector<std::optional<std::filesystem::path>> results;
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    auto program = [&] {
+        for (const Case& c : cases)
+            results.push_back(ui::saveFile("Guardar como...", folder.path() / c.name, {}, {}, {}, c.language));
+    };
+    auto operate = [&] {
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.name);
+            const QString path = QString::fromStdString((folder.path() / c.name).string());
+            for (bool replace : {false, true}) {
+                QFileDialog* dialog = nullptr;
+                for (int tries = 0; tries < 600 && !dialog; ++tries) {
+                    fe.onGui([&] { dialog = shownTopLevel<QFileDialog>("fileDialog"); }, true);
+                    if (!dialog) QTest::qWait(50);
+                }
+                ASSERT_NE(dialog, nullptr) << c.name;
+                fe.onGui(
+                    [&] {
+                        dialog->selectFile(path);
+                        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+                    },
+                    true);
+                QMessageBox* box = nullptr;
+                for (int tries = 0; tries < 600 && !box; ++tries) {
+                    fe.onGui([&] { box = shownTopLevel<QMessageBox>("messageBox"); }, true);
+                    if (!box) QTest::qWait(50);
+                }
+                ASSERT_NE(box, nullptr) << c.name << ": the question";
+                fe.onGui(
+                    [&] {
+                        const QString question =
+                            toolkitText(c.toolkitAs, "QFileDialog", "%1 already exists.\nDo you want to replace it?");
+                        EXPECT_NE(question, QStringLiteral("%1 already exists.\nDo you want to replace it?"))
+                            << c.toolkitAs << ": the toolkit's translation";
+                        EXPECT_EQ(box->text(), question.arg(name)) << c.name;
+                        EXPECT_TRUE(box->text().contains(name)) << "the name as the file system has it";
+                        const QList<QAbstractButton*> buttons = box->buttons();
+                        ASSERT_EQ(buttons.size(), 2);
+                        QStringList labels;
+                        for (QAbstractButton* b : buttons) labels << b->text();
+                        EXPECT_TRUE(labels.contains(toolkitText(c.toolkitAs, "QPlatformTheme", "&Yes"))) << c.toolkitAs;
+                        EXPECT_TRUE(labels.contains(toolkitText(c.toolkitAs, "QPlatformTheme", "&No"))) << c.toolkitAs;
+                        if (std::string(c.toolkitAs) == "es") {
+                            EXPECT_TRUE(labels.contains(QStringLiteral("&S\u00ED")));
+                            EXPECT_TRUE(box->text().contains(QStringLiteral("ya existe")));
+                        }
+                        EXPECT_EQ(box->defaultButton()->text(), toolkitText(c.toolkitAs, "QPlatformTheme", "&No"))
+                            << "No unless the clerk says otherwise";
+                        const QString chosen = toolkitText(c.toolkitAs, "QPlatformTheme", replace ? "&Yes" : "&No");
+                        for (QAbstractButton* b : buttons)
+                            if (b->text() == chosen) {
+                                b->click();
+                                break;
+                            }
+                    },
+                    true);
+                op.waitIdle();
+            }
+        }
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
+    qtui::useLanguage("");
+    ASSERT_EQ(results.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(results[i], std::optional<std::filesystem::path>(folder.path() / cases[i].name)) << cases[i].name;
 }
 
 }  // namespace

@@ -67,7 +67,11 @@ TEST_F(UiTest, SaveFileAsksBeforeReplacingAFile) {
     op.answerFile(dialog, existing);
     auto question = op.waitForDialog();
     EXPECT_EQ(question->kind, ui::DialogKind::Message);
-    EXPECT_NE(question->text.find("lista.xls"), std::string::npos);
+    EXPECT_EQ(question->text, "El archivo \"lista.xls\" ya existe.\n\xBF" "Desea reemplazarlo?")
+        << "asked in the program's language";
+    EXPECT_EQ(question->caption, "Guardar como");
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"&S\xED", "&No"}));
+    EXPECT_EQ(question->replacing, existing) << "the file as the file system names it, for the front end";
     op.answer(question, "&No");
     auto again = op.waitForDialog();
     EXPECT_EQ(again->kind, ui::DialogKind::SaveFile) << "No shows the dialog again";
@@ -80,7 +84,7 @@ TEST_F(UiTest, SaveFileAsksBeforeReplacingAFile) {
 
     ask();
     op.answerFile(op.waitForDialog(), existing);
-    op.answer(op.waitForDialog(), "&Yes");
+    op.answer(op.waitForDialog(), "&S\xED");
     op.waitAllEnded();
     {
         std::lock_guard g(m);
