@@ -508,20 +508,31 @@ int SqlCursorBase::add(Record& r) {
         storedText_.convert(r.bytes(), written_.bytes());
         row = &written_;
     }
-    std::vector<SqlValue> params;
+    std::vector<SqlValue> params = std::move(spareValues_);
+    params.clear();
     rowParams(*row, params);
     const int rc = run(insertSql_, params, nullptr);
-    if (rc == kUniqueViolation) {
+    if (rc != 0) {
+        spareValues_ = std::move(params);
+        if (rc != kUniqueViolation) return rc;
         const std::string text = status_.text;
         status_.key = duplicateKey(*row, nullptr);
         status_.text = text;
         return core::errc::kDuplicateKey;
     }
-    if (rc != 0) return rc;
     current_.rowid = rowIdentity_ ? lastRowId() : 0;
-    storedForm(std::move(params), current_);
+    current_.stored = kWhole;  // a record is written whole
+    current_.bytes.clear();
+    current_.added = true;
+    spareValues_ = std::exchange(addedValues_, std::move(params));
     hasCurrent_ = true;
+    // A row told apart by its values has its position in its bytes.
+    if (!rowIdentity_) settleCurrent();
     return 0;
+}
+
+void SqlCursorBase::settleCurrent() {
+    if (current_.added) storedForm(std::move(addedValues_), current_);
 }
 
 namespace {
@@ -574,6 +585,7 @@ void SqlCursorBase::storedForm(std::vector<SqlValue> values, Row& row) {
     loadedBytes_ = kWhole;
     row.stored = kWhole;  // a record is written whole
     row.bytes.assign(scratch_.bytes().begin(), scratch_.bytes().end());
+    row.added = false;
 }
 
 int SqlCursorBase::heldUnchanged() {
@@ -621,6 +633,7 @@ int SqlCursorBase::heldWrite(const std::function<int()>& write) {
 int SqlCursorBase::put(Record& r) {
     if (!hasCurrent_) return core::errc::kRecordNotAvailable;
     if (updateSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
+    settleCurrent();
     // The row as it was read, with what the program changed: a text it left alone keeps the
     // bytes the file holds.
     const Record* row = &r;
@@ -652,6 +665,7 @@ int SqlCursorBase::put(Record& r) {
 int SqlCursorBase::remove() {
     if (!hasCurrent_) return core::errc::kRecordNotAvailable;
     if (deleteSql_.empty()) return fail(core::errc::kNotSupported, "rows of this table cannot be told apart");
+    settleCurrent();
     const int rc = heldWrite([&] {
         std::vector<SqlValue> params;
         identityParams(current_, params);

@@ -159,6 +159,9 @@ private:
         std::vector<char> bytes;
         std::int64_t rowid = 0;
         std::size_t stored = kWhole;  // the bytes the store holds for it (kWhole: a whole record)
+        // The row this instance added last: its bytes are made from addedValues_ when
+        // something first needs them (settleCurrent), which a run of inserts never does.
+        bool added = false;
     };
     static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
     enum class Cond { None, After, AtValues, AtRow };
@@ -189,6 +192,11 @@ private:
     // The row as a read gives it back once a record is stored, from `values`, the record's
     // values as rowParams gave them to the write: what a later check compares with.
     void storedForm(std::vector<SqlValue> values, Row& row);
+    // Makes the bytes of current_ when it is the row added last.
+    void settleCurrent();
+    // The values the row added last was written with, and the vector the next add fills.
+    std::vector<SqlValue> addedValues_;
+    std::vector<SqlValue> spareValues_;
     // Inside the write's transaction: holds the row last read against other writers and reads
     // it again. 0 while it is the row this instance read, 35 when it is gone, 89 when it is
     // another.

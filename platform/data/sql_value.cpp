@@ -24,55 +24,51 @@ int digitsAt(std::string_view t, std::size_t pos, std::size_t n) {
     return v;
 }
 
-// `v` in decimal, zero-padded to `width` digits, at `out` (a value of more digits or below
-// zero is written as printf's "%0*d" writes it). Every row written formats its datetimes: the
-// general formatter would cost more than the rest of the row's values together.
-void padded(std::string& out, int v, int width) {
-    char buf[16];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    if (v < 0) {
-        const int n = std::snprintf(buf, sizeof buf, "%0*d", width, v);
-        out.append(buf, static_cast<std::size_t>(n));
-        return;
-    }
-    do {
-        *--p = static_cast<char>('0' + v % 10);
+// `v` (0 <= v < 10^width) as `width` decimal digits at `out`. Every row written formats its
+// datetimes: the general formatter would cost more than the rest of the row's values together.
+void digits(char* out, int v, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
         v /= 10;
-    } while (v > 0);
-    while (end - p < width) *--p = '0';
-    out.append(p, end);
+    }
+}
+
+constexpr std::size_t kIsoDateSize = 10;  // "yyyy-mm-dd"
+constexpr std::size_t kIsoTimeSize = 12;  // "hh:mm:ss.fff"
+
+// "yyyy-mm-dd" at `out`, for a date above 0 (its year is never below zero).
+void writeIsoDate(char* out, core::Date d) {
+    const core::CivilDate c = core::civilFromDate(d);
+    digits(out, c.year % 10000, 4);
+    out[4] = '-';
+    digits(out + 5, c.month % 100, 2);
+    out[7] = '-';
+    digits(out + 8, c.day % 100, 2);
+}
+
+// "hh:mm:ss.fff" at `out`.
+void writeIsoTime(char* out, core::Time t) {
+    // Hundredths since midnight plus one; the column keeps milliseconds.
+    const std::int64_t h = t > 0 ? t - 1 : 0;
+    digits(out, static_cast<int>(h / 360000 % 100), 2);
+    out[2] = ':';
+    digits(out + 3, static_cast<int>(h / 6000 % 60), 2);
+    out[5] = ':';
+    digits(out + 6, static_cast<int>(h / 100 % 60), 2);
+    out[8] = '.';
+    digits(out + 9, static_cast<int>(h % 100) * 10, 3);
 }
 
 std::string isoDate(core::Date d) {
-    const core::CivilDate c = core::civilFromDate(d);
-    std::string out;
-    out.reserve(10);
-    padded(out, c.year % 10000, 4);
-    out += '-';
-    padded(out, c.month % 100, 2);
-    out += '-';
-    padded(out, c.day % 100, 2);
-    return out;
+    char buf[kIsoDateSize];
+    writeIsoDate(buf, d);
+    return std::string(buf, sizeof buf);
 }
 
 std::string isoTime(core::Time t) {
-    // Hundredths since midnight plus one; the column keeps milliseconds.
-    const std::int64_t h = t > 0 ? t - 1 : 0;
-    const int hours = static_cast<int>(h / 360000);
-    const int minutes = static_cast<int>(h / 6000 % 60);
-    const int seconds = static_cast<int>(h / 100 % 60);
-    const int millis = static_cast<int>(h % 100) * 10;
-    std::string out;
-    out.reserve(12);
-    padded(out, hours % 100, 2);
-    out += ':';
-    padded(out, minutes, 2);
-    out += ':';
-    padded(out, seconds, 2);
-    out += '.';
-    padded(out, millis, 3);
-    return out;
+    char buf[kIsoTimeSize];
+    writeIsoTime(buf, t);
+    return std::string(buf, sizeof buf);
 }
 
 // A time "hh:mm[:ss[.fff]]" at `t`; 0 when midnight.
@@ -100,14 +96,22 @@ bool parseTime(std::string_view t, core::Time& time) {
 
 std::string lowerText(std::string_view s) { return core::lower(s); }
 
+bool plainAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> dateTimeText(core::Date date, core::Time time) {
     if (date <= 0 && time <= 0) return std::nullopt;
-    std::string out = date > 0 ? isoDate(date) : std::string("1900-01-01");
-    out += ' ';
-    out += isoTime(time);
-    return out;
+    char buf[kIsoDateSize + 1 + kIsoTimeSize];
+    if (date > 0) writeIsoDate(buf, date);
+    else std::memcpy(buf, "1900-01-01", kIsoDateSize);
+    buf[kIsoDateSize] = ' ';
+    writeIsoTime(buf + kIsoDateSize + 1, time);
+    return std::string(buf, sizeof buf);
 }
 
 std::string serverDateTimeText(std::string_view text) {
@@ -171,7 +175,13 @@ SqlValue columnValue(const Record& r, int field) {
     switch (f.kind) {
     case FieldKind::String:
     case FieldKind::CString:
-    case FieldKind::Group: return core::cp1252ToUtf8(core::clip(r.text(field)));
+    case FieldKind::Group: {
+        const std::span<const char> b = r.fieldBytes(field);
+        const std::string_view t = core::clip(f.kind == FieldKind::CString ? core::readCString(b) : core::readString(b));
+        // Plain ASCII reads the same in both code pages.
+        if (plainAscii(t)) return std::string(t);
+        return core::cp1252ToUtf8(t);
+    }
     case FieldKind::Date: {
         const std::int64_t d = r.integer(field);
         if (d <= 0) return std::monostate{};
@@ -188,12 +198,6 @@ SqlValue columnValue(const Record& r, int field) {
 }
 
 namespace {
-
-bool plainAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
 
 void storeDateTime(std::span<char> b, core::Date d, core::Time t) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((static_cast<std::uint32_t>(d) >> (8 * i)) & 0xFF);

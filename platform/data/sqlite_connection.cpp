@@ -426,13 +426,14 @@ std::int64_t SqliteConnection::changes() const { return sqlite3_total_changes64(
 
 void SqliteConnection::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
 
-int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v) {
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v, bool inPlace) {
+    const auto keep = inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT;
     if (const auto* i = std::get_if<std::int64_t>(&v)) return sqlite3_bind_int64(stmt, index, *i);
     if (const auto* d = std::get_if<double>(&v)) return sqlite3_bind_double(stmt, index, *d);
     if (const auto* s = std::get_if<std::string>(&v))
-        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()), keep);
     if (const auto* b = std::get_if<Blob>(&v))
-        return sqlite3_bind_blob(stmt, index, b->bytes.data(), static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob(stmt, index, b->bytes.data(), static_cast<int>(b->bytes.size()), keep);
     return sqlite3_bind_null(stmt, index);
 }
 
@@ -453,10 +454,7 @@ SqlValue columnAsValue(sqlite3_stmt* stmt, int i) {
 }
 
 StatementUse::~StatementUse() {
-    if (stmt_) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
+    if (stmt_) sqlite3_reset(stmt_);
 }
 
 }  // namespace data
@@ -511,7 +509,12 @@ int runSqlite(SqliteConnection& conn, const std::string& sql, const std::vector<
         return core::errc::kFileSystemError;
     }
     StatementUse use(cache ? stmt : nullptr);
-    for (std::size_t i = 0; i < params.size(); ++i) bindValue(stmt, static_cast<int>(i) + 1, params[i]);
+    // A cached statement still holds its last run's bindings: parameters this run leaves
+    // unbound are cleared, so that they are NULL as in a statement never run. The values are
+    // read where they lie, as `params` outlives every step of the run; each row written
+    // would otherwise copy its texts once more.
+    if (static_cast<int>(params.size()) < sqlite3_bind_parameter_count(stmt)) sqlite3_clear_bindings(stmt);
+    for (std::size_t i = 0; i < params.size(); ++i) bindValue(stmt, static_cast<int>(i) + 1, params[i], true);
     StatementRow row(stmt);
     for (;;) {
         const int rc = sqlite3_step(stmt);

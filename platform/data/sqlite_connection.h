@@ -136,12 +136,16 @@ void checkpointInBackground(sqlite3* db);
 inline constexpr int kCheckpointFrames = 1000;
 inline constexpr int kCheckpointFramesInCommit = 8 * kCheckpointFrames;
 
-// Binds `v` to parameter `index` (1-based).
-int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v);
+// Binds `v` to parameter `index` (1-based). SQLite copies a text or a blob unless `inPlace`:
+// then it reads the value where it lies, which must stay there unchanged until the statement
+// is reset (a statement that is bound and run to its end while the caller holds the values).
+int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v, bool inPlace = false);
 // Column `i` of the current row.
 SqlValue columnAsValue(sqlite3_stmt* stmt, int i);
 
-// Resets a cached statement and its bindings when it goes out of scope.
+// Resets a cached statement when it goes out of scope. Its bindings are left as they are (they
+// may name values that are gone): every run binds all of its statement's parameters anew, or
+// clears them first when it binds fewer.
 class StatementUse {
 public:
     explicit StatementUse(sqlite3_stmt* s) : stmt_(s) {}

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/thread_role.h"
 #include "platform/data/sql_cursor.h"
@@ -42,6 +44,39 @@ std::shared_ptr<SqliteConnection> connect(const fs::path& file, bool wal) {
     auto c = SqliteConnection::forThread("test:" + file.string(), options, error);
     EXPECT_TRUE(c) << error;
     return c;
+}
+
+// A cached statement keeps no value of an earlier run: a run that binds fewer values than the
+// statement has parameters reads NULL for the others, whatever the run before bound there.
+TEST(SqliteConnection, AStatementRunAgainReadsOnlyTheValuesOfItsOwnRun) {
+    testsupport::TempFolder dir("sqlite-connection");
+    auto c = connect(dir.path() / "values.sqlite", true);
+    ASSERT_TRUE(c);
+    const std::string sql = "SELECT ?1, ?2, ?3";
+    struct Case {
+        std::vector<SqlValue> values;
+        std::vector<SqlValue> read;
+    };
+    const Case cases[] = {
+        {{std::string("uno, a text past the short-string size"), std::int64_t{2}, Blob{"tres"}},
+         {std::string("uno, a text past the short-string size"), std::int64_t{2}, Blob{"tres"}}},
+        {{std::string("cuatro")}, {std::string("cuatro"), std::monostate{}, std::monostate{}}},
+        {{std::string("cinco"), 6.5, std::string("seis")}, {std::string("cinco"), 6.5, std::string("seis")}},
+        {{}, {std::monostate{}, std::monostate{}, std::monostate{}}},
+    };
+    for (const Case& k : cases) {
+        // Each run's values live only as long as the run.
+        auto values = std::make_unique<std::vector<SqlValue>>(k.values);
+        std::vector<SqlValue> read;
+        std::string error;
+        int code = 0;
+        EXPECT_EQ(runSqlite(*c, sql, *values, [&](RowSource& row) {
+            for (int i = 0; i < row.columns(); ++i) read.push_back(row.column(i));
+            return true;
+        }, error, code), 0) << error;
+        values.reset();
+        EXPECT_EQ(read, k.read) << "run of " << k.values.size() << " values";
+    }
 }
 
 TEST(SqliteConnection, EveryCommitIsSyncedInEveryJournalMode) {

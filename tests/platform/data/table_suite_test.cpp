@@ -628,6 +628,48 @@ TEST_P(TableSuite, ARefusedWriteLeavesTheCallersTransactionAndOwnRowsStayWritabl
     EXPECT_EQ(p.remove(), 0) << core::threadErrors().fileText;
 }
 
+// A change or a delete right after an add acts on the row added last, checked against it as
+// it was written: an add the table refused in between leaves that row the one the next write
+// checks, and another connection's change to it is still seen.
+TEST_P(TableSuite, TheWriteAfterAnAddChecksTheRowAddedLast) {
+    const TableDecl cards = testing::cardTable();
+    Table t(cards);
+    ASSERT_EQ(openOrCreate(t), 0);
+    Record& r = t.record();
+    addCard(t, 41, 1, 1, "first");
+    r.setInteger(crd::Person, 42);
+    r.setText(crd::Remark, "refused");
+    ASSERT_EQ(t.add(), core::errc::kDuplicateKey) << "clock 1 and code 1 are taken";
+    r.setInteger(crd::Person, 41);
+    r.setText(crd::Remark, "changed after the refusal");
+    EXPECT_EQ(t.put(), 0) << core::threadErrors().fileText;
+
+    addCard(t, 43, 2, 2, "second");
+    std::thread other([&] {
+        Table o(cards);
+        ASSERT_EQ(o.open(), 0);
+        o.record().setInteger(crd::Person, 43);
+        o.record().setInteger(crd::Clock, 2);
+        o.record().setInteger(crd::Code, 2);
+        ASSERT_EQ(o.fetch(crd::PK), 0);
+        o.record().setText(crd::Remark, "theirs");
+        EXPECT_EQ(o.put(), 0) << core::threadErrors().fileText;
+    });
+    other.join();
+    r.setText(crd::Remark, "mine");
+    EXPECT_EQ(t.put(), core::errc::kRecordChanged);
+    EXPECT_EQ(t.remove(), core::errc::kRecordChanged);
+
+    addCard(t, 44, 3, 3, "third");
+    EXPECT_EQ(t.remove(), 0) << core::threadErrors().fileText;
+
+    std::vector<std::string> stored;
+    ASSERT_EQ(t.set(crd::PK, true), 0);
+    while (t.next() == 0)
+        stored.push_back(std::to_string(r.integer(crd::Person)) + " " + std::string(core::clip(r.text(crd::Remark))));
+    EXPECT_EQ(stored, (std::vector<std::string>{"41 changed after the refusal", "43 theirs"}));
+}
+
 TEST_P(TableSuite, ReadOnlyRefusesWrites) {
     const TableDecl cards = testing::cardTable();
     Table t(cards);
