@@ -272,8 +272,8 @@ void ColumnCursor::keyParams(int key, const Record& r, std::vector<SqlValue>& ou
 }
 
 void ColumnCursor::rowParams(const Record& r, std::vector<SqlValue>& out) {
-    out.reserve(out.size() + columns_.size());
-    for (int f : columns_) out.push_back(fieldParam(r, f));
+    out.resize(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) fieldParam(r, columns_[i], out[i]);
 }
 
 }  // namespace data

@@ -428,7 +428,10 @@ void KeyedFileCursor::keyParams(int key, const Record& r, std::vector<SqlValue>&
 }
 
 void KeyedFileCursor::rowParams(const Record& r, std::vector<SqlValue>& out) {
-    out.emplace_back(Blob{std::string(r.bytes().data(), r.bytes().size())});
+    out.resize(1);
+    const std::string_view bytes(r.bytes().data(), r.bytes().size());
+    if (auto* b = std::get_if<Blob>(&out[0])) b->bytes.assign(bytes);
+    else out[0] = Blob{std::string(bytes)};
 }
 
 }  // namespace

@@ -406,7 +406,8 @@ protected:
     std::int64_t lastRowId() override;
     std::int64_t lastChanges() override { return conn_ ? conn_->lastRowCount() : 0; }
     std::int64_t changeStamp() override { return conn_ ? conn_->changes() : 0; }
-    SqlValue fieldParam(const Record& r, int field) const override;
+    using ColumnCursor::fieldParam;
+    void fieldParam(const Record& r, int field, SqlValue& out) const override;
     int startStatement(const std::string& statement, const std::vector<std::string>& databases) override;
     std::string homeDatabase() const override { return target_.database; }
     int query(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
@@ -575,11 +576,10 @@ std::int64_t OdbcCursor::lastRowId() {
     return id;
 }
 
-SqlValue OdbcCursor::fieldParam(const Record& r, int field) const {
-    SqlValue v = ColumnCursor::fieldParam(r, field);
+void OdbcCursor::fieldParam(const Record& r, int field, SqlValue& out) const {
+    ColumnCursor::fieldParam(r, field, out);
     if (dialect_ == SqlDialect::SqlServer && decl_.layout.field(field).datetime)
-        if (auto* s = std::get_if<std::string>(&v)) *s = serverDateTimeText(*s);
-    return v;
+        if (auto* s = std::get_if<std::string>(&out)) *s = serverDateTimeText(*s);
 }
 
 bool OdbcCursor::attachDatabases(const std::vector<std::string>& databases, std::string& error) {

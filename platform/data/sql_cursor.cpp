@@ -509,7 +509,6 @@ int SqlCursorBase::add(Record& r) {
         row = &written_;
     }
     std::vector<SqlValue> params = std::move(spareValues_);
-    params.clear();
     rowParams(*row, params);
     const int rc = run(insertSql_, params, nullptr);
     if (rc != 0) {

@@ -123,12 +123,19 @@ protected:
     std::size_t loadedBytes_ = static_cast<std::size_t>(-1);
     // The values of key `key`'s components in `r`, appended to `out`, as the terms compare.
     virtual void keyParams(int key, const Record& r, std::vector<SqlValue>& out) = 0;
-    // The values insertSql_ and updateSql_ store.
+    // The values insertSql_ and updateSql_ store, written over `out` from its start (it ends
+    // with them): a vector that holds the values of an earlier row makes each text in the room
+    // it had there.
     virtual void rowParams(const Record& r, std::vector<SqlValue>& out) = 0;
     // Every field value a statement binds goes through here (key values, stored values, the
     // values that identify a row): its column's value in the form the engine reads the same
-    // whatever its session's settings.
-    virtual SqlValue fieldParam(const Record& r, int field) const { return columnValue(r, field); }
+    // whatever its session's settings, stored in `out` as columnValueInto does.
+    virtual void fieldParam(const Record& r, int field, SqlValue& out) const { columnValueInto(r, field, out); }
+    SqlValue fieldParam(const Record& r, int field) const {
+        SqlValue v;
+        fieldParam(r, field, v);
+        return v;
+    }
     // Whether no two rows ever have equal values of key `key`'s terms (no NULL either): a walk
     // along it then finds the rows past a position by those values alone, in one statement.
     virtual bool keyValuesDistinct(int key) const {

@@ -59,16 +59,14 @@ void writeIsoTime(char* out, core::Time t) {
     digits(out + 9, static_cast<int>(h % 100) * 10, 3);
 }
 
-std::string isoDate(core::Date d) {
-    char buf[kIsoDateSize];
-    writeIsoDate(buf, d);
-    return std::string(buf, sizeof buf);
-}
+constexpr std::size_t kDateTimeSize = kIsoDateSize + 1 + kIsoTimeSize;
 
-std::string isoTime(core::Time t) {
-    char buf[kIsoTimeSize];
-    writeIsoTime(buf, t);
-    return std::string(buf, sizeof buf);
+// "yyyy-mm-dd hh:mm:ss.fff" at `out`; a time without a date lies on 1900-01-01.
+void writeDateTime(char* out, core::Date date, core::Time time) {
+    if (date > 0) writeIsoDate(out, date);
+    else std::memcpy(out, "1900-01-01", kIsoDateSize);
+    out[kIsoDateSize] = ' ';
+    writeIsoTime(out + kIsoDateSize + 1, time);
 }
 
 // A time "hh:mm[:ss[.fff]]" at `t`; 0 when midnight.
@@ -106,11 +104,8 @@ bool plainAscii(std::string_view s) {
 
 std::optional<std::string> dateTimeText(core::Date date, core::Time time) {
     if (date <= 0 && time <= 0) return std::nullopt;
-    char buf[kIsoDateSize + 1 + kIsoTimeSize];
-    if (date > 0) writeIsoDate(buf, date);
-    else std::memcpy(buf, "1900-01-01", kIsoDateSize);
-    buf[kIsoDateSize] = ' ';
-    writeIsoTime(buf + kIsoDateSize + 1, time);
+    char buf[kDateTimeSize];
+    writeDateTime(buf, date, time);
     return std::string(buf, sizeof buf);
 }
 
@@ -159,18 +154,34 @@ std::vector<int> columnFields(const RecordLayout& layout) {
     return out;
 }
 
-SqlValue columnValue(const Record& r, int field) {
+namespace {
+
+// `text` as the text `out` holds, in its room.
+void setText(SqlValue& out, std::string_view text) {
+    if (auto* s = std::get_if<std::string>(&out)) s->assign(text);
+    else out.emplace<std::string>(text);
+}
+
+}  // namespace
+
+void columnValueInto(const Record& r, int field, SqlValue& out) {
     const FieldDecl& f = r.layout().field(field);
     if (f.datetime) {
         const std::span<const char> b = r.fieldBytes(field);
-        if (b.size() < 8) return std::monostate{};
         core::Date d = 0;
         core::Time t = 0;
-        for (int i = 3; i >= 0; --i) d = static_cast<core::Date>((static_cast<std::uint32_t>(d) << 8) | static_cast<unsigned char>(b[i]));
-        for (int i = 7; i >= 4; --i) t = static_cast<core::Time>((static_cast<std::uint32_t>(t) << 8) | static_cast<unsigned char>(b[i]));
-        auto text = dateTimeText(d, t);
-        if (!text) return std::monostate{};
-        return std::move(*text);
+        if (b.size() >= 8) {
+            for (int i = 3; i >= 0; --i) d = static_cast<core::Date>((static_cast<std::uint32_t>(d) << 8) | static_cast<unsigned char>(b[i]));
+            for (int i = 7; i >= 4; --i) t = static_cast<core::Time>((static_cast<std::uint32_t>(t) << 8) | static_cast<unsigned char>(b[i]));
+        }
+        if (d <= 0 && t <= 0) {
+            out = std::monostate{};
+            return;
+        }
+        char buf[kDateTimeSize];
+        writeDateTime(buf, d, t);
+        setText(out, std::string_view(buf, sizeof buf));
+        return;
     }
     switch (f.kind) {
     case FieldKind::String:
@@ -179,22 +190,41 @@ SqlValue columnValue(const Record& r, int field) {
         const std::span<const char> b = r.fieldBytes(field);
         const std::string_view t = core::clip(f.kind == FieldKind::CString ? core::readCString(b) : core::readString(b));
         // Plain ASCII reads the same in both code pages.
-        if (plainAscii(t)) return std::string(t);
-        return core::cp1252ToUtf8(t);
+        if (plainAscii(t)) setText(out, t);
+        else out = core::cp1252ToUtf8(t);
+        return;
     }
     case FieldKind::Date: {
         const std::int64_t d = r.integer(field);
-        if (d <= 0) return std::monostate{};
-        return isoDate(static_cast<core::Date>(d));
+        if (d <= 0) {
+            out = std::monostate{};
+            return;
+        }
+        char buf[kIsoDateSize];
+        writeIsoDate(buf, static_cast<core::Date>(d));
+        setText(out, std::string_view(buf, sizeof buf));
+        return;
     }
     case FieldKind::Time: {
         const std::int64_t t = r.integer(field);
-        if (t <= 0) return std::monostate{};
-        return isoTime(static_cast<core::Time>(t));
+        if (t <= 0) {
+            out = std::monostate{};
+            return;
+        }
+        char buf[kIsoTimeSize];
+        writeIsoTime(buf, static_cast<core::Time>(t));
+        setText(out, std::string_view(buf, sizeof buf));
+        return;
     }
-    case FieldKind::Decimal: return r.real(field);
-    default: return r.integer(field);
+    case FieldKind::Decimal: out = r.real(field); return;
+    default: out = r.integer(field); return;
     }
+}
+
+SqlValue columnValue(const Record& r, int field) {
+    SqlValue v;
+    columnValueInto(r, field, v);
+    return v;
 }
 
 namespace {

@@ -47,6 +47,9 @@ bool parseDateTime(std::string_view text, core::Date& date, core::Time& time);
 // numbers as numbers, a datetime as its text (NULL when empty), DATE as "yyyy-mm-dd" and TIME
 // as "hh:mm:ss.fff" (NULL when 0).
 SqlValue columnValue(const Record& r, int field);
+// The same value stored in `out`; a text goes into the room of the text `out` holds, so that
+// values made row after row in one place need no new storage.
+void columnValueInto(const Record& r, int field, SqlValue& out);
 // Stores a column's value into the field: NULL clears it, texts arrive as UTF-8.
 void setColumnValue(Record& r, int field, const SqlValue& v);
 // Stores a column's UTF-8 text into the field, as setColumnValue does a text value.
