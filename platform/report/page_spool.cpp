@@ -1,12 +1,11 @@
 #include "platform/report/page_spool.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
+
+#include "platform/core/nameless_file.h"
 
 namespace report {
 
@@ -126,23 +125,10 @@ private:
     std::string items_;
 };
 
-int openNamelessFile() {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    const std::string dir = ec ? std::string("/tmp") : folder.string();
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    // A file system without nameless files: a named one, removed at once.
-    std::string pattern = dir + "/tarvo-pages-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
-}
-
 }  // namespace
 
 std::shared_ptr<PageSpool> PageSpool::open() {
-    const int fd = openNamelessFile();
+    const int fd = core::openNamelessFile("pages");
     if (fd < 0) return nullptr;
     return std::shared_ptr<PageSpool>(new PageSpool(fd));
 }
@@ -170,13 +156,7 @@ std::uint32_t PageSpool::pictureNumber(const Picture& picture) {
 }
 
 bool PageSpool::append(std::string_view bytes, std::uint64_t& offset) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
+    if (!core::writeAt(fd_, bytes.data(), bytes.size(), end_)) return false;
     offset = end_;
     end_ += bytes.size();
     return true;
@@ -184,13 +164,7 @@ bool PageSpool::append(std::string_view bytes, std::uint64_t& offset) {
 
 std::optional<Page> PageSpool::draw(std::uint64_t offset, std::uint32_t size, int width, int height) const {
     std::string bytes(size, '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        done += static_cast<std::size_t>(n);
-    }
+    if (!core::readAt(fd_, bytes.data(), bytes.size(), offset)) return std::nullopt;
     return drawItems(bytes, width, height);
 }
 
