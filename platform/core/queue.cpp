@@ -8,8 +8,10 @@
 #include <numeric>
 #include <optional>
 
+#include "platform/core/errors.h"
 #include "platform/core/invariant.h"
 #include "platform/core/numbers.h"
+#include "platform/core/queue_file.h"
 #include "platform/core/text.h"
 
 namespace core {
@@ -103,16 +105,70 @@ Value defaultValue(const QueueField& f) {
 
 }  // namespace
 
-Queue::Queue(std::vector<QueueField> fields) : fields_(std::move(fields)) {
+Queue::Queue(std::vector<QueueField> fields)
+    : fields_(std::move(fields)),
+      rowsInMemory_(kValuesInMemory / std::max<std::size_t>(1, fields_.size())),
+      mayMove_(QueueFile::fits(fields_)) {
     clearBuffer();
     rowsChanged();
+}
+
+Queue::Queue(const Queue& other)
+    : fields_(other.fields_),
+      buffer_(other.buffer_),
+      rows_(other.rows_),
+      rowsInMemory_(other.rowsInMemory_),
+      mayMove_(other.mayMove_),
+      pointer_(other.pointer_),
+      rowsVersion_(other.rowsVersion_) {
+    if (other.file_) {
+        file_ = other.file_->clone();
+        // No second file to be had: the copy keeps its rows in memory.
+        if (!file_ && !other.file_->readAll(rows_)) setError(errc::kFileSystemError, "queue file unreadable");
+    }
+}
+
+Queue& Queue::operator=(const Queue& other) {
+    if (this != &other) *this = Queue(other);
+    return *this;
+}
+
+Queue::Queue(Queue&& other) noexcept = default;
+Queue& Queue::operator=(Queue&& other) noexcept = default;
+Queue::~Queue() = default;
+
+std::size_t Queue::records() const { return file_ ? file_->size() : rows_.size(); }
+
+void Queue::keepShort() {
+    if (file_ || !mayMove_ || rows_.size() <= rowsInMemory_) return;
+    std::unique_ptr<QueueFile> file = QueueFile::open(fields_);
+    bool written = file != nullptr;
+    for (std::size_t i = 0; written && i < rows_.size(); ++i) written = file->append(rows_[i]);
+    if (!written) {
+        // No file, or no room in it: the rows stay in memory, and no further row tries again.
+        mayMove_ = false;
+        return;
+    }
+    file_ = std::move(file);
+    rows_.clear();
+    rows_.shrink_to_fit();
+}
+
+void Queue::leaveDisk(bool refused) {
+    std::vector<std::vector<Value>> rows;
+    if (!file_->readAll(rows)) setError(errc::kFileSystemError, "queue file unreadable");
+    file_.reset();
+    rows_ = std::move(rows);
+    // A disk that refused the rows once is not asked again.
+    if (refused) mayMove_ = false;
 }
 
 void Queue::rowsChanged() {
     // Every row is added from the buffer or fitted to the fields, and the current row is one
     // of the rows or none: what add(), put() and row() rely on.
     CORE_INVARIANT(buffer_.size() == fields_.size(), "the buffer holds one value for each field");
-    CORE_INVARIANT(pointer_ <= rows_.size(), "the current row is one of the rows, or none");
+    CORE_INVARIANT(pointer_ <= records(), "the current row is one of the rows, or none");
+    CORE_INVARIANT(!file_ || rows_.empty(), "the rows are in memory or on disk, never both");
     // Drawn from one count for every queue, so that no two states of any queues share one.
     static std::atomic<std::uint64_t> versions{0};
     rowsVersion_ = ++versions;
@@ -185,6 +241,7 @@ void Queue::fit(int position, Value& v) const {
 }
 
 std::vector<std::vector<Value>> Queue::takeRows() {
+    if (file_) leaveDisk(false);
     std::vector<std::vector<Value>> rows = std::move(rows_);
     rows_.clear();
     pointer_ = 0;
@@ -219,9 +276,26 @@ Value Queue::value(std::string_view name) const { return value(position(name)); 
 
 const Value& Queue::rowField(std::size_t row, int position) const {
     static const Value zero = std::int64_t{0};
-    if (row < 1 || row > rows_.size() || position < 1 || static_cast<std::size_t>(position) > fields_.size())
-        return zero;
-    return rows_[row - 1][static_cast<std::size_t>(position) - 1];
+    if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return zero;
+    const std::vector<Value>* held = this->row(row);
+    return held ? (*held)[static_cast<std::size_t>(position) - 1] : zero;
+}
+
+const std::vector<Value>* Queue::row(std::size_t row) const {
+    if (row < 1 || row > records()) return nullptr;
+    if (!file_) return &rows_[row - 1];
+    if (shownRow_ != row || shownVersion_ != rowsVersion_) {
+        shownRow_ = 0;
+        if (!file_->read(row - 1, shown_)) {
+            // The window could not move (a full disk): the rows come back into memory, which
+            // changes none of them.
+            const_cast<Queue*>(this)->leaveDisk(true);
+            return &rows_[row - 1];
+        }
+        shownRow_ = row;
+        shownVersion_ = rowsVersion_;
+    }
+    return &shown_;
 }
 
 std::int64_t Queue::integer(int position) const { return asInteger(value(position)); }
@@ -240,8 +314,10 @@ void Queue::clearBuffer() {
 }
 
 void Queue::add() {
-    rows_.push_back(buffer_);
-    pointer_ = rows_.size();
+    if (file_ && !file_->append(buffer_)) leaveDisk(true);
+    if (!file_) rows_.push_back(buffer_);
+    pointer_ = records();
+    keepShort();
     rowsChanged();
 }
 
@@ -260,40 +336,49 @@ void Queue::append(std::vector<Value> row, std::vector<std::pair<std::size_t, Va
     }
     row.resize(fields_.size());
     for (std::size_t i = n; i < row.size(); ++i) row[i] = defaultValue(fields_[i]);
-    rows_.push_back(std::move(row));
-    pointer_ = rows_.size();
+    if (file_ && !file_->append(row)) leaveDisk(true);
+    if (!file_) rows_.push_back(std::move(row));
+    pointer_ = records();
+    keepShort();
     rowsChanged();
 }
 
 int Queue::add(std::size_t position) {
     if (position == 0) return kQueueEntryNotFound;
-    if (position > rows_.size()) {
+    if (position > records()) {
         add();
         return 0;
     }
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position - 1), buffer_);
+    if (file_ && !file_->insert(position - 1, buffer_)) leaveDisk(true);
+    if (!file_) rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(position - 1), buffer_);
     pointer_ = position;
+    keepShort();
     rowsChanged();
     return 0;
 }
 
 int Queue::get(std::size_t position) {
-    if (position == 0 || position > rows_.size()) return kQueueEntryNotFound;
-    buffer_ = rows_[position - 1];
+    if (position == 0 || position > records()) return kQueueEntryNotFound;
+    if (file_) {
+        if (!file_->read(position - 1, buffer_)) leaveDisk(true);
+    }
+    if (!file_) buffer_ = rows_[position - 1];
     pointer_ = position;
     return 0;
 }
 
 int Queue::put() {
-    if (pointer_ == 0 || pointer_ > rows_.size()) return kQueueEntryNotFound;
-    rows_[pointer_ - 1] = buffer_;
+    if (pointer_ == 0 || pointer_ > records()) return kQueueEntryNotFound;
+    if (file_ && !file_->write(pointer_ - 1, buffer_)) leaveDisk(true);
+    if (!file_) rows_[pointer_ - 1] = buffer_;
     rowsChanged();
     return 0;
 }
 
 int Queue::remove() {
-    if (pointer_ == 0 || pointer_ > rows_.size()) return kQueueEntryNotFound;
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pointer_ - 1));
+    if (pointer_ == 0 || pointer_ > records()) return kQueueEntryNotFound;
+    if (file_) file_->erase(pointer_ - 1);
+    else rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(pointer_ - 1));
     // The row is gone: a further put or remove must not fall on its neighbour.
     pointer_ = 0;
     rowsChanged();
@@ -304,6 +389,17 @@ int Queue::getByValue(int position, const Value& v) {
     if (position < 1 || static_cast<std::size_t>(position) > fields_.size()) return kQueueEntryNotFound;
     const Value wanted = coerce(position, v);
     const std::size_t column = static_cast<std::size_t>(position) - 1;
+    if (file_) {
+        Value held;
+        for (std::size_t r = 0; r < file_->size(); ++r) {
+            if (!file_->readField(r, column, held)) {
+                leaveDisk(true);
+                break;
+            }
+            if (compareValues(held, wanted) == 0) return get(r + 1);
+        }
+        if (file_) return kQueueEntryNotFound;
+    }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (compareValues(rows_[r][column], wanted) == 0) return get(r + 1);
     }
@@ -311,6 +407,9 @@ int Queue::getByValue(int position, const Value& v) {
 }
 
 void Queue::free() {
+    file_.reset();
+    mayMove_ = QueueFile::fits(fields_);
+    shown_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
     pointer_ = 0;
@@ -344,16 +443,43 @@ int Queue::sort(const std::vector<QueueSortKey>& keys) {
     for (const QueueSortKey& k : keys)
         if (k.position < 1 || static_cast<std::size_t>(k.position) > fields_.size()) return kQueueBadSortKey;
 
-    std::vector<std::size_t> order(rows_.size());
+    // A queue on disk sorts by its rows' keys alone, read into memory: key i of a row is
+    // the row's field keys[i].
+    std::vector<std::vector<Value>> keyRows;
+    if (file_) {
+        keyRows.resize(file_->size());
+        for (std::size_t r = 0; file_ && r < keyRows.size(); ++r) {
+            keyRows[r].resize(keys.size());
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (!file_->readField(r, static_cast<std::size_t>(keys[i].position) - 1, keyRows[r][i])) {
+                    leaveDisk(true);
+                    keyRows.clear();
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<std::size_t> order(records());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        for (const QueueSortKey& k : keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const QueueSortKey& k = keys[i];
             const std::size_t column = static_cast<std::size_t>(k.position) - 1;
-            const int c = compareValues(rows_[a][column], rows_[b][column]);
+            const int c = file_ ? compareValues(keyRows[a][i], keyRows[b][i])
+                                : compareValues(rows_[a][column], rows_[b][column]);
             if (c != 0) return k.descending ? c > 0 : c < 0;
         }
         return false;
     });
+    if (file_) {
+        std::size_t newPointer = 0;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] + 1 == pointer_) newPointer = i + 1;
+        file_->reorder(order);
+        pointer_ = newPointer;
+        rowsChanged();
+        return 0;
+    }
 
     std::vector<std::vector<Value>> sorted;
     sorted.reserve(rows_.size());

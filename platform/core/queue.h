@@ -5,10 +5,18 @@
 // numbered from 1 and carry the name their record definition gives them ("SED2:SRL_Sede");
 // names are matched without regard to case. A field number past the record reads as 0 (or
 // empty text for a text read) and writing it does nothing.
+//
+// A queue of any length costs about the same memory when every field has a fixed size (no
+// text of size 0): past a bound its rows move to a file without a name, of fixed-size records,
+// of which only a window is in memory. Reading the rows one after the other reads the file in
+// large pieces. Should the disk refuse them later, the rows come back into memory whole (a
+// file that can no longer be read back, which only a failing disk does, gives its rows empty
+// and sets the thread's error status to kFileSystemError).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,9 +48,25 @@ struct QueueField {
 constexpr int kQueueEntryNotFound = 30;
 constexpr int kQueueBadSortKey = 75;
 
+class QueueFile;
+
 class Queue {
 public:
     explicit Queue(std::vector<QueueField> fields);
+    Queue(const Queue& other);
+    Queue& operator=(const Queue& other);
+    Queue(Queue&& other) noexcept;
+    Queue& operator=(Queue&& other) noexcept;
+    ~Queue();
+
+    // The values (rows times fields) a queue keeps in memory before its rows move to a file,
+    // where its fields allow it.
+    static constexpr std::size_t kValuesInMemory = 32 * 1024;
+    // Sets how many rows this queue keeps in memory at most (0 would move its first row); by
+    // default as many as make kValuesInMemory values. Takes effect at the next row added.
+    void setRowsInMemory(std::size_t rows) { rowsInMemory_ = rows; }
+    // Whether the rows are in a file now.
+    bool onDisk() const { return file_ != nullptr; }
 
     const std::vector<QueueField>& fields() const { return fields_; }
     // 1-based position of a field by its name, 0 when the queue has no such field.
@@ -63,15 +87,14 @@ public:
     std::string text(int position) const;
     void clearBuffer();
 
-    std::size_t records() const { return rows_.size(); }
+    std::size_t records() const;
     // Field `position` of row `row` (both 1-based) as the row holds it, without reading the row
-    // into the buffer; valid until the rows next change. A row or field past the end reads as 0.
+    // into the buffer; valid until the rows next change, and for a queue on disk until another
+    // row is read this way. A row or field past the end reads as 0.
     const Value& rowField(std::size_t row, int position) const;
-    // Row `row` (1-based) as it holds it, one value a field; valid until the rows next change.
-    // Nothing for a row past the end.
-    const std::vector<Value>* row(std::size_t row) const {
-        return row >= 1 && row <= rows_.size() ? &rows_[row - 1] : nullptr;
-    }
+    // Row `row` (1-based) as it holds it, one value a field; valid as rowField's. Nothing for a
+    // row past the end.
+    const std::vector<Value>* row(std::size_t row) const;
     // A number that changes whenever the rows change (added, written, removed, freed, sorted);
     // a copy of the queue has its number until either changes. Never 0.
     std::uint64_t rowsVersion() const { return rowsVersion_; }
@@ -111,16 +134,29 @@ public:
     int sort(std::string_view keys);
     // Sorts by field positions, with no limit on the number of keys; the same order and
     // stability. A position outside the record, or no key at all, returns kQueueBadSortKey and
-    // leaves the queue unchanged.
+    // leaves the queue unchanged. A queue on disk holds the keys of its rows in memory while
+    // it sorts.
     int sort(const std::vector<QueueSortKey>& keys);
 
 private:
     Value coerce(int position, Value v) const;
     void fit(int position, Value& v) const;  // coerce in place
+    // After a row was added: moves the rows to a file once they pass the bound.
+    void keepShort();
+    // Takes the rows back from the file into memory: when the disk refused a write (`refused`:
+    // the rows then stay in memory), or when they are handed over.
+    void leaveDisk(bool refused);
 
     std::vector<QueueField> fields_;
     std::vector<Value> buffer_;
-    std::vector<std::vector<Value>> rows_;
+    std::vector<std::vector<Value>> rows_;  // while in memory
+    std::unique_ptr<QueueFile> file_;       // while on disk (then rows_ is empty)
+    std::size_t rowsInMemory_;
+    bool mayMove_;                          // the fields fit a file, and none failed to open
+    // The row last read by row() or rowField() of a queue on disk.
+    mutable std::vector<Value> shown_;
+    mutable std::size_t shownRow_ = 0;
+    mutable std::uint64_t shownVersion_ = 0;
     std::size_t pointer_ = 0;
     std::uint64_t rowsVersion_ = 0;
     void rowsChanged();
