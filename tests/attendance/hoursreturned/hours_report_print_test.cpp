@@ -111,4 +111,61 @@ TEST_F(HoursReportPrint, TheDate99999IsTodayAndLongBalancesAreWhole) {
                               " 00:00 00:00 Devolución -546:07 -99939:21 Anual"});
 }
 
+// Minutes as the report prints a span and a balance: "1:05", "-0:30", "-1016:40".
+std::string hoursText(int minutes) {
+    const int whole = minutes < 0 ? -minutes : minutes;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%d:%02d", minutes < 0 ? "-" : "", whole / 60, whole % 60);
+    return buf;
+}
+
+// A report longer than the rows its work queue keeps in memory, and than the pages kept in
+// memory: each row prints once, in date order, with its own running balance written back into
+// the queue as it prints, across every page.
+TEST_F(HoursReportPrint, ALongReportPrintsEveryRowOnceWithItsBalance) {
+    constexpr int kRows = 3300;
+    const core::Date first = core::makeDate(1, 1, 2023);
+    auto minutesOf = [](int i) { return i % 5 == 0 ? -(i % 97 + 1) : i % 61 + 1; };
+    const std::string error = attendance::testing::writeTestData([&](Dictionary& d, const auto& fail) {
+        attendance::testing::openTestTables({&d.empleados, &d.sedeRelojEmp, &d.horadev}, fail);
+        attendance::testing::addTestEmployee(d, 5107, "LOPEZ, LUIS", fail);
+        attendance::testing::addTestAssignment(d, 1, 23, 5107, fail);
+        data::Table& ledger = d.horadev.table();
+        ledger.begin();
+        for (int i = 0; i < kRows; ++i) {
+            data::Record& r = d.horadev.record();
+            r.clear();
+            r.setText(HSD::SERVILEG, "5107");
+            r.setInteger(HSD::FECHA, first + i);
+            r.setInteger(HSD::HDESDE, 0);
+            r.setInteger(HSD::HHASTA, 0);
+            r.setText(HSD::TIPO, minutesOf(i) < 0 ? "D" : "T");
+            r.setInteger(HSD::MINUTOS, minutesOf(i));
+            r.setText(HSD::OBSERVACION, "Fila " + std::to_string(i));
+            if (ledger.add() != 0) fail("ledger row " + std::to_string(i));
+        }
+        ledger.commit();
+    });
+    ASSERT_EQ(error, "");
+
+    const auto lines = printed(0, 5107, first, first + kRows, 0);
+    std::vector<std::string> rows;
+    int pages = 0;
+    for (const std::string& l : lines) {
+        if (l.rfind("5107 ", 0) == 0) rows.push_back(l);
+        if (l.rfind("Página ", 0) == 0) ++pages;
+    }
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    EXPECT_GT(pages, 16);
+    int balance = 0;
+    for (int i = 0; i < kRows; ++i) {
+        const int m = minutesOf(i);
+        balance += m;
+        const std::string wanted = "5107 " + dateText(first + i) + " 00:00 00:00 " +
+                                   (m < 0 ? "Devolución " : "Trabajadas ") + hoursText(m) + " " + hoursText(balance) +
+                                   " Fila " + std::to_string(i);
+        ASSERT_EQ(rows[static_cast<std::size_t>(i)], wanted) << "row " << i;
+    }
+}
+
 }  // namespace
