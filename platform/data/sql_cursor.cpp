@@ -264,10 +264,8 @@ int SqlCursorBase::step(bool forward, Record& r) {
             return 0;
         }
         if (streaming_) {
-            SqlRow row;
-            const int rc = nextStreamRow(row);
-            if (rc == 0) deliverSqlRow(row, r);
-            else streaming_ = false;
+            const int rc = nextStreamRecord(r);
+            if (rc != 0) streaming_ = false;
             return rc;
         }
         return core::errc::kRecordNotAvailable;
@@ -692,10 +690,25 @@ int SqlCursorBase::startStatement(const std::string& statement, const std::vecto
 
 int SqlCursorBase::nextStreamRow(SqlRow&) { return core::errc::kRecordNotAvailable; }
 
+int SqlCursorBase::nextStreamRecord(Record& r) {
+    SqlRow row;
+    const int rc = nextStreamRow(row);
+    if (rc == 0) deliverSqlRow(row, r);
+    return rc;
+}
+
+void SqlCursorBase::clearForRow(Record& r) const {
+    // A pass-through table's record is wide (dozens of text columns) and a statement fills a
+    // few of them: the cleared record is copied in whole rather than cleared field by field.
+    if (!blank_.empty() && r.bytes().size() == blank_.size() && &r.layout() == &decl_.layout)
+        std::memcpy(r.bytes().data(), blank_.data(), blank_.size());
+    else
+        r.clear();
+}
+
 void SqlCursorBase::deliverSqlRow(const SqlRow& row, Record& r) {
-    r.clear();
-    for (std::size_t i = 0; i < row.size() && i < resultFields_.size(); ++i)
-        r.setText(resultFields_[i], row[i] ? *row[i] : std::string());
+    clearForRow(r);
+    for (std::size_t i = 0; i < row.size(); ++i) setResultText(r, i, row[i] ? std::string_view(*row[i]) : std::string_view());
 }
 
 int SqlCursorBase::setSql(std::string_view statement, Record&) {

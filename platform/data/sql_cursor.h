@@ -154,12 +154,26 @@ protected:
     // nextStreamRow(). The default runs it to the end into the buffer.
     virtual int startStatement(const std::string& statement, const std::vector<std::string>& databases);
     virtual int nextStreamRow(SqlRow& row);
+    // Pass-through: the next streamed row straight into `r`, as deliverSqlRow() would leave it
+    // (cleared, each column's text in its result field). The default reads it with
+    // nextStreamRow(); a driver that can hand its columns over in place overrides it, so that a
+    // row costs no copies beyond the record's own.
+    virtual int nextStreamRecord(Record& r);
     virtual void endStatement() {}
     // The database that is the connection's main one, for pass-through names (none: all are
     // attached under their names).
     virtual std::string homeDatabase() const { return {}; }
 
     std::vector<SqlRow> sqlRows_;  // a pass-through result read ahead
+
+    // For nextStreamRecord(): `r` as each pass-through row starts, and column `column`'s text
+    // (Windows-1252, empty for NULL) stored in the field it lands in; columns past the last
+    // result field land nowhere (resultColumns() says how many land).
+    void clearForRow(Record& r) const;
+    std::size_t resultColumns() const { return resultFields_.size(); }
+    void setResultText(Record& r, std::size_t column, std::string_view text) const {
+        if (column < resultFields_.size()) r.setText(resultFields_[column], text);
+    }
 
 private:
     struct Row {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,6 +16,17 @@
 #include "platform/data/drivers.h"
 
 namespace data {
+
+namespace {
+
+// Text whose bytes read the same in UTF-8 and in Windows-1252.
+bool isPlainAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
 
 // ---- SqliteEngine ----------------------------------------------------------------------------
 
@@ -165,7 +178,7 @@ int SqliteEngine<Base>::sqliteText(std::string_view statement, std::string& sql,
 }
 
 template <typename Base>
-int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
+int SqliteEngine<Base>::reachStreamRow() {
     if (!stream_) return core::errc::kRecordNotAvailable;
     if (streamError_) {
         // The step ahead failed: its error is the answer to this read.
@@ -188,9 +201,11 @@ int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
         }
     }
     pending_ = false;
-    row.clear();
-    const int n = sqlite3_column_count(stream_);
-    for (int i = 0; i < n; ++i) row.push_back(valueText(columnAsValue(stream_, i)));
+    return 0;
+}
+
+template <typename Base>
+void SqliteEngine<Base>::stepAhead() {
     // One row ahead: a result read to its last row (a total, a count) ends its statement now,
     // not at a next read that may never come. An unfinished statement keeps its snapshot of the
     // database, and a write of this connection after another connection wrote would then fail
@@ -203,6 +218,50 @@ int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
         streamErrorText_ = conn_->errorText();
         streamErrorCode_ = sqlite3_extended_errcode(conn_->db());
     }
+}
+
+template <typename Base>
+int SqliteEngine<Base>::nextStreamRow(SqlRow& row) {
+    if (const int rc = reachStreamRow(); rc != 0) return rc;
+    row.clear();
+    const int n = sqlite3_column_count(stream_);
+    for (int i = 0; i < n; ++i) row.push_back(valueText(columnAsValue(stream_, i)));
+    stepAhead();
+    return 0;
+}
+
+template <typename Base>
+int SqliteEngine<Base>::nextStreamRecord(Record& r) {
+    if (const int rc = reachStreamRow(); rc != 0) return rc;
+    this->clearForRow(r);
+    // Each column is read where SQLite holds it (before the step ahead moves on): plain text,
+    // which is the same in UTF-8 and Windows-1252, and whole numbers go into their fields
+    // without a value or a string made for them; anything else as valueText() gives it.
+    const std::size_t n = std::min(static_cast<std::size_t>(sqlite3_column_count(stream_)), this->resultColumns());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int column = static_cast<int>(i);
+        switch (sqlite3_column_type(stream_, column)) {
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stream_, column));
+            const std::string_view text(p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(stream_, column)) : 0);
+            if (isPlainAscii(text)) this->setResultText(r, i, text);
+            else this->setResultText(r, i, core::utf8ToCp1252(text));
+            break;
+        }
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stream_, column)).ptr;
+            this->setResultText(r, i, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            break;
+        }
+        default: {
+            const std::optional<std::string> text = valueText(columnAsValue(stream_, column));
+            this->setResultText(r, i, text ? std::string_view(*text) : std::string_view());
+            break;
+        }
+        }
+    }
+    stepAhead();
     return 0;
 }
 

@@ -33,6 +33,7 @@ protected:
     std::int64_t changeStamp() override;
     int startStatement(const std::string& statement, const std::vector<std::string>& databases) override;
     int nextStreamRow(SqlRow& row) override;
+    int nextStreamRecord(Record& r) override;
     void endStatement() override;
     int query(std::string_view statement, const std::vector<SqlValue>& params, std::vector<SqlRow>& rows,
               std::string& error) override;
@@ -56,6 +57,12 @@ private:
     // Prepares `statement` (in SQLite's dialect, UTF-8) with `params` as the streamed result and
     // steps to its first row; 0 or the failure's code, with its text in `error`.
     int openStream(const std::string& statement, const std::vector<SqlValue>& params, std::string& error, int& code);
+
+    // Stands the stream on the row to hand out next: 0, kRecordNotAvailable past its last
+    // row, or the failure (told as fail() tells it).
+    int reachStreamRow();
+    // Steps past the row just handed out (see nextStreamRow).
+    void stepAhead();
 
     sqlite3_stmt* stream_ = nullptr;
     bool pending_ = false;  // stream_ stands on a row not handed out yet

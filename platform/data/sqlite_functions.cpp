@@ -7,6 +7,7 @@ SQLITE_EXTENSION_INIT3
 #include <sqlite3.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -144,6 +145,15 @@ void presentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 int compareNoCase(std::string_view a, std::string_view b) {
+    // SQLite calls this for every comparison of an index search and a sort, mostly on texts
+    // that begin alike (dates, hours, codes): the plain letters both begin with decide nothing
+    // and are passed over once, in UTF-8 and in Windows-1252 alike.
+    std::size_t same = 0;
+    const std::size_t shorter = std::min(a.size(), b.size());
+    while (same < shorter && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80) ++same;
+    if (same == a.size() && same == b.size()) return 0;
+    a.remove_prefix(same);
+    b.remove_prefix(same);
     if (isAscii(a) && isAscii(b)) return core::compareText(a, b, true);
     return core::compareText(core::utf8ToCp1252(a), core::utf8ToCp1252(b), true);
 }

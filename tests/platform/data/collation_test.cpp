@@ -107,6 +107,44 @@ TEST_P(Collation, KeyOrderAndLocatorIgnoreCase) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Collation, ::testing::Values(Backend::Sqlite, Backend::Odbc), testing::backendName);
 
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The collation SQLite calls for every key comparison orders two UTF-8 texts as their
+// Windows-1252 forms compare without regard to case, the shorter blank-padded: whatever
+// beginning they share, and also where a byte breaks the UTF-8 after it.
+TEST(NoCaseCollation, ComparesAsTheWindowsTextsCompare) {
+    const std::vector<std::string> texts = {"",
+                                            " ",
+                                            "05/03/2011",
+                                            "05/03/2011  ",
+                                            "05/03/2012",
+                                            "05/03/201",
+                                            "04/12/2010",
+                                            "abc",
+                                            "ABC",
+                                            "abd",
+                                            "ABc ",
+                                            "ab",
+                                            "ab\t",
+                                            "ab\x7F",
+                                            "ab?",
+                                            "ab\xC3",
+                                            "ab\xC3" "A",
+                                            "\xC3\x81" "bc",
+                                            "\xC3\xA1" "bc",
+                                            "ab\xC3\x81",
+                                            "ab\xC3\xA1",
+                                            "ab\xC3\x82",
+                                            "ab\xE2\x82\xAC",
+                                            "AB\xE2\x82\xAC "};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const int expected = sign(core::compareText(core::utf8ToCp1252(a), core::utf8ToCp1252(b), true));
+            EXPECT_EQ(sign(sqlitefn::compareNoCase(a, b)), expected) << "'" << a << "' against '" << b << "'";
+        }
+    }
+}
+
 class EarlierBuild : public testing::DataFixture {
 protected:
     // PLACE as an earlier build made it: texts compared byte by byte in the columns and in

@@ -688,6 +688,31 @@ TEST_P(TableSuite, ReadOnlyRefusesWrites) {
 
 // ---- Pass-through ---------------------------------------------------------------------------
 
+// Each row of a pass-through statement starts from a cleared record: what the row before or the
+// program left in a field is gone, where the column is shorter, NULL or not in the statement.
+TEST_P(TableSuite, PassThroughRowsStartFromAClearedRecord) {
+    const TableDecl cards = testing::cardTable();
+    const TableDecl pass = testing::passTable();
+    Table c(cards), p(pass);
+    ASSERT_EQ(openOrCreate(c), 0);
+    ASSERT_EQ(openOrCreate(p), 0);
+    addCard(c, 1001, 5, 17);
+    addCard(c, 1002, 5, 18);
+    ASSERT_EQ(p.setSql("SELECT CASE WHEN CRD_CODE = 17 THEN 'diecisiete' ELSE 'x' END, "
+                       "CASE WHEN CRD_CODE = 17 THEN 'primera' END FROM PERSONAL..CARD ORDER BY CRD_CODE"),
+              0)
+        << core::threadErrors().fileText;
+    ASSERT_EQ(p.next(), 0);
+    EXPECT_EQ(p.record().text(1), "diecisiete");
+    EXPECT_EQ(p.record().text(2), "primera");
+    p.record().setText(3, "left by the program");
+    ASSERT_EQ(p.next(), 0);
+    EXPECT_EQ(p.record().text(1), "x");
+    EXPECT_EQ(p.record().text(2), "");
+    EXPECT_EQ(p.record().text(3), "");
+    EXPECT_EQ(p.next(), core::errc::kRecordNotAvailable);
+}
+
 TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
     const TableDecl cards = testing::cardTable();
     const TableDecl persons = testing::personTable();
@@ -745,6 +770,9 @@ TEST_P(TableSuite, PassThroughStatementsWrittenForTheServer) {
         {"a procedure's own rows, then those of the statement it streams",
          "CALL PERSONAL..CARDSFROM(18)",
          {{"999", "0"}, {"1002", "18"}, {"1003", "19"}}},
+        {"reals as their plain numbers, columns past the record's land nowhere",
+         "SELECT 2.5, -0.125, 'c3', 'c4', 'c5', 'c6', 'c7' FROM PERSONAL..CARD WHERE CRD_PERSON = 1001",
+         {{"2.5", "-0.125", "c3", "c4", "c5", "c6"}}},
         {"a statement without rows", "UPDATE PERSONAL..CARD SET CRD_REMARK = 'x' WHERE CRD_PERSON = 1003", {}},
     };
     for (const Case& k : cases) {
