@@ -16,9 +16,70 @@ void setColour(cairo_t* cr, std::uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
+// Lays `utf8` out in `font` on `layout` and measures it.
+void layOut(PangoLayout* layout, const DescribedFont& font, std::string_view utf8, TextLayouts::Laid& laid) {
+    pango_layout_set_font_description(layout, font.description.get());
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_get_extents(layout, &laid.ink, &laid.logical);
+    laid.baseline = pango_layout_get_baseline(layout);
+    laid.layout = layout;
+}
+
 }  // namespace
 
-PageCanvas::PageCanvas(int width, int height, DescribedFonts& fonts) : width_(width), height_(height), fonts_(fonts) {
+// ---- TextLayouts ----
+
+TextLayouts::~TextLayouts() {
+    std::lock_guard lock(textLock());
+    for (Entry& e : kept_) g_object_unref(e.laid.layout);
+    if (context_) g_object_unref(context_);
+}
+
+std::size_t TextLayouts::keyOf(const DescribedFont& font, std::string_view utf8) const {
+    return std::hash<std::string_view>()(utf8) * 31 + std::hash<const void*>()(&font);
+}
+
+const TextLayouts::Laid* TextLayouts::find(cairo_t* cr, const DescribedFont& font, std::string_view utf8) {
+    const std::size_t key = keyOf(font, utf8);
+    const auto [from, to] = byKey_.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        const auto entry = it->second;
+        if (entry->font != &font || entry->text != utf8) continue;
+        kept_.splice(kept_.begin(), kept_, entry);
+        return &entry->laid;
+    }
+    // The first time: the caller lays it out; the second: it is kept.
+    if (seen_.insert(key).second) {
+        if (seen_.size() > kMostSeen) {
+            seen_.clear();
+            seen_.insert(key);
+        }
+        return nullptr;
+    }
+    if (!context_) context_ = textContext(cr);
+    if (kept_.size() >= kMostKept) {
+        Entry& last = kept_.back();
+        const auto [lastFrom, lastTo] = byKey_.equal_range(keyOf(*last.font, last.text));
+        for (auto it = lastFrom; it != lastTo; ++it)
+            if (it->second == std::prev(kept_.end())) {
+                byKey_.erase(it);
+                break;
+            }
+        g_object_unref(last.laid.layout);
+        kept_.pop_back();
+    }
+    PangoLayout* layout = pango_layout_new(context_);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    Entry& entry = kept_.emplace_front(Entry{&font, std::string(utf8), {}});
+    layOut(layout, font, utf8, entry.laid);
+    byKey_.emplace(key, kept_.begin());
+    return &entry.laid;
+}
+
+// ---- PageCanvas ----
+
+PageCanvas::PageCanvas(int width, int height, DescribedFonts& fonts, TextLayouts* layouts)
+    : width_(width), height_(height), fonts_(fonts), layouts_(layouts) {
     cairo_rectangle_t extents{0, 0, width * kPointsPerUnit, height * kPointsPerUnit};
     surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
     cr_ = cairo_create(surface_);
@@ -74,18 +135,19 @@ void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view u
     const double left = at.x, top = at.y, w = at.width, h = at.height;
     std::lock_guard lock(textLock());
     const DescribedFont& d = described(font);
-    pango_layout_set_font_description(layout_, d.description.get());
-    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-    PangoRectangle ink;
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, &ink, &logical);
+    const TextLayouts::Laid* kept = layouts_ ? layouts_->find(cr_, d, utf8) : nullptr;
+    TextLayouts::Laid own;
+    if (!kept) layOut(layout_, d, utf8, own);
+    const TextLayouts::Laid& laid = kept ? *kept : own;
+    const PangoRectangle& ink = laid.ink;
+    const PangoRectangle& logical = laid.logical;
     const double textWidth = static_cast<double>(logical.width) / PANGO_SCALE;
     double tx = left - static_cast<double>(logical.x) / PANGO_SCALE;
     if (align == Align::Center) tx += (w - textWidth) / 2;
     else if (align == Align::Right) tx += w - textWidth;
     // The baseline stands where the font puts it, whatever the glyphs of this text: a glyph
     // taller than the font's own letters must not push the line down.
-    const double ty = top + d.ascent - static_cast<double>(pango_layout_get_baseline(layout_)) / PANGO_SCALE;
+    const double ty = top + d.ascent - static_cast<double>(laid.baseline) / PANGO_SCALE;
     // The field: the control's rectangle, at least as tall as the font's line.
     const double fieldHeight = std::max(h, d.ascent + d.descent);
     const double inkTop = ty + static_cast<double>(ink.y) / PANGO_SCALE;
@@ -100,7 +162,7 @@ void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view u
     }
     setColour(cr_, font.color);
     cairo_move_to(cr_, tx, ty);
-    pango_cairo_show_layout(cr_, layout_);
+    pango_cairo_show_layout(cr_, laid.layout);
     cairo_restore(cr_);
 }
 

@@ -4,18 +4,22 @@
 // fonts and pictures chosen.
 #pragma once
 
+#include <cairo.h>
+#include <pango/pango.h>
+
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/report/document.h"
 #include "platform/report/image.h"
 #include "platform/report/report.h"
-
-typedef struct _PangoContext PangoContext;
-typedef struct _PangoLayout PangoLayout;
 
 namespace report {
 
@@ -43,10 +47,52 @@ struct DescribedFont {
 // threads may share one.
 using DescribedFonts = std::deque<DescribedFont>;
 
+// Texts laid out once for all the pages of a report. A report draws the same few texts again
+// and again (its page header and footer on every page, hours, dates, codes, marks), and laying
+// a text out (shaping its glyphs, measuring its ink) costs many times what drawing it does. A
+// text is kept from the second time it is drawn, so that texts seen once (names) do not crowd
+// out those that repeat; the least recently drawn go first. Used under textLock() only.
+class TextLayouts {
+public:
+    // What a page needs of a text laid out: the layout to draw and its measures (Pango units).
+    struct Laid {
+        PangoLayout* layout = nullptr;
+        PangoRectangle ink{};
+        PangoRectangle logical{};
+        int baseline = 0;
+    };
+
+    TextLayouts() = default;
+    ~TextLayouts();  // takes textLock()
+    TextLayouts(const TextLayouts&) = delete;
+    TextLayouts& operator=(const TextLayouts&) = delete;
+
+    // The text in `font`, laid out on a context set up as `cr`'s (every page of a report is drawn
+    // at the same scale); null the first time the text is met, when the caller lays it out itself.
+    const Laid* find(cairo_t* cr, const DescribedFont& font, std::string_view utf8);
+
+private:
+    struct Entry {
+        const DescribedFont* font;
+        std::string text;
+        Laid laid;
+    };
+    static constexpr std::size_t kMostKept = 512;
+    static constexpr std::size_t kMostSeen = 8192;
+
+    std::size_t keyOf(const DescribedFont& font, std::string_view utf8) const;
+
+    PangoContext* context_ = nullptr;
+    std::list<Entry> kept_;  // the most recently drawn first
+    std::unordered_multimap<std::size_t, std::list<Entry>::iterator> byKey_;
+    std::unordered_set<std::size_t> seen_;  // texts met once, by key
+};
+
 // A page drawn as its items come, onto a cairo recording in points.
 class PageCanvas final : public PageSink {
 public:
-    PageCanvas(int width, int height, DescribedFonts& fonts);
+    // `layouts`, when given, keeps the texts that repeat laid out for every page that shares it.
+    PageCanvas(int width, int height, DescribedFonts& fonts, TextLayouts* layouts = nullptr);
     ~PageCanvas() override;
     PageCanvas(const PageCanvas&) = delete;
     PageCanvas& operator=(const PageCanvas&) = delete;
@@ -64,6 +110,7 @@ private:
     int width_;
     int height_;
     DescribedFonts& fonts_;
+    TextLayouts* layouts_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     PangoContext* context_ = nullptr;

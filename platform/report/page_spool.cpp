@@ -169,7 +169,7 @@ std::optional<Page> PageSpool::draw(std::uint64_t offset, std::uint32_t size, in
 }
 
 std::optional<Page> PageSpool::drawItems(std::string_view bytes, int width, int height) const {
-    PageCanvas canvas(width, height, described_);
+    PageCanvas canvas(width, height, described_, &layouts_);
     if (!replay(bytes, canvas)) return std::nullopt;
     return canvas.finish();
 }

@@ -57,6 +57,7 @@ private:
     std::vector<Font> fonts_;
     std::vector<Picture> pictures_;
     mutable DescribedFonts described_;  // used under textLock() only
+    mutable TextLayouts layouts_;       // likewise
 };
 
 }  // namespace report

@@ -171,7 +171,8 @@ Control* Band::find(std::string_view controlName) {
 // ---- the report ----
 
 Report::Report(PageSetup setup, Font font)
-    : setup_(setup), font_(std::move(font)), header_("header"), footer_("footer"), fonts_(std::make_unique<DescribedFonts>()) {}
+    : setup_(setup), font_(std::move(font)), header_("header"), footer_("footer"), fonts_(std::make_unique<DescribedFonts>()),
+      layouts_(std::make_unique<TextLayouts>()) {}
 
 Report::~Report() = default;
 
@@ -307,7 +308,7 @@ std::unique_ptr<PageSink> Report::newPageSink() {
         spoolRefused_ = true;
         warnings_.push_back("no file for the pages of a long report: its pages stay in memory");
     }
-    return std::make_unique<PageCanvas>(setup_.width(), setup_.height(), *fonts_);
+    return std::make_unique<PageCanvas>(setup_.width(), setup_.height(), *fonts_, layouts_.get());
 }
 
 void Report::startPage() {

@@ -69,6 +69,7 @@ namespace report {
 
 class PageSink;
 class PageSpool;
+class TextLayouts;
 struct DescribedFont;
 
 constexpr int kUnitsPerInch = 1000;
@@ -297,6 +298,7 @@ private:
     std::vector<Page> pages_;
     std::map<std::string, Picture> pictures_;  // image files read so far
     std::unique_ptr<std::deque<DescribedFont>> fonts_;  // fonts described so far
+    std::unique_ptr<TextLayouts> layouts_;              // texts that repeat, laid out once
     int pagesInMemory_ = kPagesInMemory;
     std::shared_ptr<PageSpool> spool_;  // where the pages after the first ones go
     bool spoolRefused_ = false;         // no spool file could be made: every page stays in memory

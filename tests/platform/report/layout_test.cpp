@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/codepage.h"
 #include "platform/report/fonts.h"
 #include "report_support.h"
 
@@ -439,6 +440,52 @@ TEST(ReportLayout, ReportsLaidOutOnSeveralThreadsAtOnceComeOutWhole) {
         EXPECT_EQ(lines.back(), "report " + std::to_string(t) + " " + std::to_string(kLines).insert(0, 1, '0'));
     }
 }
+
+// A report lays a text that repeats out once and draws it again as laid out: a page of texts
+// drawn many times before (in two fonts, aligned two ways, more texts than are kept, so that
+// some were let go and laid out again) is the page those texts make when each is new. Pages
+// kept in memory and pages kept on disk (drawn again for each target) alike.
+class RepeatedTexts : public ::testing::TestWithParam<int> {};
+
+TEST_P(RepeatedTexts, LookAsTheyDidTheFirstTime) {
+    constexpr int kTexts = 700;
+    constexpr int kLinesPerPage = 50;
+    constexpr int kRounds = 3;
+    auto textOf = [](int i) { return "Texto " + std::to_string(i % 7 == 0 ? i / 7 : i) + (i % 3 ? " ÑÁ" : " 07:15"); };
+    auto sheet = [&](int from, int count) {
+        report::PageSetup setup;
+        setup.top = 0;
+        setup.bottom = 0;
+        report::Report r(setup, {"Arial", 9});
+        r.setPagesInMemory(GetParam());
+        std::string shown;
+        report::Band& line = r.detail("line", 11693 / kLinesPerPage - 1);
+        line.string({0, 0, 3000, 200}, "", report::use(shown));
+        line.string({3000, 0, 3000, 200}, "", report::use(shown), Align::Right).withFont({"Arial", 9, true});
+        for (int i = from; i < from + count; ++i) {
+            shown = core::utf8ToCp1252(textOf(i % kTexts));
+            if (!r.print("line")) ADD_FAILURE() << "line " << i;
+        }
+        return r.close();
+    };
+    const int total = kTexts * kRounds;
+    const int lastPageFrom = total - kLinesPerPage;
+    const report::Document again = sheet(0, total);
+    const report::Document fresh = sheet(lastPageFrom, kLinesPerPage);
+    ASSERT_EQ(again.pageCount(), total / kLinesPerPage);
+    ASSERT_EQ(fresh.pageCount(), 1);
+    // The texts are those of the lines, in order; every page drawn once for it.
+    const std::vector<std::string> lines = linesOf(again);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(total));
+    EXPECT_EQ(lines.back(), textOf((total - 1) % kTexts) + " " + textOf((total - 1) % kTexts));
+    const report::PageImage drawnAgain = report::renderPage(again, again.pageCount(), 100);
+    const report::PageImage drawnFresh = report::renderPage(fresh, 1, 100);
+    ASSERT_FALSE(drawnFresh.empty());
+    EXPECT_EQ(drawnAgain.pixels, drawnFresh.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RepeatedTexts, ::testing::Values(1000, 0),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param ? "InMemory" : "OnDisk"; });
 
 TEST(ReportLayout, StringsShowTheirValueThroughThePicture) {
     struct Case {
