@@ -1,16 +1,18 @@
-// bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N]
+// bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N] [--reuse]
 //
 // The cost of the daily sheet on a large punch table. Builds a demo installation in FOLDER
 // (default: a new folder under the system's temporary folder), adds a place with 300
 // assigned employees and fills HISRELOJ up to 1,000,000 punches: four for each employee of the
-// place on the sheet's date, the rest spread over other dates, employees and clocks. Then times
+// place on the sheet's date, the rest spread over other dates, employees and clocks (--reuse
+// takes FOLDER as an earlier run with the same figures left it, without building and filling it
+// again; a folder filled by another build may hold another schema). Then times
 //   (a) the sheet's statement alone, through the pass-through table, reading every row;
 //   (b) the whole sheet written as PDF (RelojArmarPartesPDF, progress window included);
 //   (c) a bare program that draws the same texts, lines and boxes at the same positions with
 //       cairo and pango into a PDF file;
-// the four in turn over N rounds, each round starting with the next, and prints each time and
-// the round-by-round (b)/(c) and (a)/(c) as minimum, median and maximum beside their targets
-// (at most 1.2 and at most 0.05), and the statement's query plan.
+// the four in turn over N rounds (7 by default), each round starting with the next, and prints
+// each time and the round-by-round (b)/(c) and (a)/(c) as minimum, median and maximum beside
+// their targets (at most 1.2 and at most 0.05), and the statement's query plan.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -244,14 +246,17 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
 
 int main(int argc, char** argv) {
     fs::path folder;
-    int punches = 1000000, staff = 300, runs = 5;
+    int punches = 1000000, staff = 300, runs = 7;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if ((a == "--punches" || a == "--staff" || a == "--runs") && i + 1 < argc) {
+        if (a == "--reuse") {
+            reuse = true;
+        } else if ((a == "--punches" || a == "--staff" || a == "--runs") && i + 1 < argc) {
             const int v = std::atoi(argv[++i]);
             (a == "--punches" ? punches : a == "--staff" ? staff : runs) = v;
         } else if (a.starts_with("-")) {
-            std::fprintf(stderr, "usage: bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_sheet [FOLDER] [--punches N] [--staff N] [--runs N] [--reuse]\n");
             return 2;
         } else {
             folder = std::string(a);
@@ -262,10 +267,31 @@ int main(int argc, char** argv) {
 
     std::printf("bench_sheet: %d punches, %d employees on the place, %d runs each, in %s\n", punches, staff, runs,
                 folder.c_str());
-    bench::freshDemo(folder);
-    const auto filling = Clock::now();
-    fill(folder / "db" / "personal.sqlite", punches, staff);
-    std::printf("  filled in %.1f s\n", seconds(Clock::now() - filling));
+    // What a fill left, so that --reuse takes only a folder filled with the same figures (the
+    // runs only read it).
+    const fs::path mark = folder / "bench_sheet.filled";
+    const std::string figures = std::to_string(punches) + " " + std::to_string(staff) + "\n";
+    std::string found;
+    if (std::FILE* f = std::fopen(mark.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, f)) found = line;
+        std::fclose(f);
+    }
+    if (reuse && found == figures) {
+        core::appIni().close();
+        core::appIni().open(folder / "Tarvo.INI");
+        core::applyRuntimeSettings(core::appIni());
+        std::printf("  the folder holds the same fill: used again\n");
+    } else {
+        bench::freshDemo(folder);
+        const auto filling = Clock::now();
+        fill(folder / "db" / "personal.sqlite", punches, staff);
+        std::printf("  filled in %.1f s\n", seconds(Clock::now() - filling));
+        if (std::FILE* f = std::fopen(mark.c_str(), "w")) {
+            std::fputs(figures.c_str(), f);
+            std::fclose(f);
+        }
+    }
     fs::create_directories(folder / "c" / "pdf");
     core::appErrors().setDisplayHook([](const core::ShownMessage& m) {
         std::fprintf(stderr, "bench_sheet: message %s: %s\n", m.title.c_str(), m.text.c_str());
