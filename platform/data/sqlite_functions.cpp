@@ -147,7 +147,9 @@ void presentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 int compareNoCase(std::string_view a, std::string_view b) {
     // SQLite calls this for every comparison of an index search and a sort, mostly on texts
     // that begin alike (dates, hours, codes): the plain letters both begin with decide nothing
-    // and are passed over once, in UTF-8 and in Windows-1252 alike.
+    // and are passed over once, in UTF-8 and in Windows-1252 alike; texts equal byte for byte
+    // (the same date on every row) are equal at once.
+    if (a == b) return 0;
     std::size_t same = 0;
     const std::size_t shorter = std::min(a.size(), b.size());
     while (same < shorter && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80) ++same;
