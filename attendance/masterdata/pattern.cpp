@@ -46,6 +46,8 @@ MasterBrowse::~MasterBrowse() = default;
 Level MasterBrowse::start() {
     addItem(toolbar_);
     resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Spread, true);
+    // Before the browse: the list has its new size when the browse reads the rows it shows.
+    addItem(*resizer_);
     window_.background(kBackground);
     describeWindow(window_, rect_);
     describe();
@@ -61,7 +63,6 @@ Level MasterBrowse::start() {
     window_.open();
     window_.control("?BROWSE:5").lineHeight(10);
     browse_->open();
-    addItem(*resizer_);
     return Level::Benign;
 }
 

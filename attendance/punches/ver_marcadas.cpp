@@ -8,6 +8,7 @@
 #include "platform/core/datetime.h"
 #include "platform/data/view.h"
 #include "platform/ui/managers/browse_manager.h"
+#include "platform/ui/resizer.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/window.h"
 
@@ -47,17 +48,25 @@ protected:
         addItem(toolbar_);
         ui::Window& w = window_;
         w.at({0, 0, 190, 220}).resizable(true);
-        w.add(ControlType::List, "?LIST", {4, 4, 182, 196})
+        const int list = w.add(ControlType::List, "?LIST", {4, 4, 182, 196})
             .columns({{.header = "Fecha", .width = 52, .picture = "@d6"},
                       {.header = "Hora", .width = 32, .picture = "@t1"},
                       {.header = "R", .width = 16, .picture = "@s1", .align = Align::Center},
-                      {.header = "Nro Tarjeta", .width = 48, .picture = "@s4"}});
+                      {.header = "Nro Tarjeta", .width = 48, .picture = "@s4"}})
+                             .number();
         // Nothing is attached to them and nothing shows them: the window is the list alone.
         w.add(ControlType::Button, "?INSERT", {4, 204, 36, 12}, "&Insertar").hide();
         w.add(ControlType::Button, "?CHANGE", {42, 204, 36, 12}, "&Cambiar").hide();
         w.add(ControlType::Button, "?DELETE", {80, 204, 36, 12}, "&Borrar").hide();
         w.add(ControlType::Button, "?SELECT", {118, 204, 36, 12}, "&Seleccionar").hide();
         close_ = w.add(ControlType::Button, "?CLOSE", {156, 204, 30, 12}, "Cerrar").hide().number();
+
+        // The window is the list: maximised or made larger, the list fills it, and the browse
+        // reads as many rows as it then shows. The resizer takes the window's size before the
+        // browse does.
+        resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Fixed, true);
+        resizer_->setAnchor(list, ui::Anchor::Stretch, ui::Anchor::Stretch);
+        addItem(*resizer_);
 
         data::Record& rel = dictionary().reloj.record();
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?LIST", view_);
@@ -97,6 +106,7 @@ private:
     ui::Window window_{ui::WindowKind::MdiChild, "Marcadas Solo Vista"};
     data::View view_;
     ui::ToolbarManager toolbar_;
+    std::unique_ptr<ui::Resizer> resizer_;
     std::unique_ptr<ui::BrowseManager> browse_;
     int close_ = 0;
 };

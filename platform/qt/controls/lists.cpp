@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -93,14 +94,53 @@ private:
     std::vector<ui::ColumnGroup> groups_;
 };
 
+// The rows of a list its program pages share the list's height between them: each at least as
+// high as its text needs, what does not divide evenly spread a pixel at a time over the rows.
+class PageRowsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // `room` pixels for `rows` rows; no rows: as the text needs. True when that changed.
+    bool share(int room, int rows) {
+        if (room == room_ && rows == rows_) return false;
+        room_ = room;
+        rows_ = rows;
+        return true;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (rows_ <= 0) return s;
+        const long long row = index.row();
+        const int height = static_cast<int>(room_ * (row + 1) / rows_ - room_ * row / rows_);
+        if (height > s.height()) s.setHeight(height);
+        return s;
+    }
+
+private:
+    long long room_ = 0;
+    int rows_ = 0;
+};
+
 // The list; for a list its program pages, a scroll bar of the program's in a margin at the right.
 class ListWidget : public QTreeWidget {
 public:
-    explicit ListWidget(QWidget* parent) : QTreeWidget(parent), thumb_(new QScrollBar(Qt::Vertical, this)) {
+    explicit ListWidget(QWidget* parent)
+        : QTreeWidget(parent), thumb_(new QScrollBar(Qt::Vertical, this)), rows_(new PageRowsDelegate(this)) {
         thumb_->setObjectName(QStringLiteral("thumb"));
         thumb_->setRange(0, 100);
         thumb_->setPageStep(10);
         thumb_->hide();
+        setItemDelegate(rows_);
+    }
+
+    // A list its program pages holds `rows` rows when its page is full (as many as the model's
+    // line height fits under the header): the rows fill the list, leaving no room under the
+    // last one, whatever the font's own row height.
+    void setPageRows(int rows) {
+        if (rows == pageRows_) return;
+        pageRows_ = rows;
+        shareHeight();
     }
 
     QScrollBar* thumb() const { return thumb_; }
@@ -112,11 +152,20 @@ public:
         if (on == paged_) return;
         paged_ = on;
         setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        // A paged list's rows may differ by a pixel; a list that holds all its rows keeps the
+        // quick layout of rows of one height.
+        setUniformRowHeights(!on);
         thumb_->setVisible(on);
         updateGeometries();
+        shareHeight();
     }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QTreeWidget::resizeEvent(e);
+        shareHeight();
+    }
+
     void wheelEvent(QWheelEvent* e) override {
         if (!paged_) {
             QTreeWidget::wheelEvent(e);
@@ -146,8 +195,16 @@ protected:
     }
 
 private:
+    void shareHeight() {
+        const int room = viewport()->height();
+        const bool sharing = paged_ && pageRows_ > 0 && room > 0;
+        if (rows_->share(sharing ? room : 0, sharing ? pageRows_ : 0)) doItemsLayout();
+    }
+
     QScrollBar* thumb_;
+    PageRowsDelegate* rows_;
     bool paged_ = false;
+    int pageRows_ = 0;
     int wheel_ = 0;
 };
 
@@ -294,6 +351,9 @@ void applyList(QWidget* w, const ui::ControlView& c, const ControlChange& change
     }
     const bool paged = c.immediate && c.thumb >= 0;
     t->setPaged(paged);
+    // The rows of a full page, as the program pages them: the list's height in lines, less the
+    // header's line.
+    t->setPageRows(std::max(1, c.rect.height / (c.lineHeight > 0 ? c.lineHeight : 10) - 1));
     if (paged && !t->thumb()->isSliderDown()) {
         QSignalBlocker b(t->thumb());
         t->thumb()->setValue(c.thumb);

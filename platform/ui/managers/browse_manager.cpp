@@ -139,6 +139,7 @@ void BrowseManager::open() {
     view_.open();
     p.opened = true;
     p.orders.choose(0);
+    fittedRows_ = pageSize();
     resetSort();
 }
 
@@ -231,6 +232,14 @@ void BrowseManager::rebuildIndex() {
 
 void BrowseManager::fillAround(const std::string& position, int line) {
     go(parts_->pager.around(position, line, pageSize(), fullyLoaded_, byCount()));
+}
+
+void BrowseManager::fitPage() {
+    if (!parts_->opened || fullyLoaded_ || pageSize() == fittedRows_) return;
+    fittedRows_ = pageSize();
+    const std::string position = selectedPosition();
+    if (position.empty()) resetFromStart();
+    else fillAround(position, std::min(selected(), fittedRows_));
 }
 
 void BrowseManager::show(int sel) {
@@ -510,6 +519,7 @@ bool BrowseManager::takeEvent(const Event& e) {
     Parts& p = *parts_;
     if (!p.opened) return false;
     if (p.orders.resetsChanged()) resetFromStart();
+    if (e.kind == EventKind::Sized) fitPage();
     if (e.control == list_) return takeListEvent(e);
     if (e.kind == EventKind::Accepted && e.control) return takeAccepted(e);
     if (e.kind == EventKind::NewSelection && p.sheet && e.control == p.sheet) resetSort();

@@ -217,6 +217,10 @@ private:
     void go(const PageMove& move);
     void rebuildIndex();
     void fillAround(const std::string& position, int line);
+    // A list its program pages holds as many rows as it shows: once the window's resizer (which
+    // must take the window's events before the browse) has given it another height, the page
+    // is read again around the selected row, for the rows the list now shows.
+    void fitPage();
     void show(int selected);
     void selectionChanged();
     void updateThumb();
@@ -240,6 +244,7 @@ private:
     data::View& view_;
     int list_ = 0;
     bool fullyLoaded_ = false;
+    int fittedRows_ = 0;  // the page size the list was last filled for
     std::unique_ptr<Parts> parts_;
 };
 

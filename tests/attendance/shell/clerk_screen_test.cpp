@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <stdexcept>
 #include <string>
@@ -270,6 +271,79 @@ TEST(ClerkScreen, AFormOverAMaximisedListOpensWholeAndTheListKeepsItsLayout) {
         escapeOutOfTheForm(fe, op, list, form);
         restoreTheList(fe, op, list);
         tileWithTheSites(fe, op, frame, list);
+    };
+    const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
+    EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },
+                                      operate),
+              0);
+}
+
+// The punch viewer is its list: maximised, the list fills the window but for the band its
+// hidden buttons keep at the bottom, as designed, and the browse reads as many punches as the
+// list then shows, so no room is left empty below them; restored, it is its design again.
+TEST(ClerkScreen, ThePunchViewerMaximisedIsAListFullOfPunches) {
+    testsupport::QtScreen qt("clerk_screen_test", testsupport::kClerkScreen);
+    qt.app().setQuitOnLastWindowClosed(false);
+    shelltest::DemoInstallation inst(1, 14);  // more punches than a maximised list shows
+    shelltest::WorkingFolder here(inst.path());
+    registerProcedures();
+    qtui::setIconFolder(TARVO_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+
+    const auto operate = [&](ui::WindowId frame) {
+        maximiseFrame(fe);
+        op.press(frame, "?RELOJVERMARCADAS");
+        const ui::WindowId viewer = op.waitForWindow("Marcadas Solo Vista");
+        op.waitIdle();
+        const ui::WindowView design = op.view(viewer);
+        const ui::ControlView designedList = op.control(viewer, "?LIST");
+        const int band = design.rect.height - (designedList.rect.y + designedList.rect.height);
+        ASSERT_EQ(designedList.rows.size(), 18u) << "the designed list's page";
+        const std::vector<std::string> firstRows = [&] {
+            std::vector<std::string> r;
+            for (const auto& row : designedList.rows) r.push_back(row.at(0) + row.at(1) + row.at(3));
+            return r;
+        }();
+        for (bool maximised : {true, false}) {
+            const char* how = maximised ? "maximised" : "restored";
+            gui(fe, [&] { maximised ? subWindow(fe, viewer)->showMaximized() : subWindow(fe, viewer)->showNormal(); });
+            waitLaidOut(fe, op, viewer);
+            op.waitIdle();
+            EXPECT_EQ(lines(testsupport::layoutFaults(fe, viewer)), "") << how;
+            const ui::WindowView v = op.view(viewer);
+            const ui::ControlView list = op.control(viewer, "?LIST");
+            EXPECT_EQ(v.rect.height - (list.rect.y + list.rect.height), band) << how << ": the list reaches down to the designed band";
+            EXPECT_EQ(list.rect.width, v.rect.width - (design.rect.width - designedList.rect.width)) << how << ": and across";
+            if (maximised) {
+                EXPECT_GT(v.rect.height, design.rect.height);
+                EXPECT_GT(list.rows.size(), designedList.rows.size()) << "more punches for the taller list";
+            } else {
+                EXPECT_EQ(v.rect.height, design.rect.height);
+                EXPECT_EQ(list.rows.size(), designedList.rows.size()) << "the designed page again";
+            }
+            // The punches from the first on, each once.
+            for (std::size_t i = 0; i < list.rows.size() && i < firstRows.size(); ++i)
+                EXPECT_EQ(list.rows[i].at(0) + list.rows[i].at(1) + list.rows[i].at(3), firstRows[i]) << how << " row " << i;
+            gui(fe, [&] {
+                auto* tree = qobject_cast<QTreeWidget*>(fe.controlWidget(viewer, list.number));
+                ASSERT_NE(tree, nullptr);
+                QWidget* content = tree->parentWidget();
+                ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(list.rows.size()));
+                // The window below the list: the designed band and no more.
+                const qtui::Units u = qtui::Units::of(content->font());
+                EXPECT_LE(content->height() - tree->geometry().bottom() - 1, u.py(band) + 2) << how;
+                // Inside the list, the rows of the full page run down to its bottom.
+                const QRect last = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+                const int rowHeight = last.height();
+                EXPECT_EQ(last.bottom() + 1, tree->viewport()->height())
+                    << how << ": " << tree->topLevelItemCount() << " rows, the last of " << rowHeight << " px, in "
+                    << tree->viewport()->height() << " px";
+            });
+            shootScreen(fe, std::string("clerk_punch_viewer_") + how + ".png");
+        }
+        op.close(viewer);
+        op.waitIdle();
     };
     const std::vector<std::string> arguments{std::to_string(inst.launchCode())};
     EXPECT_EQ(testsupport::runInFrame(fe, op, attendance::kFrameCaption, [&] { attendance::ProgramMain(arguments); },

@@ -91,11 +91,11 @@ WorkingFolder::~WorkingFolder() {
 
 // ---- Demo installation -----------------------------------------------------------------------
 
-DemoInstallation::DemoInstallation(int site) {
+DemoInstallation::DemoInstallation(int site, int days) {
     demo::Options options;
     options.folder = folder_.path();
     options.site = site;
-    options.days = 1;
+    options.days = days;
     demo::Summary summary;
     std::string error;
     if (!demo::build(options, summary, error)) throw std::runtime_error("demo installation: " + error);

@@ -52,7 +52,8 @@ struct SiteRow {
 // A demo installation in a fresh folder (see tools/demo_env).
 class DemoInstallation {
 public:
-    explicit DemoInstallation(int site = 1);
+    // `days`: the days of punches it holds, up to today.
+    explicit DemoInstallation(int site = 1, int days = 1);
     const fs::path& path() const { return folder_.path(); }
     std::int64_t launchCode() const { return launchCode_; }
     const std::string& developerWord() const { return developerWord_; }

@@ -12,6 +12,7 @@
 #include "platform/ui/runtime.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/managers/view_combo.h"
+#include "platform/ui/resizer.h"
 #include "tests/platform/ui/managers/managers_support.h"
 
 namespace {
@@ -31,6 +32,7 @@ struct BrowseSetup {
     std::atomic<int> captures{0};  // rows the browse read into its fields
     bool tag = false;  // a STRING(8) field of the procedure's own that logs what it is given
     int newId = 500;
+    bool resizer = false;  // the list grows and shrinks with the window
 };
 
 // A browse of ITEMS: tab "Id" (entry locator ?LOC:ID on the primary key), tab "Name"
@@ -68,6 +70,13 @@ public:
         window_.add(ControlType::Button, "?SELECT", {142, 110, 40, 14}, "&Select");
         cancelControl = window_.add(ControlType::Button, "?CLOSE", {190, 110, 40, 14}, "&Close").number();
 
+        if (setup_.resizer) {
+            // Before the browse, as a window procedure adds it: the list has its new size when
+            // the browse reads the rows it shows.
+            resizer_ = std::make_unique<ui::Resizer>(window_, ui::ResizeStrategy::Fixed, true);
+            resizer_->setAnchor("?BROWSE", ui::Anchor::Stretch, ui::Anchor::Stretch);
+            addItem(*resizer_);
+        }
         browse_ = std::make_unique<ui::BrowseManager>(*this, "?BROWSE", view_);
         browse_->addField(items, itm::Id);
         browse_->addField(items, itm::Name);
@@ -175,6 +184,7 @@ private:
     Tables tables_;
     ui::Window window_{ui::WindowKind::MdiChild, "Items"};
     data::View view_;
+    std::unique_ptr<ui::Resizer> resizer_;
     std::unique_ptr<ui::BrowseManager> browse_;
     ui::ToolbarManager toolbar_;
     std::int32_t locId_ = 0;
@@ -256,6 +266,34 @@ TEST_F(BrowseManagerTest, PagesByKeyPositionReadingOnlyWhatItShows) {
     ASSERT_TRUE(ui::post(ui::Event{ui::EventKind::Accepted, ui::toolbarControl(ui::ToolbarButton::PageUp)},
                          op.view(w).thread));
     op.waitIdle();
+    EXPECT_EQ(shown(w), (std::vector<int>{991, 992, 993, 994, 995}));
+}
+
+// A list its window's resizer makes taller shows as many more rows as now fit, read around the
+// selected row, which keeps its line; made shorter again, it pages as before, the selected row
+// on the last line that is left.
+TEST_F(BrowseManagerTest, AListMadeTallerReadsTheRowsItNowShows) {
+    setup.resizer = true;
+    const ui::WindowId w = openBrowse(1000);
+    op.select(w, "?BROWSE");
+    op.key(w, key::Down);
+    op.key(w, key::Down);
+    EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(selectedId(w), 3);
+
+    op.resize(w, 300, 250);
+    EXPECT_EQ(op.control(w, "?BROWSE").rect.height, 110);
+    EXPECT_EQ(shown(w), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << "ten rows in the taller list";
+    EXPECT_EQ(op.control(w, "?BROWSE").selected, 3);
+    op.key(w, key::PgDn);
+    EXPECT_EQ(shown(w), (std::vector<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20})) << "a page is the ten rows";
+    op.key(w, key::End);
+    EXPECT_EQ(selectedId(w), 1000);
+
+    op.resize(w, 300, 200);
+    EXPECT_EQ(shown(w), (std::vector<int>{996, 997, 998, 999, 1000})) << "five rows again";
+    EXPECT_EQ(selectedId(w), 1000);
+    op.key(w, key::PgUp);
     EXPECT_EQ(shown(w), (std::vector<int>{991, 992, 993, 994, 995}));
 }
 
