@@ -19,7 +19,8 @@
 // the previewer (its first, last and next-to-last pages) and printed from it to a printer of a
 // private CUPS scheduler (the tests' fixture, started and stopped around the runs). Prints each
 // size's peak resident memory (VmHWM) and, run by run, the peak at 100,000 rows over the peak at
-// 10,000 rows beside its target (at most 1.5): a report of any length takes the same memory.
+// 10,000 rows beside its target (at most 1.5): a report of any length takes the same memory;
+// and the time of each size's whole process.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <sqlite3.h>
@@ -382,8 +383,10 @@ long reportPeakKb(const fs::path& folder) {
     return statusKb("VmHWM");
 }
 
-// Runs reportPeakKb in a child process (its own peak, nothing of the parent's) and returns it.
-double childPeakKb(const fs::path& folder) {
+// Runs reportPeakKb in a child process (its own peak, nothing of the parent's) and returns it;
+// `elapsed` gets the child's time from its start to its end, in seconds.
+double childPeakKb(const fs::path& folder, std::vector<double>& elapsed) {
+    const auto start = Clock::now();
     int pipe[2];
     if (::pipe(pipe) != 0) die("no pipe");
     std::fflush(nullptr);
@@ -402,6 +405,7 @@ double childPeakKb(const fs::path& folder) {
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the report's process failed");
+    elapsed.push_back(seconds(Clock::now() - start));
     return static_cast<double>(kb);
 }
 
@@ -413,12 +417,17 @@ int measureMemory(const fs::path& folder, int runs) {
         fill(f / "db" / "personal.sqlite", rows);
     }
     PrivateCups cups(folder);
-    const auto peaks = bench::alternate(runs, {[&] { return childPeakKb(folder / "10000"); },
-                                               [&] { return childPeakKb(folder / "100000"); }});
+    std::vector<double> elapsed[2];
+    const auto peaks = bench::alternate(runs, {[&] { return childPeakKb(folder / "10000", elapsed[0]); },
+                                               [&] { return childPeakKb(folder / "100000", elapsed[1]); }});
     std::printf("  the general report previewed and printed, %d runs alternated, each in a process of its own:\n", runs);
     bench::printTimes("peak memory at 10,000 rows", peaks[0], 1.0 / 1024, "MiB", 1);
     bench::printTimes("peak memory at 100,000 rows", peaks[1], 1.0 / 1024, "MiB", 1);
     bench::printFigure("peak at 100,000 / peak at 10,000", bench::ratios(peaks[1], peaks[0]), 1.5);
+    // The whole process: the program's start, the statement, the rows loaded, the pages laid
+    // out, the three pages shown and the print job handed to the scheduler.
+    bench::printTimes("time at 10,000 rows (whole process)", elapsed[0], 1, "s", 2);
+    bench::printTimes("time at 100,000 rows (whole process)", elapsed[1], 1, "s", 2);
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;
