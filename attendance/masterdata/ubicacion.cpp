@@ -24,15 +24,16 @@ data::Link employeeLink(int field) { return data::Link{field, EPD::RCOD1_SUE, da
 class AssignmentsBrowse : public MasterBrowse {
 public:
     AssignmentsBrowse()
-        : MasterBrowse(window_, {0, 0, 300, 220}, dictionary().sedeRelojEmp.relate(), "PersonalUbicacionPersonal") {}
+        : MasterBrowse(window_, {0, 0, 364, 220}, dictionary().sedeRelojEmp.relate(), "PersonalUbicacionPersonal") {}
 
 protected:
     void describe() override {
         ui::Window& w = window_;
-        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 292, 170}).number();
+        const int sheet = w.add(ControlType::Sheet, "?CURRENTTAB", {4, 4, 356, 170}).number();
         const int tab = w.add(ControlType::Tab, "?TAB:1", {}, "Sede Reloj", sheet).number();
         w.add(ControlType::Entry, "?NSEDE", {10, 20, 20, 10}, {}, tab).picture("@n_2").use(ui::use(nsede_));
-        w.add(ControlType::List, "?BROWSE:5", {10, 34, 280, 132})
+        // As wide as its six columns side by side and its scroll bar: none is cut or squeezed.
+        w.add(ControlType::List, "?BROWSE:5", {10, 34, 344, 132})
             .columns({{.header = "", .width = 17, .picture = "@n_3", .align = Align::Right},
                       {.header = "", .width = 78, .picture = "@s20"},
                       {.header = "", .width = 17, .picture = "@n_3", .align = Align::Right},
@@ -45,7 +46,7 @@ protected:
                             .icon(masterdata::kIconExport)
                             .number();
         resizer().setAnchor(exportButton_, Anchor::Near, Anchor::Far);
-        buttonsAt = {46, 198, 0, 0};
+        buttonsAt = {110, 198, 0, 0};
     }
 
     void configure() override {

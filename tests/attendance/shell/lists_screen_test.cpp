@@ -199,6 +199,53 @@ TEST(ListsScreen, TheAssignmentListShowsNumbersWholeAndNoDotsForBlanks) {
     EXPECT_EQ(testsupport::runOperated(fe, attendance::PersonalUbicacionPersonal, operate), 0);
 }
 
+// Each master-data list shows its columns whole at its designed size: side by side they fit
+// the list, with no scroll bar across it and no column cut at its right edge, each at least its
+// declared width.
+TEST(ListsScreen, EveryMasterListsColumnsFitTheList) {
+    struct Case {
+        const char* caption;
+        void (*procedure)();
+    };
+    const std::vector<Case> cases = {
+        {"Lugar del Personal", attendance::PersonalLugar},
+        {"Sedes de los Relojes", attendance::PersonalSedes},
+        {" Asignacion de Legajos - Lugares", attendance::PersonalUbicacionPersonal},
+        {"Asignaci\xF3n de Tarjetas a Legajos", attendance::PersonalTarjetas},
+    };
+    testsupport::QtScreen qt("lists_screen_test");
+    qt.app().setQuitOnLastWindowClosed(false);  // one list after another
+    const attendance::testing::DemoInstallation demo("lists-fit");
+    qtui::setIconFolder(TARVO_MASTERDATA_ICONS);
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+
+    const auto operate = [&] {
+        for (const Case& c : cases) {
+            const ui::WindowId w = op.waitForWindow(c.caption);
+            const ui::ControlView list = op.control(w, "?BROWSE:5");
+            testsupport::onWindow(fe, w, [&](QWidget&) {
+                auto* tree = qobject_cast<QTreeWidget*>(fe.controlWidget(w, list.number));
+                ASSERT_NE(tree, nullptr) << c.caption;
+                const qtui::Units u = qtui::Units::of(tree->font());
+                const int last = tree->columnCount() - 1;
+                ASSERT_EQ(last + 1, static_cast<int>(list.columns.size())) << c.caption;
+                EXPECT_FALSE(tree->horizontalScrollBar()->isVisible()) << c.caption << ": a scroll bar across the list";
+                EXPECT_LE(tree->header()->sectionPosition(last) + tree->header()->sectionSize(last),
+                          tree->viewport()->width())
+                    << c.caption << ": the last column, \"" << list.columns.back().header << "\", cut at the list's edge";
+                for (int col = 0; col <= last; ++col)
+                    EXPECT_GE(tree->columnWidth(col), u.px(list.columns[static_cast<std::size_t>(col)].width))
+                        << c.caption << ": column " << col << " narrower than declared";
+            });
+            op.press(w, "?CLOSE");
+            op.waitForWindowClosed(c.caption);
+        }
+    };
+    // The lists one after another, each until the operator closes it.
+    EXPECT_EQ(testsupport::runOperated(fe, [&] { for (const Case& c : cases) c.procedure(); }, operate), 0);
+}
+
 // The place combo of a dialog: a table of description and site under their headers, with the
 // dialog's rows, each column wide enough for its texts; shot with its list dropped down.
 void checkPlaceCombo(qtui::QtFrontEnd& fe, ui::Operator& op, ui::WindowId w, const std::string& shot) {
