@@ -283,6 +283,9 @@ int main(int argc, char** argv) {
         core::applyRuntimeSettings(core::appIni());
         std::printf("  the folder holds the same fill: used again\n");
     } else {
+        // Gone until the fill has ended, so that a fill cut short is never taken up again.
+        std::error_code ignored;
+        fs::remove(mark, ignored);
         bench::freshDemo(folder);
         const auto filling = Clock::now();
         fill(folder / "db" / "personal.sqlite", punches, staff);
