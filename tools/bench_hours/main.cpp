@@ -416,10 +416,14 @@ int measureMemory(const fs::path& folder, int runs) {
         bench::freshDemo(f);
         fill(f / "db" / "personal.sqlite", rows);
     }
-    PrivateCups cups(folder);
     std::vector<double> elapsed[2];
-    const auto peaks = bench::alternate(runs, {[&] { return childPeakKb(folder / "10000", elapsed[0]); },
-                                               [&] { return childPeakKb(folder / "100000", elapsed[1]); }});
+    std::vector<std::vector<double>> peaks;
+    {
+        // Stopped before the folder goes: its state file there names the scheduler to stop.
+        PrivateCups cups(folder);
+        peaks = bench::alternate(runs, {[&] { return childPeakKb(folder / "10000", elapsed[0]); },
+                                        [&] { return childPeakKb(folder / "100000", elapsed[1]); }});
+    }
     std::printf("  the general report previewed and printed, %d runs alternated, each in a process of its own:\n", runs);
     bench::printTimes("peak memory at 10,000 rows", peaks[0], 1.0 / 1024, "MiB", 1);
     bench::printTimes("peak memory at 100,000 rows", peaks[1], 1.0 / 1024, "MiB", 1);
