@@ -440,6 +440,28 @@ void tile(QMdiArea& mdi, bool horizontal) {
     }
 }
 
+// Arrange Icons lines the minimised children up along the bottom of the workspace, left to
+// right in the order they were opened, a row higher when a row is full; the children that are
+// not minimised stay where they are.
+void arrangeIcons(QMdiArea& mdi) {
+    const QRect area = mdi.viewport()->rect();
+    int x = area.left();
+    int bottom = area.bottom();
+    int rowHeight = 0;
+    for (QMdiSubWindow* s : mdi.subWindowList(QMdiArea::CreationOrder)) {
+        if (!s->isVisible() || !s->isMinimized()) continue;
+        const QSize size = s->size();
+        if (x > area.left() && x + size.width() - 1 > area.right()) {
+            bottom -= rowHeight;
+            x = area.left();
+            rowHeight = 0;
+        }
+        s->move(x, bottom - size.height() + 1);
+        x += size.width();
+        rowHeight = std::max(rowHeight, size.height());
+    }
+}
+
 }  // namespace
 
 void QtFrontEnd::showDialog(std::shared_ptr<ui::DialogRequest> request) {
@@ -509,7 +531,7 @@ void QtFrontEnd::standardAction(ui::WindowId, ui::StdAction action) {
                     if (mdi) tile(*mdi, action == ui::StdAction::TileHorizontal);
                     break;
                 case ui::StdAction::ArrangeIcons:
-                    if (mdi) mdi->tileSubWindows();
+                    if (mdi) arrangeIcons(*mdi);
                     break;
                 case ui::StdAction::Cut:
                     if (focus) QMetaObject::invokeMethod(focus, "cut");

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "platform/qt/qt_front_end.h"
@@ -252,6 +254,79 @@ TEST(QtMenus, AChildInTheFrameShowsItsOwnMenuBarAndItsChoicesReachItsThread) {
                       if (run.frame) ui::input(run.frame, ui::Input{ui::InputKind::Close});
                   }),
               0);
+    EXPECT_EQ(ui::liveThreads(), 0);
+}
+
+// Window > Arrange Icons lines the minimised children up along the bottom of the workspace, side
+// by side in the order they were opened, wherever they had been left; a child that is not
+// minimised stays where it is, as it is.
+TEST(QtMenus, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottomAndLeavesTheOthers) {
+    testsupport::QtScreen qt("qt_menu_arrange_test");
+    qtui::QtFrontEnd fe;
+    ui::Operator op;
+    Log log;
+    const std::vector<std::string> children = {"Uno", "Dos", "Tres"};
+    auto program = [&] {
+        ui::Window frame(ui::WindowKind::MdiFrame, "Marco");
+        frame.at({0, 0, 520, 300});
+        frame.mdiTabs(false);
+        const int bar = frame.add(ui::ControlType::Menubar, "?MENUBAR").number();
+        const int win = frame.add(ui::ControlType::Menu, "?VENTANA", {}, "&Ventana", bar).number();
+        frame.add(ui::ControlType::Item, "?ARRANGE", {}, "&Organizar iconos", win).std(ui::StdAction::ArrangeIcons);
+        frame.open();
+        ui::Event e;
+        while (frame.accept(e))
+            if (e.kind == ui::EventKind::OpenWindow)
+                for (std::size_t i = 0; i < children.size(); ++i)
+                    uitest::startWindow(log, ui::WindowKind::MdiChild, children[i], [i](ui::Window& w) {
+                        w.at({10 + 30 * static_cast<int>(i), 10 + 20 * static_cast<int>(i), 160, 80}).resizable(true);
+                        w.add(ui::ControlType::Button, "?OK", {8, 8, 50, 14}, "Aceptar");
+                    });
+    };
+    auto operate = [&] {
+        const ui::WindowId frame = op.waitForWindow("Marco");
+        std::vector<ui::WindowId> ids;
+        for (const std::string& c : children) ids.push_back(op.waitForWindow(c));
+        auto sub = [&](std::size_t i) { return qobject_cast<QMdiSubWindow*>(fe.windowWidget(ids[i])); };
+        QRect dos;
+        fe.onGui([] {}, true);
+        fe.onGui(
+            [&] {
+                for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_NE(sub(i), nullptr) << children[i];
+                // "Uno" and "Tres" minimised and left high up, the later one to the left.
+                sub(0)->showMinimized();
+                sub(2)->showMinimized();
+                sub(0)->move(300, 40);
+                sub(2)->move(20, 10);
+                sub(1)->move(150, 60);
+                dos = sub(1)->geometry();
+            },
+            true);
+        op.press(frame, "?ARRANGE");
+        op.waitIdle();
+        fe.onGui([] {}, true);
+        fe.onGui(
+            [&] {
+                QMdiArea* area = sub(0)->mdiArea();
+                const QRect room = area->viewport()->rect();
+                const QRect uno = sub(0)->geometry(), tres = sub(2)->geometry();
+                EXPECT_TRUE(sub(0)->isMinimized() && sub(2)->isMinimized()) << "arranged, not restored";
+                EXPECT_EQ(uno.bottom(), room.bottom()) << "\"Uno\" on the workspace's bottom";
+                EXPECT_EQ(tres.bottom(), room.bottom()) << "\"Tres\" on the workspace's bottom";
+                EXPECT_EQ(uno.left(), room.left()) << "the first opened first";
+                EXPECT_EQ(tres.left(), uno.right() + 1) << "side by side";
+                EXPECT_FALSE(uno.intersects(tres));
+                EXPECT_TRUE(room.contains(uno) && room.contains(tres));
+                EXPECT_FALSE(sub(1)->isMinimized());
+                EXPECT_EQ(sub(1)->geometry(), dos) << "\"Dos\" is left where it was";
+                EXPECT_TRUE(testsupport::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                                        "menu_arrange_icons.png"));
+            },
+            true);
+        for (ui::WindowId w : ids) op.close(w);
+        ui::input(frame, ui::Input{ui::InputKind::Close});
+    };
+    EXPECT_EQ(testsupport::runOperated(fe, program, operate), 0);
     EXPECT_EQ(ui::liveThreads(), 0);
 }
 
