@@ -299,24 +299,34 @@ TEST(QtMenus, ArrangeIconsLinesTheMinimisedChildrenUpAlongTheBottomAndLeavesTheO
                 sub(0)->move(300, 40);
                 sub(2)->move(20, 10);
                 sub(1)->move(150, 60);
-                dos = sub(1)->geometry();
             },
             true);
+        // The program has taken the children's new places before the clerk arranges them.
+        op.waitIdle();
+        fe.onGui([] {}, true);
+        fe.onGui([&] { dos = sub(1)->geometry(); }, true);
         op.press(frame, "?ARRANGE");
+        op.waitIdle();
+        fe.onGui([] {}, true);
         op.waitIdle();
         fe.onGui([] {}, true);
         fe.onGui(
             [&] {
                 QMdiArea* area = sub(0)->mdiArea();
                 const QRect room = area->viewport()->rect();
-                const QRect uno = sub(0)->geometry(), tres = sub(2)->geometry();
                 EXPECT_TRUE(sub(0)->isMinimized() && sub(2)->isMinimized()) << "arranged, not restored";
-                EXPECT_EQ(uno.bottom(), room.bottom()) << "\"Uno\" on the workspace's bottom";
-                EXPECT_EQ(tres.bottom(), room.bottom()) << "\"Tres\" on the workspace's bottom";
-                EXPECT_EQ(uno.left(), room.left()) << "the first opened first";
-                EXPECT_EQ(tres.left(), uno.right() + 1) << "side by side";
-                EXPECT_FALSE(uno.intersects(tres));
-                EXPECT_TRUE(room.contains(uno) && room.contains(tres));
+                // The children open on threads of their own: the workspace knows in which order.
+                QList<QMdiSubWindow*> minimised;
+                for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder))
+                    if (s->isMinimized()) minimised << s;
+                ASSERT_EQ(minimised.size(), 2);
+                const QRect first = minimised[0]->geometry(), second = minimised[1]->geometry();
+                EXPECT_EQ(first.bottom(), room.bottom()) << "on the workspace's bottom";
+                EXPECT_EQ(second.bottom(), room.bottom()) << "on the workspace's bottom";
+                EXPECT_EQ(first.left(), room.left()) << "the first opened first";
+                EXPECT_EQ(second.left(), first.right() + 1) << "side by side";
+                EXPECT_FALSE(first.intersects(second));
+                EXPECT_TRUE(room.contains(first) && room.contains(second));
                 EXPECT_FALSE(sub(1)->isMinimized());
                 EXPECT_EQ(sub(1)->geometry(), dos) << "\"Dos\" is left where it was";
                 EXPECT_TRUE(testsupport::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
