@@ -150,6 +150,7 @@ int RecordLayout::place(FieldDecl f, std::size_t size) {
     }
     size_ = std::max(size_, f.offset + f.size);
     fields_.push_back(std::move(f));
+    noteCleared(fields_.back());
     const int number = static_cast<int>(fields_.size());
     const std::string key = lowerAscii(fields_.back().label);
     auto it = std::lower_bound(index_.begin(), index_.end(), key,
@@ -236,6 +237,7 @@ void RecordLayout::endGroup() {
         end = std::max(end, fields_[i].offset + fields_[i].size);
     f.size = end - f.offset;
     size_ = std::max(size_, end);
+    cleared_.resize(size_, 0);
     // After a group laid over another field the next field follows what came before the
     // group; a plain group is followed by the field after its last member.
     cursor_ = g.overlaying ? g.resumeAt : end;
@@ -248,6 +250,7 @@ int RecordLayout::addAt(FieldDecl f) {
     fields_.push_back(std::move(f));
     const FieldDecl& placed = fields_.back();
     size_ = std::max(size_, placed.offset + placed.size);
+    noteCleared(placed);
     if (placed.overlays == 0 && placed.kind != FieldKind::Group)
         cursor_ = std::max(cursor_, placed.offset + placed.size);
     const int number = static_cast<int>(fields_.size());
@@ -256,6 +259,14 @@ int RecordLayout::addAt(FieldDecl f) {
                                [](const auto& e, const std::string& k) { return e.first < k; });
     if (it == index_.end() || it->first != key) index_.insert(it, {key, number});
     return number;
+}
+
+void RecordLayout::noteCleared(const FieldDecl& f) {
+    // As Record::clear lays each field in declaration order: a later field's cleared form
+    // stays where fields share storage. A DECIMAL's zero is all zero bytes.
+    cleared_.resize(size_, 0);
+    if (f.kind == FieldKind::Group) return;
+    std::fill_n(cleared_.begin() + static_cast<std::ptrdiff_t>(f.offset), f.size, f.kind == FieldKind::String ? ' ' : '\0');
 }
 
 void RecordLayout::overlayNext(int f) {
@@ -295,6 +306,12 @@ Record::Record(const RecordLayout* layout) : layout_(layout), bytes_(layout ? la
 
 void Record::clear() {
     if (!layout_) return;
+    const std::vector<char>& cleared = layout_->cleared();
+    if (cleared.size() == bytes_.size()) {
+        std::copy(cleared.begin(), cleared.end(), bytes_.begin());
+        return;
+    }
+    // A record made before its layout was complete: field by field.
     std::fill(bytes_.begin(), bytes_.end(), 0);
     // In declaration order, so that where fields share storage the later declaration's
     // cleared form is what remains (a datetime's DATE and TIME parts over its text).

@@ -90,9 +90,14 @@ public:
     // The bytes a field of `kind` takes (DECIMAL(d, p): d/2 + 1); 0 for STRING, CSTRING and
     // GROUP, whose size is declared.
     static std::size_t naturalSize(FieldKind kind, int digits = 0);
+    // A record of this layout with every field cleared (Record::clear), kept up to date as
+    // fields are declared: a record is cleared for every row an import writes.
+    const std::vector<char>& cleared() const { return cleared_; }
 
 private:
     int place(FieldDecl f, std::size_t naturalSize);
+    // Lays the cleared form of `f`, just declared, over cleared_.
+    void noteCleared(const FieldDecl& f);
 
     struct OpenGroup {
         int field = 0;
@@ -107,6 +112,7 @@ private:
     int pendingOverlay_ = 0;
     std::size_t cursor_ = 0;
     std::size_t size_ = 0;
+    std::vector<char> cleared_;
 };
 
 // A record buffer over a layout: the bytes and typed access to its fields.

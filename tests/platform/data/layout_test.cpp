@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,93 @@ TEST(Record, ClearsEachKindToItsEmptyForm) {
     EXPECT_EQ(hex(r.fieldBytes(testing::per::Born)), "00 00 00 00 00 00 00 00");
     EXPECT_EQ(hex(r.fieldBytes(testing::per::Note)), hex(std::string(21, '\0')));
     EXPECT_EQ(hex(r.fieldBytes(testing::per::Salary)), "00 00 00 00 00");
+}
+
+// Where fields share storage, the field declared later leaves its empty form; bytes of no
+// field are zero. A record made before its layout grew clears the fields it holds.
+TEST(Record, ClearsSharedStorageToTheLaterFieldsEmptyForm) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordLayout&)> declare;
+        std::string cleared;
+    };
+    const std::vector<Case> cases = {
+        {"a number over a text",
+         [](RecordLayout& l) {
+             l.addString("T", 4);
+             l.overlayNext(1);
+             l.addLong("N");
+             l.addString("AFTER", 2);
+         },
+         "00 00 00 00 20 20"},
+        {"a text over a number",
+         [](RecordLayout& l) {
+             l.addLong("N");
+             l.overlayNext(1);
+             l.addString("T", 4);
+             l.addDecimal("D", 5, 2);
+         },
+         "20 20 20 20 00 00 00"},
+        {"a group of a text and a number over a text",
+         [](RecordLayout& l) {
+             const int s = l.addString("S", 4);
+             l.beginGroup("G", s);
+             l.addString("S1", 1);
+             l.addByte("B");
+             l.endGroup();
+             l.addCString("C", 3);
+         },
+         "20 00 20 20 00 00 00"},
+        {"a datetime",
+         [](RecordLayout& l) {
+             l.addString("BEFORE", 1);
+             l.addDateTime("DT", "DT_GROUP", "DT_DATE", "DT_TIME");
+         },
+         "20 00 00 00 00 00 00 00 00"},
+        {"a foreign format with a gap",
+         [](RecordLayout& l) {
+             FieldDecl g;
+             g.label = "G";
+             g.kind = FieldKind::Group;
+             g.size = 2;
+             l.addAt(g);
+             FieldDecl t;
+             t.label = "T";
+             t.kind = FieldKind::String;
+             t.size = 2;
+             t.overlays = 1;
+             l.addAt(t);
+             FieldDecl tail;
+             tail.label = "TAIL";
+             tail.kind = FieldKind::String;
+             tail.offset = 5;
+             tail.size = 1;
+             l.addAt(tail);
+         },
+         "20 20 00 00 00 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordLayout l("X");
+        c.declare(l);
+        Record r(&l);
+        std::fill(r.bytes().begin(), r.bytes().end(), '\xAB');
+        r.clear();
+        EXPECT_EQ(hex(r.bytes()), c.cleared);
+    }
+
+    RecordLayout grown("Y");
+    grown.addString("T", 2);
+    grown.addLong("N");
+    Record early(&grown);
+    grown.overlayNext(1);
+    grown.addShort("OVER");
+    grown.addString("LATER", 3);
+    std::fill(early.bytes().begin(), early.bytes().end(), '\xAB');
+    early.clear();
+    EXPECT_EQ(hex(early.bytes()), "00 00 00 00 00 00");
+    Record late(&grown);
+    EXPECT_EQ(hex(late.bytes()), "00 00 00 00 00 00 20 20 20");
 }
 
 TEST(Record, FollowsTheAssignmentRules) {
