@@ -20,12 +20,6 @@ namespace data::sqlitefn {
 
 namespace {
 
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // A whole number written in an absent value ("00000"), when it is one.
 std::optional<std::int64_t> wholeNumber(std::string_view t) {
     t = core::clip(core::trimLeft(t));
@@ -145,19 +139,26 @@ void presentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 int compareNoCase(std::string_view a, std::string_view b) {
-    // SQLite calls this for every comparison of an index search and a sort, mostly on texts
-    // that begin alike (dates, hours, codes): the plain letters both begin with decide nothing
-    // and are passed over once, in UTF-8 and in Windows-1252 alike; texts equal byte for byte
-    // (the same date on every row) are equal at once.
+    // SQLite calls this for every comparison of an index search and a sort, mostly on plain
+    // texts (dates, hours, codes): those are compared in one pass, letter by letter without
+    // regard to case and the shorter blank-padded, as compareText() does. From the first byte
+    // that is no plain letter on, the rest of both texts is compared in Windows-1252; what came
+    // before it was equal, and reads the same in UTF-8 and in Windows-1252.
     if (a == b) return 0;
-    std::size_t same = 0;
-    const std::size_t shorter = std::min(a.size(), b.size());
-    while (same < shorter && a[same] == b[same] && static_cast<unsigned char>(a[same]) < 0x80) ++same;
-    if (same == a.size() && same == b.size()) return 0;
-    a.remove_prefix(same);
-    b.remove_prefix(same);
-    if (isAscii(a) && isAscii(b)) return core::compareText(a, b, true);
-    return core::compareText(core::utf8ToCp1252(a), core::utf8ToCp1252(b), true);
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if ((x | y) >= 0x80) {
+            a.remove_prefix(std::min(i, a.size()));
+            b.remove_prefix(std::min(i, b.size()));
+            return core::compareText(core::utf8ToCp1252(a), core::utf8ToCp1252(b), true);
+        }
+        const unsigned char ux = x >= 'a' && x <= 'z' ? static_cast<unsigned char>(x - 0x20) : x;
+        const unsigned char uy = y >= 'a' && y <= 'z' ? static_cast<unsigned char>(y - 0x20) : y;
+        if (ux != uy) return ux < uy ? -1 : 1;
+    }
+    return 0;
 }
 
 bool parseComponent(std::string_view spec, Component& c) {

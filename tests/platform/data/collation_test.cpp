@@ -136,6 +136,13 @@ TEST(NoCaseCollation, ComparesAsTheWindowsTextsCompare) {
                                             "ab\xC3\xA1",
                                             "ab\xC3\x82",
                                             "ab\xE2\x82\xAC",
+                                            "Ab\xC3\x81",
+                                            "aB\xC3\xA1",
+                                            "ab  \xC3\x81",
+                                            "a{",
+                                            "A[",
+                                            "_x",
+                                            "ax",
                                             "AB\xE2\x82\xAC "};
     for (const std::string& a : texts) {
         for (const std::string& b : texts) {
