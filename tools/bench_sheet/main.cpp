@@ -6,7 +6,8 @@
 // place on the sheet's date, the rest spread over other dates, employees and clocks (--reuse
 // takes FOLDER as an earlier run with the same figures left it, without building and filling it
 // again; a folder filled by another build may hold another schema). Then times
-//   (a) the sheet's statement alone, through the pass-through table, reading every row;
+//   (a) the sheet's statement alone, through the pass-through table, reading every row, on a
+//       program thread as the sheet's own;
 //   (b) the whole sheet written as PDF (RelojArmarPartesPDF, progress window included);
 //   (c) a bare program that draws the same texts, lines and boxes at the same positions with
 //       cairo and pango into a PDF file;
@@ -133,15 +134,24 @@ void printPlan(const fs::path& db) {
     sqlite3_close(c);
 }
 
-// (a): the statement through the pass-through table, every row read.
+// (a): the statement through the pass-through table, every row read, on a program thread of
+// its own as the sheet runs it (program threads follow one another and hand their database
+// connections on, as (b)'s do).
 double timeStatement(std::vector<SheetRow>* rows) {
-    return bench::timePassThrough(upperStatement(), [rows](const data::Record& r) {
-        if (rows) {
-            rows->push_back({static_cast<std::int32_t>(core::textToInteger(r.text(TUM::COL01))),
-                             std::string(core::clip(r.text(TUM::COL02))), std::string(core::clip(r.text(TUM::COL03))),
-                             core::textToInteger(r.text(TUM::COL04))});
-        }
+    double t = 0;
+    const std::string statement = upperStatement();
+    ui::start([&] {
+        ThreadDataDictionary managers;
+        t = bench::passThroughHere(statement, [rows](const data::Record& r) {
+            if (rows) {
+                rows->push_back({static_cast<std::int32_t>(core::textToInteger(r.text(TUM::COL01))),
+                                 std::string(core::clip(r.text(TUM::COL02))), std::string(core::clip(r.text(TUM::COL03))),
+                                 core::textToInteger(r.text(TUM::COL04))});
+            }
+        });
     });
+    if (!ui::waitAllEnded(std::chrono::minutes(10))) die("the statement did not end");
+    return t;
 }
 
 // (b): the whole sheet, written as PDF by the program's own procedure.
