@@ -173,12 +173,19 @@ void copySchema(sqlite3* from, sqlite3* to) {
     if (statements < 9) die("HISRELOJ's schema is not where it was expected");
 }
 
+// Empties HISRELOJ through `db` outside the clock, and copies the deletion's pages back into
+// the database so that no side's round starts with the last round's WAL to check point.
+void emptyPunches(sqlite3* db) {
+    exec(db, "DELETE FROM HISRELOJ");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 // The inserts through the file manager: rows in transactions of kBatch, from an empty table
 // (emptied through `bare` outside the clock).
 double managerInsert(Dictionary& d, sqlite3* bare, const std::vector<PunchRow>& rows) {
     TableFileManager& his = d.hisreloj.file();
     const int inserts = static_cast<int>(rows.size());
-    exec(bare, "DELETE FROM HISRELOJ");
+    emptyPunches(bare);
     const auto t0 = Clock::now();
     for (int i = 0; i < inserts; i += kBatch) {
         data::Transaction tx(his);
@@ -205,7 +212,7 @@ double managerInsert(Dictionary& d, sqlite3* bare, const std::vector<PunchRow>& 
 // The same rows with a prepared INSERT into `target`, from an empty table.
 double bareInsert(sqlite3* target, sqlite3_stmt* ins, const std::vector<PunchRow>& rows) {
     const int inserts = static_cast<int>(rows.size());
-    exec(target, "DELETE FROM HISRELOJ");
+    emptyPunches(target);
     const auto t0 = Clock::now();
     for (int i = 0; i < inserts; i += kBatch) {
         exec(target, "BEGIN");
