@@ -6,7 +6,13 @@
 //   records(id, data)         one fixed-length blob per record; id is the physical order
 //   key_<hash> indexes        one per key, over tarvo_key(data, component) expressions, UNIQUE
 //                             for unique keys, partial (tarvo_present) for OPT keys
+//   record_count(n)           the number of records, kept by two triggers on records
 //
+// SQLite counts a table's rows only by visiting every page of it, so a list that shows where
+// its page stands among all the records would read the whole file each time it opens. The
+// count is kept beside the records instead, by triggers, so that every writer of the file (this
+// program on any workstation, or any other SQLite client) keeps it, in the transaction of its
+// write.
 // Two declarations of the same file (Emplea and EMPLEA2) share its indexes, which are named
 // after what they index rather than after a declaration's labels. Every write is one SQLite
 // transaction with a rollback journal and full sync: after a crash each record is either
@@ -34,6 +40,26 @@ namespace data {
 namespace {
 
 constexpr const char* kFormat = "tarvo keyed file 1";
+
+// The record count and the triggers that keep it. A file made before the count was kept gets
+// it from a read-write open, counted once then; it is trusted only where all three are present.
+constexpr const char* kCountTable = "record_count";
+constexpr const char* kCountAdd = "record_count_add";
+constexpr const char* kCountRemove = "record_count_remove";
+
+// The statements that make the count of the records the file holds now, dropping a part left
+// without the others first.
+std::vector<std::string> countStatements() {
+    return {std::string("DROP TRIGGER IF EXISTS ") + kCountAdd,
+            std::string("DROP TRIGGER IF EXISTS ") + kCountRemove,
+            std::string("CREATE TABLE IF NOT EXISTS ") + kCountTable + " (n INTEGER NOT NULL)",
+            std::string("DELETE FROM ") + kCountTable,
+            std::string("INSERT INTO ") + kCountTable + " (n) SELECT count(*) FROM records",
+            std::string("CREATE TRIGGER ") + kCountAdd + " AFTER INSERT ON records BEGIN UPDATE " + kCountTable +
+                " SET n = n + 1; END",
+            std::string("CREATE TRIGGER ") + kCountRemove + " AFTER DELETE ON records BEGIN UPDATE " + kCountTable +
+                " SET n = n - 1; END"};
+}
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -85,6 +111,7 @@ public:
         return fail(core::errc::kNotSupported, "a keyed file takes no SQL");
     }
     std::unique_ptr<RankedIndex> sortIndex(const std::vector<SortColumn>& columns) override;
+    std::int64_t records() override;
     int adopt(std::string_view position, std::string_view bytes, Record& r) override {
         return adoptRecord(position, bytes, r);
     }
@@ -109,11 +136,20 @@ private:
     std::pair<std::string, std::string> indexOf(std::size_t k) const;
     std::vector<std::string> indexStatements() const;
     int checkFormat();
-    // Which unique keys have their unique index in the file (uniqueIndexed_).
-    int findUniqueIndexes();
+    // Which unique keys have their unique index in the file (uniqueIndexed_), and whether it
+    // keeps its record count (counted_).
+    int findSchema();
+    // Whether the file lacks its record count and its records can be counted (a file with a
+    // damaged page cannot). Asked outside any transaction: a read that fails inside one fails
+    // its commit too, and such a file is still opened, as it was before the count was kept.
+    bool countable();
+    // Within the open transaction: makes the record count where the file does not keep it and
+    // `countable` says it can.
+    bool ensureCount(bool countable, std::string& error);
 
     bool open_ = false;
     std::vector<bool> uniqueIndexed_;
+    bool counted_ = false;
     std::filesystem::path path_;
     std::vector<std::vector<sqlitefn::Component>> components_;
 };
@@ -190,16 +226,52 @@ std::vector<std::string> KeyedFileCursor::indexStatements() const {
     return out;
 }
 
-int KeyedFileCursor::findUniqueIndexes() {
+namespace {
+
+// The names of the tables, indexes and triggers in the file, or an empty list with `error` set.
+std::vector<std::string> schemaNames(SqliteConnection& conn, std::string& error, int& code) {
     std::vector<std::string> present;
-    std::string error;
-    int code = 0;
-    const int rc = runSqlite(*conn_, "SELECT name FROM sqlite_master WHERE type = 'index'", {}, [&](RowSource& row) {
+    const int rc = runSqlite(conn, "SELECT name FROM sqlite_master", {}, [&](RowSource& row) {
         const SqlValue name = row.column(0);
         if (const auto* s = std::get_if<std::string>(&name)) present.push_back(*s);
         return true;
     }, error, code);
-    if (rc != 0) return fail(core::errc::kFileSystemError, path_.string() + ": " + error, code);
+    if (rc != 0) present.clear();
+    return present;
+}
+
+bool keepsCount(const std::vector<std::string>& names) {
+    for (const char* n : {kCountTable, kCountAdd, kCountRemove})
+        if (std::find(names.begin(), names.end(), n) == names.end()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool KeyedFileCursor::countable() {
+    std::string error;
+    int code = 0;
+    const std::vector<std::string> names = schemaNames(*conn_, error, code);
+    if (names.empty() || keepsCount(names)) return false;
+    return runSqlite(*conn_, "SELECT count(*) FROM records", {}, [](RowSource&) { return false; }, error, code) == 0;
+}
+
+bool KeyedFileCursor::ensureCount(bool countable, std::string& error) {
+    int code = 0;
+    const std::vector<std::string> names = schemaNames(*conn_, error, code);
+    if (names.empty()) return false;
+    if (keepsCount(names) || !countable) return true;
+    for (const std::string& sql : countStatements())
+        if (!conn_->exec(sql, error)) return false;
+    return true;
+}
+
+int KeyedFileCursor::findSchema() {
+    std::string error;
+    int code = 0;
+    const std::vector<std::string> present = schemaNames(*conn_, error, code);
+    if (present.empty()) return fail(core::errc::kFileSystemError, path_.string() + ": " + error, code);
+    counted_ = keepsCount(present);
     uniqueIndexed_.assign(keys_.size(), false);
     for (std::size_t k = 0; k < keys_.size(); ++k)
         uniqueIndexed_[k] = keys_[k].unique && std::find(present.begin(), present.end(), indexOf(k).first) != present.end();
@@ -255,26 +327,31 @@ int KeyedFileCursor::open(OpenMode mode) {
         return fail(core::errc::kInvalidRecord, storedText_.error());
     }
     if (mode == OpenMode::ReadWrite) {
-        // Keys declared since the file was made get their index now.
+        // Keys declared since the file was made get their index now, and a file made before
+        // the record count was kept gets its count.
+        const bool count = countable();
         std::string error;
         if (!conn_->begin(error)) {
             releaseConnection();
             return fail(core::errc::kFileSystemError, error);
         }
-        for (const std::string& sql : indexStatements()) {
-            if (!conn_->exec(sql, error)) {
-                std::string ignored;
-                conn_->rollback(ignored);
-                releaseConnection();
-                return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
-            }
+        bool ok = true;
+        for (const std::string& sql : indexStatements())
+            if (ok) ok = conn_->exec(sql, error);
+        if (ok) ok = ensureCount(count, error);
+        if (!ok) {
+            std::string ignored;
+            conn_->rollback(ignored);
+            releaseConnection();
+            return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
         }
         if (!conn_->commit(error)) {
             releaseConnection();
             return fail(core::errc::kFileSystemError, error);
         }
     }
-    if (const int rc = findUniqueIndexes(); rc != 0) {
+    if (const int rc = findSchema(); rc != 0) {
+
         releaseConnection();
         return rc;
     }
@@ -300,13 +377,14 @@ bool createStoreFile(const std::filesystem::path& path, std::size_t recordSize, 
     ::close(fd);
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    const std::string schema =
+    std::string schema =
         "BEGIN;"
         "CREATE TABLE meta (name TEXT PRIMARY KEY, value);"
         "CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL);"
         "INSERT INTO meta (name, value) VALUES ('format', '" + std::string(kFormat) + "');"
-        "INSERT INTO meta (name, value) VALUES ('record_size', " + std::to_string(recordSize) + ");"
-        "COMMIT;";
+        "INSERT INTO meta (name, value) VALUES ('record_size', " + std::to_string(recordSize) + ");";
+    for (const std::string& sql : countStatements()) schema += sql + ";";
+    schema += "COMMIT;";
     if (ok) ok = sqlitefn::registerAll(db) == SQLITE_OK;
     if (ok) ok = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) error = path.string() + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
@@ -352,15 +430,17 @@ int KeyedFileCursor::create() {
         "INSERT OR IGNORE INTO meta (name, value) VALUES ('record_size', " + std::to_string(decl_.layout.size()) + ")",
     };
     for (std::string& s : indexStatements()) statements.push_back(std::move(s));
+    const bool count = countable();
     bool ok = conn_->begin(error);
     for (std::size_t i = 0; ok && i < statements.size(); ++i) ok = conn_->exec(statements[i], error);
+    if (ok) ok = ensureCount(count, error);
     if (ok) ok = conn_->commit(error);
     if (!ok) {
         std::string ignored;
         if (conn_->depth() > 0) conn_->rollback(ignored);
     }
     // An open file keeps walking by what it now holds.
-    if (ok && wasOpen) findUniqueIndexes();
+    if (ok && wasOpen) findSchema();
     if (!wasOpen) releaseConnection();
     if (!ok) {
         return fail(core::errc::kFileSystemError, path_.string() + ": " + error);
@@ -394,6 +474,19 @@ std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortCo
     }
     std::string error;
     return buildKeyedSortIndex(conn_, components, descending, codePages, error);
+}
+
+std::int64_t KeyedFileCursor::records() {
+    if (!counted_) return SqlCursorBase::records();
+    std::int64_t n = -1;
+    const int rc = run(std::string("SELECT n FROM ") + kCountTable, {}, [&](RowSource& row) {
+        std::string_view text;
+        std::int64_t value = 0;
+        if (row.plainColumn(0, text, value) == RowSource::Plain::Integer) n = value;
+        return false;
+    });
+    // A count table someone emptied or filled with something else: the records are counted.
+    return rc == 0 && n >= 0 ? n : SqlCursorBase::records();
 }
 
 std::int64_t KeyedFileCursor::loadRow(RowSource& row, Record& r) {

@@ -161,8 +161,9 @@ Clock::duration longest(const std::vector<Span>& batches, const PauseWatch* watc
 // Copies the schema (and with `rows` the rows) of `table` from `from` into the database `to`.
 void copyTable(sqlite3* to, const fs::path& from, const std::string& table, bool rows) {
     exec(to, "ATTACH DATABASE '" + from.string() + "' AS src");
+    // The table, then its indexes, then its triggers (which need what they write to).
     sqlite3_stmt* schema = prepare(to, "SELECT sql FROM src.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
-                                       "ORDER BY type DESC");
+                                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END");
     sqlite3_bind_text(schema, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::string> statements;
     while (sqlite3_step(schema) == SQLITE_ROW) statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)));
@@ -261,6 +262,10 @@ struct BareStores {
         copyTable(his, stores.personnel(), "HISRELOJ", true);
         copyTable(his, stores.personnel(), "TARJETA", true);
         rel = bench::openBare(bareFolder / "relojes.dat", false);
+        // The record count its triggers keep, as the program's store keeps it (they count the
+        // copied records in).
+        copyTable(rel, stores.payroll(), "record_count", false);
+        exec(rel, "INSERT INTO record_count (n) VALUES (0)");
         copyTable(rel, stores.payroll(), "records", true);
         nextId = prepare(his, "SELECT COALESCE(MAX(HIS_id), 0) FROM HISRELOJ");
         card = prepare(his,

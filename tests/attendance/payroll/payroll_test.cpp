@@ -413,29 +413,42 @@ TEST_F(PayrollBridge, IncompleteRecordsAreLeftOutAndCounted) {
 }
 
 // A page of the payroll file that cannot be read stops the walk; its box says how many
-// employees were copied before it.
+// employees were copied before it, and of how many when the file still tells its count: a file
+// that keeps it (as every file made now does) tells it; one made before, which has to count its
+// records by reading them all, cannot, and the total is left out, never given as 0.
 TEST_F(PayrollBridge, AnUnreadablePageStopsTheCopyAndTellsHowManyWereCopied) {
     constexpr int kEmployees = 120;
-    for (int i = 1; i <= kEmployees; ++i) {
-        Payroll p;
-        p.code = "2" + digits(i, 3);
-        p.name = "EMPLEADO " + digits(i, 3);
-        addPayroll(p);
+    for (const bool keepsCount : {true, false}) {
+        SCOPED_TRACE(keepsCount ? "a file that keeps its count" : "a file made before the count was kept");
+        const std::string service = keepsCount ? "2" : "3";
+        // A new file each time.
+        data::SqliteConnection::closeIdle();
+        fs::remove(dir_ / "g" / "pers" / "emplea.dat");
+        ASSERT_EQ(data::Table(empleaDecl()).create(), 0);
+        for (int i = 1; i <= kEmployees; ++i) {
+            Payroll p;
+            p.code = service + digits(i, 3);
+            p.name = "EMPLEADO " + digits(i, 3);
+            addPayroll(p);
+        }
+        if (!keepsCount)
+            onPayrollFile("DROP TRIGGER record_count_add; DROP TRIGGER record_count_remove; DROP TABLE record_count");
+        garblePayrollPage();
+        const int before = count(empleadosDecl());
+        const std::vector<Box> boxes = run(Pasar_Datos_Emplea);
+        ASSERT_FALSE(boxes.empty());
+        const int copied = count(empleadosDecl()) - before;
+        EXPECT_GT(copied, 0);
+        EXPECT_LT(copied, kEmployees);
+        ASSERT_EQ(static_cast<int>(boxes.size()), copied + 1) << "each new employee announced, then the failure";
+        const Box& last = boxes.back();
+        EXPECT_EQ(last.caption, "Record Retrieval Error");
+        EXPECT_NE(last.text.find("malformed"), std::string::npos) << "the driver's reason: " << last.text;
+        const std::string total = keepsCount ? " de " + std::to_string(kEmployees) : std::string();
+        EXPECT_NE(last.text.find("\nSe copiaron " + std::to_string(copied) + total + " empleados; los siguientes no se copiaron."),
+                  std::string::npos)
+            << last.text;
     }
-    garblePayrollPage();
-    const std::vector<Box> boxes = run(Pasar_Datos_Emplea);
-    ASSERT_FALSE(boxes.empty());
-    const int copied = count(empleadosDecl());
-    EXPECT_GT(copied, 0);
-    EXPECT_LT(copied, kEmployees);
-    ASSERT_EQ(static_cast<int>(boxes.size()), copied + 1) << "each new employee announced, then the failure";
-    const Box& last = boxes.back();
-    EXPECT_EQ(last.caption, "Record Retrieval Error");
-    EXPECT_NE(last.text.find("malformed"), std::string::npos) << "the driver's reason: " << last.text;
-    // The damaged file cannot count its records either: the total is left out, never given as 0.
-    EXPECT_NE(last.text.find("\nSe copiaron " + std::to_string(copied) + " empleados; los siguientes no se copiaron."),
-              std::string::npos)
-        << last.text;
 }
 
 TEST_F(PayrollBridge, TwoCopiesAtOnceLeaveEveryEmployeeOnce) {

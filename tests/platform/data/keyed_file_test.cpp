@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/data/sqlite_functions.h"
 #include "tests/platform/data/data_fixture.h"
 #include "tests/support/unprivileged.h"
 
@@ -393,6 +395,88 @@ TEST_F(KeyedFile, AReadOnlyFileOpensOnlyForReading) {
 // A header order built inside the store: ranks by the stored bytes without case, ties in
 // file order, either direction; located and found again by position; a row added after the
 // index is built is not in it.
+// The file keeps the count of its records, so that telling it reads no record: every writer
+// keeps it (this program, another connection, a transaction rolled back), and a file made
+// before it was kept is counted when read and gets its count from a read-write open.
+TEST_F(KeyedFile, TheRecordCountFollowsEveryWriterAndOlderFilesGetIt) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    auto walked = [&] {
+        std::int64_t n = 0;
+        EXPECT_EQ(t.set(-1, true), 0);
+        while (t.next() == 0) ++n;
+        return n;
+    };
+    // Beside the program: a connection of its own, with the key functions its indexes use.
+    auto onFile = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(payrollFile().c_str(), &db), SQLITE_OK);
+        sqlitefn::registerAll(db);
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+        const std::string text = msg ? msg : "";
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+    };
+    // A copy of the last record under another code, added beside the program.
+    auto copyLast = [](char code) {
+        return std::string("INSERT INTO records (data) SELECT CAST('") + code +
+               "' AS BLOB) || substr(data, 2) FROM records WHERE rowid = (SELECT max(rowid) FROM records)";
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        std::int64_t count;
+    };
+    const std::vector<Step> steps = {
+        {"three added by the program", [&] {
+             for (const char* code : {"1001", "1002", "1003"}) ASSERT_EQ(addEmployee(t, code, "00000", "00000", code), 0);
+         }, 3},
+        {"one deleted by the program", [&] {
+             t.record().setText(pay::RCode, "1002");
+             ASSERT_EQ(t.fetch(pay::KEY_Code), 0);
+             ASSERT_EQ(t.remove(), 0);
+         }, 2},
+        {"two added in a transaction rolled back", [&] {
+             ASSERT_EQ(t.begin(), 0);
+             for (const char* code : {"1004", "1005"}) ASSERT_EQ(addEmployee(t, code, "00000", "00000", code), 0);
+             ASSERT_EQ(t.rollback(), 0);
+         }, 2},
+        {"added and deleted beside the program", [&] {
+             onFile(copyLast('7') + "; " + copyLast('8') + "; DELETE FROM records WHERE rowid = (SELECT min(rowid) FROM records)");
+         }, 3},
+        {"a file made before the count was kept, read only", [&] {
+             t.close();
+             onFile("DROP TRIGGER record_count_add; DROP TRIGGER record_count_remove; DROP TABLE record_count; " + copyLast('6'));
+             ASSERT_EQ(t.open(OpenMode::ReadOnly), 0);
+         }, 4},
+        {"the same file after a read-write open, written beside the program", [&] {
+             t.close();
+             ASSERT_EQ(t.open(), 0);
+             onFile(copyLast('5'));
+         }, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.write();
+        EXPECT_EQ(t.records(), step.count);
+        EXPECT_EQ(walked(), step.count);
+    }
+    t.close();
+    // The read-write open made the count again: the file keeps it as a new file does.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(payrollFile().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT n FROM record_count", -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(s, 0), 5);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
 TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
     const TableDecl d = testing::payrollTable();
     Table t(d);
@@ -446,9 +530,10 @@ TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(payrollFile().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'key_%' AND type = 'table'", -1, &s, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(s, 0), 3) << "meta, records and sqlite_sequence only";
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE name NOT LIKE 'key_%' AND type = 'table' ORDER BY name", -1, &s, nullptr), SQLITE_OK);
+    std::vector<std::string> tables;
+    while (sqlite3_step(s) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    EXPECT_EQ(tables, (std::vector<std::string>{"meta", "record_count", "records", "sqlite_sequence"}));
     sqlite3_finalize(s);
     sqlite3_close(db);
 }
