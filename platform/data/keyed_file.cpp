@@ -473,7 +473,7 @@ std::unique_ptr<RankedIndex> KeyedFileCursor::sortIndex(const std::vector<SortCo
         codePages.push_back(f.codePage);
     }
     std::string error;
-    return buildKeyedSortIndex(conn_, components, descending, codePages, error);
+    return buildKeyedSortIndex(conn_, components, descending, codePages, busyMs_, error);
 }
 
 std::int64_t KeyedFileCursor::records() {

@@ -14,6 +14,157 @@ namespace {
 
 std::atomic<std::uint64_t> nextSchema{1};
 
+// The file's rows in position order, read in chunks through a connection of their own, each
+// chunk one short read; a virtual table hands them to the statement that ranks them, so the
+// rows go from the file into the ranking's sort at once. The ranking statement itself never
+// reads the file, so the file's lock is held only while a chunk is read.
+struct ChunkFeed {
+    sqlite3* reader = nullptr;
+    sqlite3_stmt* chunk = nullptr;
+    std::int64_t chunkRows = 0;
+    std::int64_t last = 0;     // the position of the last row handed over
+    std::int64_t inChunk = 0;  // rows the present chunk has handed over
+    bool ended = false;
+
+    ~ChunkFeed() { close(); }
+    void close() {
+        sqlite3_finalize(chunk);
+        chunk = nullptr;
+        sqlite3_close(reader);
+        reader = nullptr;
+    }
+
+    // The next row: SQLITE_ROW with it in `chunk`, SQLITE_DONE after the last, or an error.
+    int step() {
+        for (;;) {
+            const int rc = sqlite3_step(chunk);
+            if (rc == SQLITE_ROW) {
+                last = sqlite3_column_int64(chunk, 0);
+                ++inChunk;
+                return rc;
+            }
+            sqlite3_reset(chunk);
+            if (rc != SQLITE_DONE) return rc;
+            // A chunk that ended short of its size may still be followed by rows added since.
+            if (inChunk == 0) {
+                ended = true;
+                return SQLITE_DONE;
+            }
+            inChunk = 0;
+            sqlite3_bind_int64(chunk, 1, last);
+        }
+    }
+};
+
+struct FeedTable : sqlite3_vtab {
+    ChunkFeed* feed = nullptr;
+};
+
+struct FeedCursor : sqlite3_vtab_cursor {
+    ChunkFeed* feed = nullptr;
+    bool eof = false;
+};
+
+int feedConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(pos INTEGER, data BLOB)");
+    if (rc != SQLITE_OK) return rc;
+    auto* t = new FeedTable();
+    t->feed = static_cast<ChunkFeed*>(aux);
+    *out = t;
+    return SQLITE_OK;
+}
+
+int feedDisconnect(sqlite3_vtab* t) {
+    delete static_cast<FeedTable*>(t);
+    return SQLITE_OK;
+}
+
+int feedBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    info->estimatedCost = 1e9;
+    return SQLITE_OK;
+}
+
+int feedOpen(sqlite3_vtab* t, sqlite3_vtab_cursor** out) {
+    auto* c = new FeedCursor();
+    c->feed = static_cast<FeedTable*>(t)->feed;
+    *out = c;
+    return SQLITE_OK;
+}
+
+int feedClose(sqlite3_vtab_cursor* c) {
+    delete static_cast<FeedCursor*>(c);
+    return SQLITE_OK;
+}
+
+int feedNext(sqlite3_vtab_cursor* cursor) {
+    auto* c = static_cast<FeedCursor*>(cursor);
+    const int rc = c->feed->step();
+    c->eof = rc != SQLITE_ROW;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return SQLITE_OK;
+    sqlite3_free(cursor->pVtab->zErrMsg);
+    cursor->pVtab->zErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(c->feed->reader));
+    return rc;
+}
+
+int feedFilter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+    ChunkFeed& f = *static_cast<FeedCursor*>(cursor)->feed;
+    sqlite3_reset(f.chunk);
+    f.last = 0;
+    f.inChunk = 0;
+    f.ended = false;
+    sqlite3_bind_int64(f.chunk, 1, 0);
+    sqlite3_bind_int64(f.chunk, 2, f.chunkRows);
+    return feedNext(cursor);
+}
+
+int feedEof(sqlite3_vtab_cursor* c) { return static_cast<FeedCursor*>(c)->eof; }
+
+// The row's bytes are handed over where the chunk's statement holds them, without a copy: the
+// ranking statement has put them into its sort before it asks for the next row, which is when
+// the chunk's statement moves on.
+int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int column) {
+    sqlite3_stmt* chunk = static_cast<FeedCursor*>(cursor)->feed->chunk;
+    if (column == 0) {
+        sqlite3_result_int64(ctx, sqlite3_column_int64(chunk, 0));
+    } else {
+        const void* bytes = sqlite3_column_blob(chunk, 1);
+        sqlite3_result_blob(ctx, bytes ? bytes : "", sqlite3_column_bytes(chunk, 1), SQLITE_STATIC);
+    }
+    return SQLITE_OK;
+}
+
+int feedRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+    *rowid = sqlite3_column_int64(static_cast<FeedCursor*>(cursor)->feed->chunk, 0);
+    return SQLITE_OK;
+}
+
+sqlite3_module feedModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = feedConnect;
+    m.xConnect = feedConnect;
+    m.xBestIndex = feedBestIndex;
+    m.xDisconnect = feedDisconnect;
+    m.xDestroy = feedDisconnect;
+    m.xOpen = feedOpen;
+    m.xClose = feedClose;
+    m.xFilter = feedFilter;
+    m.xNext = feedNext;
+    m.xEof = feedEof;
+    m.xColumn = feedColumn;
+    m.xRowid = feedRowid;
+    return m;
+}
+
+const sqlite3_module kFeedModule = feedModule();
+
+// A sort value as the ranking compares it: a text component as text, which SQLite's sort
+// compares byte for byte as it would the key function's blob, but by its faster way for text.
+std::string sortTerm(const sqlitefn::Component& c) {
+    const std::string key = "tarvo_key(data, '" + sqlitefn::componentSpec(c) + "')";
+    return c.kind == 'S' || c.kind == 'C' ? "CAST(" + key + " AS TEXT)" : key;
+}
+
 class KeyedSortIndex final : public RankedIndex {
 public:
     KeyedSortIndex(std::shared_ptr<SqliteConnection> connection, std::vector<sqlitefn::Component> components,
@@ -25,9 +176,10 @@ public:
     ~KeyedSortIndex() override {
         for (sqlite3_stmt* s : {window_, copies_, version_, rankOf_, bound_, firstOf_, first_}) sqlite3_finalize(s);
         if (attached_) sqlite3_exec(conn_->db(), ("DETACH DATABASE " + schema_).c_str(), nullptr, nullptr, nullptr);
+        if (!module_.empty()) sqlite3_create_module_v2(conn_->db(), module_.c_str(), nullptr, nullptr, nullptr);
     }
 
-    bool build(std::int64_t chunkRows, std::string& error) {
+    bool build(std::int64_t chunkRows, int busyTimeoutMs, std::string& error) {
         if (conn_->depth() > 0) {
             error = "a transaction is open";
             return false;
@@ -36,54 +188,29 @@ public:
         // the process ends.
         if (!exec("ATTACH DATABASE '' AS " + schema_, error)) return false;
         attached_ = true;
-        std::string keys, list;
-        for (std::size_t i = 0; i < components_.size(); ++i) {
-            keys += ", k" + std::to_string(i + 1);
-            list += ", tarvo_key(data, '" + sqlitefn::componentSpec(components_[i]) + "')";
-        }
         if (!exec("PRAGMA " + schema_ + ".journal_mode=OFF", error) ||
             !exec("PRAGMA " + schema_ + ".synchronous=OFF", error) ||
-            !exec("PRAGMA " + schema_ + ".cache_size=-4096", error) ||
-            !exec("CREATE TABLE " + schema_ + ".walk(pos INTEGER PRIMARY KEY, data" + keys + ")", error))
+            !exec("PRAGMA " + schema_ + ".cache_size=-4096", error))
             return false;
+        if (!openFeed(chunkRows, busyTimeoutMs, error)) return false;
         // The file as it is before the first chunk: the copies stand for its rows while it stays so.
         version_ = prepare("PRAGMA main.data_version", error);
         if (!version_) return false;
         const std::int64_t versionBefore = fileVersion();
 
-        // The chunks: each statement reads the next rows by position and ends, releasing the
-        // file for its writers until the next one.
-        sqlite3_stmt* chunk = prepare("INSERT INTO " + schema_ + ".walk(pos, data" + keys + ") SELECT rowid, data" + list +
-                                          " FROM main.records WHERE rowid > ?1 ORDER BY rowid LIMIT ?2",
-                                      error);
-        if (!chunk) return false;
-        std::int64_t last = 0;
-        for (;;) {
-            sqlite3_reset(chunk);
-            sqlite3_bind_int64(chunk, 1, last);
-            sqlite3_bind_int64(chunk, 2, chunkRows);
-            if (sqlite3_step(chunk) != SQLITE_DONE) {
-                error = sqlite3_errmsg(conn_->db());
-                sqlite3_finalize(chunk);
-                return false;
-            }
-            if (sqlite3_changes(conn_->db()) == 0) break;
-            last = sqlite3_last_insert_rowid(conn_->db());
-        }
-        sqlite3_finalize(chunk);
-
-        // The ranks follow the order; rows that tie keep the file's order.
+        // The ranks follow the order; rows that tie keep the file's order. The rows come from
+        // the feed's chunks straight into the sort.
         std::string order;
         for (std::size_t i = 0; i < components_.size(); ++i)
-            order += "k" + std::to_string(i + 1) + (descending_[i] ? " DESC, " : ", ");
-        if (!exec("CREATE TABLE " + schema_ + ".ord(rank INTEGER PRIMARY KEY, pos INTEGER, k1, data)", error) ||
-            !exec("INSERT INTO " + schema_ + ".ord(pos, k1, data) SELECT pos, k1, data FROM " + schema_ +
-                      ".walk ORDER BY " + order + "pos",
-                  error) ||
-            // Emptied rather than dropped: a drop waits for every other statement of the
-            // connection to end (the list's own walk may be one).
-            !exec("DELETE FROM " + schema_ + ".walk", error))
-            return false;
+            order += sortTerm(components_[i]) + (descending_[i] ? " DESC, " : ", ");
+        const bool ranked =
+            exec("CREATE TABLE " + schema_ + ".ord(rank INTEGER PRIMARY KEY, pos INTEGER, k1, data)", error) &&
+            exec("INSERT INTO " + schema_ + ".ord(pos, k1, data) SELECT pos, " + sortTerm(components_[0]) +
+                     ", data FROM " + schema_ + ".feed ORDER BY " + order + "pos",
+                 error);
+        // The file is read no more: its connection goes.
+        feed_.close();
+        if (!ranked) return false;
         // The ranks run from 1 without gaps: the highest is the count, read from the table's
         // last entry rather than by counting every row.
         sqlite3_stmt* n = prepare("SELECT ifnull(max(rank), 0) FROM " + schema_ + ".ord", error);
@@ -165,6 +292,37 @@ public:
     }
 
 private:
+    // The feed of the file's rows: a connection of its own to the file and the virtual table
+    // `feed` in the private database that reads through it.
+    bool openFeed(std::int64_t chunkRows, int busyTimeoutMs, std::string& error) {
+        const char* file = sqlite3_db_filename(conn_->db(), "main");
+        if (!file || !*file) {
+            error = "the file has no name";
+            return false;
+        }
+        // Opened as the file's own connections are (read-only only where the file cannot be
+        // written), so that it too can put back what a writer that died left half written.
+        if (sqlite3_open_v2(file, &feed_.reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            error = feed_.reader ? sqlite3_errmsg(feed_.reader) : "cannot open " + std::string(file);
+            return false;
+        }
+        sqlite3_busy_timeout(feed_.reader, busyTimeoutMs);
+        if (sqlitefn::registerAll(feed_.reader) != SQLITE_OK ||
+            sqlite3_prepare_v2(feed_.reader, "SELECT rowid, data FROM records WHERE rowid > ?1 ORDER BY rowid LIMIT ?2", -1,
+                               &feed_.chunk, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(feed_.reader);
+            return false;
+        }
+        feed_.chunkRows = chunkRows;
+        module_ = schema_ + "_feed";
+        if (sqlite3_create_module_v2(conn_->db(), module_.c_str(), &kFeedModule, &feed_, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(conn_->db());
+            module_.clear();
+            return false;
+        }
+        return exec("CREATE VIRTUAL TABLE " + schema_ + ".feed USING " + module_, error);
+    }
+
     bool exec(const std::string& sql, std::string& error) {
         char* text = nullptr;
         if (sqlite3_exec(conn_->db(), sql.c_str(), nullptr, nullptr, &text) == SQLITE_OK) return true;
@@ -201,7 +359,8 @@ private:
                 if (c.noCase)
                     for (char& ch : text) ch = core::upperChar(ch);
             }
-            sqlite3_bind_blob(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            // Ranked as text (sortTerm).
+            sqlite3_bind_text(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         } else if (const auto* d = std::get_if<double>(&value)) {
             sqlite3_bind_double(s, 1, *d);
         } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
@@ -268,6 +427,8 @@ private:
     const core::CodePageTables* firstCodePage_;
     std::string schema_;
     bool attached_ = false;
+    ChunkFeed feed_;
+    std::string module_;  // the feed's module, registered on the connection while the index lives
     std::int64_t count_ = 0;
     sqlite3_stmt* window_ = nullptr;
     sqlite3_stmt* copies_ = nullptr;
@@ -286,8 +447,8 @@ private:
 std::unique_ptr<RankedIndex> buildKeyedSortIndex(std::shared_ptr<SqliteConnection> connection,
                                                  const std::vector<sqlitefn::Component>& components,
                                                  const std::vector<bool>& descending,
-                                                 const std::vector<int>& codePages, std::string& error,
-                                                 std::int64_t chunkRows) {
+                                                 const std::vector<int>& codePages, int busyTimeoutMs,
+                                                 std::string& error, std::int64_t chunkRows) {
     if (components.empty() || components.size() != descending.size()) {
         error = "no sort columns";
         return nullptr;
@@ -296,7 +457,7 @@ std::unique_ptr<RankedIndex> buildKeyedSortIndex(std::shared_ptr<SqliteConnectio
     const core::CodePageTables* first =
         !codePages.empty() && (kind == 'S' || kind == 'C') ? core::codePageTables(codePages.front()) : nullptr;
     auto index = std::make_unique<KeyedSortIndex>(std::move(connection), components, descending, first);
-    if (!index->build(chunkRows, error)) return nullptr;
+    if (!index->build(chunkRows, busyTimeoutMs, error)) return nullptr;
     return index;
 }
 

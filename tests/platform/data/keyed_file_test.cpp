@@ -392,9 +392,6 @@ TEST_F(KeyedFile, AReadOnlyFileOpensOnlyForReading) {
     EXPECT_EQ(addEmployee(t, "0002", "", "", "y"), core::errc::kAccessDenied);
 }
 
-// A header order built inside the store: ranks by the stored bytes without case, ties in
-// file order, either direction; located and found again by position; a row added after the
-// index is built is not in it.
 // The file keeps the count of its records, so that telling it reads no record: every writer
 // keeps it (this program, another connection, a transaction rolled back), and a file made
 // before it was kept is counted when read and gets its count from a read-write open.
@@ -477,6 +474,9 @@ TEST_F(KeyedFile, TheRecordCountFollowsEveryWriterAndOlderFilesGetIt) {
     sqlite3_close(db);
 }
 
+// A header order built inside the store: ranks by the stored bytes without case, ties in
+// file order, either direction; located and found again by position; a row added after the
+// index is built is not in it.
 TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
     const TableDecl d = testing::payrollTable();
     Table t(d);
@@ -536,6 +536,36 @@ TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
     EXPECT_EQ(tables, (std::vector<std::string>{"meta", "record_count", "records", "sqlite_sequence"}));
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+// Texts rank by their stored bytes once folded, letters above the first 128 after the others
+// (as the file's own keys order them), and a located text is folded the same way.
+TEST_F(KeyedFile, ASortIndexRanksTextsByTheirBytesBeyondTheFirst128Too) {
+    const TableDecl d = testing::payrollTable();
+    Table t(d);
+    ASSERT_EQ(t.create(), 0);
+    ASSERT_EQ(t.open(), 0);
+    for (const auto& [code, name] : {std::pair{"3001", "Ñandu"}, {"3002", "zarate"}, {"3003", "ábaco"}, {"3004", "abel"}})
+        ASSERT_EQ(addEmployee(t, code, "00000", "00000", name), 0);
+    auto codes = [&](RankedIndex& index) {
+        std::vector<std::string> out;
+        std::int64_t rank = 0;
+        while (auto e = index.after(rank)) {
+            rank = e->rank;
+            EXPECT_EQ(t.reget(e->position), 0);
+            out.emplace_back(core::clip(t.record().text(pay::RCode)));
+        }
+        return out;
+    };
+    auto up = t.sortIndex({{pay::Name, false}});
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(codes(*up), (std::vector<std::string>{"3004", "3002", "3003", "3001"}));
+    EXPECT_EQ(up->locate(core::Value{core::utf8ToCp1252("á")}), 3);
+    EXPECT_EQ(up->locate(core::Value{core::utf8ToCp1252("ñ")}), 4);
+    auto down = t.sortIndex({{pay::Name, true}});
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(codes(*down), (std::vector<std::string>{"3001", "3003", "3002", "3004"}));
+    EXPECT_EQ(down->locate(core::Value{std::string("b")}), 4) << "the first name not above b";
 }
 
 // The index hands each entry over with its row's bytes as they are when its page is read:
