@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <exception>
@@ -163,6 +164,36 @@ std::vector<std::string> coveredControls(qtui::QtFrontEnd& fe, ui::WindowId w) {
         }
     });
     return faults;
+}
+
+std::string topLevelWindows() {
+    std::string out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QWindow* handle = w->windowHandle();
+        out += "\n  " + std::string(w->metaObject()->className()) + " \"" + w->objectName().toStdString() + "\" titled \"" +
+               w->windowTitle().toStdString() + "\", " + (w->isVisible() ? "shown" : "hidden") +
+               (handle && handle->isExposed() ? " and exposed" : "") + ", at " + describe(w->frameGeometry());
+    }
+    return out.empty() ? "\n  (none)" : out;
+}
+
+QWidget* waitForTopLevel(qtui::QtFrontEnd& fe, const std::function<bool(QWidget& window)>& wanted, std::string& seen) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenWaitMs);
+    for (;;) {
+        QWidget* found = nullptr;
+        fe.onGui(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    const QWindow* handle = w->windowHandle();
+                    if (w->isVisible() && handle && handle->isExposed() && wanted(*w)) found = w;
+                }
+                if (!found) seen = topLevelWindows();
+            },
+            true);
+        if (found) return found;
+        if (std::chrono::steady_clock::now() >= giveUp) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 int runOperated(qtui::QtFrontEnd& fe, std::function<void()> program, const std::function<void()>& operate) {

@@ -101,6 +101,15 @@ void onWindow(qtui::QtFrontEnd& fe, ui::WindowId w, const std::function<void(QWi
 QImage shoot(qtui::QtFrontEnd& fe, ui::WindowId w, const std::string& file,
              const std::function<void(QWidget& window)>& look = {}, int minColours = 10);
 
+// On the GUI thread: the application's top-level windows, one line each: class, object name,
+// title, whether shown and exposed, and place.
+std::string topLevelWindows();
+
+// From the operator's thread: waits, by the clock and up to kScreenWaitMs, for a top-level
+// window that `wanted` accepts (asked on the GUI thread) to be shown and exposed on the screen,
+// and returns it. Null when none came; `seen` then says what top-level windows there were.
+QWidget* waitForTopLevel(qtui::QtFrontEnd& fe, const std::function<bool(QWidget& window)>& wanted, std::string& seen);
+
 // From the operator's thread: what a clerk would find wrong with window `w` as the screen shows
 // it, one line each; none when it is whole. A control lies outside its window or is covered
 // by another one (containers, regions, pictures and lines hold or lie behind others and are not

@@ -40,12 +40,24 @@ namespace {
 
 using ui::ControlType;
 
-// The first visible top-level widget of class T with object name `name`, on the GUI thread.
+// From the operator's thread: the shown top-level T named `name` (and captioned `title`, when
+// given), once the screen shows it. When none comes within the screen's patience the test fails,
+// saying which windows there were.
 template <class T>
-T* shownTopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && t->objectName() == name) return t;
-    return nullptr;
+T* waitShown(qtui::QtFrontEnd& fe, const char* name, const QString& title = {}) {
+    std::string seen;
+    QWidget* found = testsupport::waitForTopLevel(
+        fe,
+        [&](QWidget& w) {
+            auto* t = qobject_cast<T*>(&w);
+            return t && t->objectName() == QLatin1String(name) && (title.isNull() || t->windowTitle() == title);
+        },
+        seen);
+    if (!found)
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " \"" << name << "\""
+                      << (title.isNull() ? std::string() : " captioned \"" + title.toStdString() + "\"") << " shown within "
+                      << testsupport::kScreenWaitMs / 1000 << " s; the windows were:" << seen;
+    return qobject_cast<T*>(found);
 }
 
 // What the toolkit's own translations of `language` make of `source` in `context`.
@@ -137,15 +149,20 @@ TEST(QtClerkLook, AMessageBoxIsAsWideAsItsCaption) {
     };
     auto operate = [&] {
         for (std::size_t i = 0; i < captions.size(); ++i) {
-            QMessageBox* box = nullptr;
-            for (int tries = 0; tries < 600 && !box; ++tries) {
-                fe.onGui([&] { box = shownTopLevel<QMessageBox>("messageBox"); }, true);
-                if (!box) QTest::qWait(50);
+            // This caption's box, on the screen: the one before may still be going.
+            QMessageBox* box = waitShown<QMessageBox>(fe, "messageBox", qtui::toQt(captions[i]));
+            if (!box) {
+                // Whatever box the program shows instead is closed, so that it goes on and ends.
+                fe.onGui(
+                    [] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) b->done(0);
+                    },
+                    true);
+                continue;
             }
-            ASSERT_NE(box, nullptr);
             fe.onGui(
                 [&] {
-                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box, testsupport::kScreenWaitMs));
                     QApplication::processEvents();
                     QFont title = box->font();
                     title.setBold(true);
@@ -187,11 +204,7 @@ TEST(QtClerkLook, TheToolkitsDialogsSpeakTheProgramsLanguageOrTheRequests) {
     };
     auto operate = [&] {
         for (const Case& c : cases) {
-            QFileDialog* dialog = nullptr;
-            for (int tries = 0; tries < 600 && !dialog; ++tries) {
-                fe.onGui([&] { dialog = shownTopLevel<QFileDialog>("fileDialog"); }, true);
-                if (!dialog) QTest::qWait(50);
-            }
+            QFileDialog* dialog = waitShown<QFileDialog>(fe, "fileDialog");
             ASSERT_NE(dialog, nullptr) << c.language;
             fe.onGui(
                 [&] {
@@ -207,11 +220,7 @@ TEST(QtClerkLook, TheToolkitsDialogsSpeakTheProgramsLanguageOrTheRequests) {
                 true);
             op.waitIdle();
         }
-        QInputDialog* setup = nullptr;
-        for (int tries = 0; tries < 600 && !setup; ++tries) {
-            fe.onGui([&] { setup = shownTopLevel<QInputDialog>("choice"); }, true);
-            if (!setup) QTest::qWait(50);
-        }
+        QInputDialog* setup = waitShown<QInputDialog>(fe, "choice");
         ASSERT_NE(setup, nullptr);
         fe.onGui(
             [&] {
@@ -259,11 +268,7 @@ TEST(QtClerkLook, TheQuestionBeforeReplacingAFileSpeaksTheDialogsLanguageAndName
             const QString name = QString::fromUtf8(c.name);
             const QString path = QString::fromStdString((folder.path() / c.name).string());
             for (bool replace : {false, true}) {
-                QFileDialog* dialog = nullptr;
-                for (int tries = 0; tries < 600 && !dialog; ++tries) {
-                    fe.onGui([&] { dialog = shownTopLevel<QFileDialog>("fileDialog"); }, true);
-                    if (!dialog) QTest::qWait(50);
-                }
+                QFileDialog* dialog = waitShown<QFileDialog>(fe, "fileDialog");
                 ASSERT_NE(dialog, nullptr) << c.name;
                 fe.onGui(
                     [&] {
@@ -271,11 +276,7 @@ TEST(QtClerkLook, TheQuestionBeforeReplacingAFileSpeaksTheDialogsLanguageAndName
                         static_cast<QDialog*>(dialog)->accept();  // as the Save button does
                     },
                     true);
-                QMessageBox* box = nullptr;
-                for (int tries = 0; tries < 600 && !box; ++tries) {
-                    fe.onGui([&] { box = shownTopLevel<QMessageBox>("messageBox"); }, true);
-                    if (!box) QTest::qWait(50);
-                }
+                QMessageBox* box = waitShown<QMessageBox>(fe, "messageBox");
                 ASSERT_NE(box, nullptr) << c.name << ": the question";
                 fe.onGui(
                     [&] {
