@@ -1,4 +1,4 @@
-// bench_payroll [FOLDER] [--runs N] [--punches N] [--employees N] [--samples N] [--pages N]
+// bench_payroll [FOLDER] [--runs N] [--opens N] [--punches N] [--employees N] [--samples N] [--pages N]
 //
 // The punch viewer and the payroll employee copy, run headless through the same operator a
 // test uses, each against a bare program doing the same work on the same files.
@@ -7,21 +7,30 @@
 // cards) and over one of 1,000. Each side of a comparison runs in turn with the others over the
 // runs, each run starting with the next side; each figure is shown as its minimum, median and
 // maximum beside its target. Measured:
-//   1. opening until the first page is shown, then 50 page-downs, at both sizes;
+//   1. opening until the first page is shown, then 50 page-downs (each key sent when the one
+//      before has been dealt with), at both sizes: `--opens` (7) of each a run, one size after
+//      the other and the size that goes first changing each time; the figure is the median of
+//      the pairs' ratios over the runs;
 //   2. a click on the header "Nro Tarjeta" until its first page is shown, against the bare
 //      statement SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid stepped to its
 //      last row on the same file;
 //   3. a page-down in that order against one in the file's order: two viewers open on the
 //      large file, one sorted by that header and one in file order, paged `--pages` pages
-//      (200) per sample, the two sides one after the other in a sample and the side that goes
+//      (1000) per sample, the two sides one after the other in a sample and the side that goes
 //      first changing from sample to sample; the figure is the median of the samples' ratios
 //      (`--samples`, 31), after one sample of each side not counted and with the file read
 //      through once, so that both sides find it in the system's cache;
 //   4. the resident memory the sort added (peak during the click less before it), against the
 //      file's size.
-// Paging takes a fraction of a millisecond a page: a few pages' time is decided by what else
-// the machine is doing, which is why 3 takes many pages per sample and compares the sides
-// within each sample rather than across the run.
+// Opening and 50 pages take a few milliseconds, and a page-down a fraction of one: their time
+// is much decided by what else the machine is doing, which is why 1 is taken many times a run
+// and 3 takes many pages per sample and compares the sides within each sample. In 3 the keys
+// of a sample are queued at once, as the keys a typist presses while the list is busy: each is
+// still dealt with and its page shown in turn, but the two thread wake-ups that handing over
+// one key at a time costs (as long as a page itself, and on an idle machine as variable) are
+// not in the figure; they would be the same on both sides and only bring the ratio nearer 1.
+// Both sides are sent the same keys the same way, and a viewer that would page past the end
+// of the file in a sample goes back to its first row before it, outside the clock.
 // Targets: 2 at most 2x the bare statement; 3 at most 1.5x; 1 at 1,000,000 at most 1.5x at
 // 1,000; 4 at most 0.25 of the file (loading the file whole would exceed it).
 //
@@ -70,6 +79,14 @@ constexpr const char* kViewer = "Marcadas Solo Vista";
 
 fs::path punchFile(const fs::path& folder) { return folder / "g" / "pers" / "relojes.dat"; }
 
+// The card of punch `i` (from 0) of installPunches.
+int punchCardNumber(int i) { return (i * 7919 + i / 400) % 2000; }
+std::string punchCard(int i) {
+    char card[8];
+    std::snprintf(card, sizeof card, "%04d", punchCardNumber(i));
+    return card;
+}
+
 // `punches` punches in the order the imports appended them: 400 a day from 06:00, the cards
 // spread over 2,000 and each card on one of seven clocks.
 void installPunches(const fs::path& folder, int punches) {
@@ -81,7 +98,7 @@ void installPunches(const fs::path& folder, int punches) {
     char record[64];  // room for any int the compiler can imagine; the record is the first 15 bytes
     for (int i = 0; i < punches; ++i) {
         const int day = i / 400, minute = 6 * 60 + i % 400;
-        const int card = (i * 7919 + day) % 2000;
+        const int card = punchCardNumber(i);
         std::snprintf(record, sizeof record, "%02d%02d%02d%02d%02d%d%04d", 10 + day / 336, 1 + day / 28 % 12, 1 + day % 28,
                       minute / 60, minute % 60, 1 + card % 7, card);
         sqlite3_bind_blob(add, 1, record, 15, SQLITE_STATIC);
@@ -117,14 +134,15 @@ void useInstallation(const fs::path& folder) {
     core::applyRuntimeSettings(core::appIni());
 }
 
-// The viewer's runs over one punch file: opening with 50 page-downs (ms), and with the sort,
-// the header click (ms) and the resident memory it added (KiB).
+// The viewer's runs: opening with 50 page-downs (ms) over each punch file, and over the large
+// one the header click (ms) and the resident memory it added (KiB).
 struct ViewerRuns {
-    std::vector<double> openAndPages, click, addedKb;
+    std::vector<double> fewOpenAndPages, manyOpenAndPages, click, addedKb;
 };
 
-// One run of the viewer on the installation in `folder`; returns its elapsed seconds.
-double viewerRun(ui::Operator& op, const fs::path& folder, bool sort, ViewerRuns& runs) {
+// Opens the viewer on the installation in `folder` and pages down 50 times; returns the
+// milliseconds from the start until the 50th page is shown.
+double openAndPage(ui::Operator& op, const fs::path& folder) {
     useInstallation(folder);
     const auto t0 = Clock::now();
     const ui::WindowId w = bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page");
@@ -133,20 +151,28 @@ double viewerRun(ui::Operator& op, const fs::path& folder, bool sort, ViewerRuns
     op.select(w, "?LIST");
     const auto t1 = Clock::now();
     for (int i = 0; i < 50; ++i) op.key(w, ui::key::PgDn);
-    runs.openAndPages.push_back(open + millis(Clock::now() - t1));
-    if (sort) {
-        op.key(w, ui::key::Home);
-        const long before = statusKb("VmRSS");
-        resetPeak();
-        const auto t2 = Clock::now();
-        op.clickHeader(w, "?LIST", 4);
-        runs.click.push_back(millis(Clock::now() - t2));
-        runs.addedKb.push_back(static_cast<double>(statusKb("VmHWM") - before));
-        if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
-    }
+    const double took = open + millis(Clock::now() - t1);
     op.close(w);
     op.waitAllEnded();
-    return runs.openAndPages.back();
+    return took;
+}
+
+// A header click on the viewer open on the installation in `folder`; returns its milliseconds.
+double clickRun(ui::Operator& op, const fs::path& folder, ViewerRuns& runs) {
+    useInstallation(folder);
+    const ui::WindowId w = bench::startUntilRowsShown(VerMarcadas, kViewer, "?LIST", "the viewer did not show its first page");
+    op.waitIdle();
+    op.select(w, "?LIST");
+    const long before = statusKb("VmRSS");
+    resetPeak();
+    const auto t0 = Clock::now();
+    op.clickHeader(w, "?LIST", 4);
+    runs.click.push_back(millis(Clock::now() - t0));
+    runs.addedKb.push_back(static_cast<double>(statusKb("VmHWM") - before));
+    if (firstCard(op, w) != "0000") die("the header order does not start at card 0000");
+    op.close(w);
+    op.waitAllEnded();
+    return runs.click.back();
 }
 
 // Opens a viewer and waits for its first page; returns its window, told apart from the
@@ -178,7 +204,7 @@ struct PagingTimes {
     int samples = 0, pages = 0, rows = 0;
 };
 
-PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, int pages) {
+PagingTimes measurePaging(ui::Operator& op, const fs::path& file, std::int64_t total, int samples, int pages) {
     const ui::WindowId inFileOrder = openViewer(op, {});
     const ui::WindowId sorted = openViewer(op, {inFileOrder});
     op.clickHeader(sorted, "?LIST", 4);
@@ -187,10 +213,23 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, i
     PagingTimes t;
     t.samples = samples, t.pages = pages, t.rows = static_cast<int>(op.control(sorted, "?LIST").rows.size());
     readThrough(file);
+    // Rows each viewer has paged past since its first row.
+    std::int64_t pagedFile = 0, pagedSorted = 0;
+    ui::Input pageDown{ui::InputKind::Key};
+    pageDown.key = ui::key::PgDn;
+    const std::vector<ui::Input> keys(static_cast<std::size_t>(pages), pageDown);
     auto page = [&](ui::WindowId w) {
+        std::int64_t& paged = w == sorted ? pagedSorted : pagedFile;
+        if (paged + static_cast<std::int64_t>(pages + 2) * t.rows >= total) {
+            op.key(w, ui::key::Home);
+            paged = 0;
+        }
         const auto t0 = Clock::now();
-        for (int i = 0; i < pages; ++i) op.key(w, ui::key::PgDn);
-        return millis(Clock::now() - t0) / pages;
+        if (!ui::input(w, keys)) die("the viewer took no keys");
+        op.waitIdle();
+        const double took = millis(Clock::now() - t0) / pages;
+        paged += static_cast<std::int64_t>(pages) * t.rows;
+        return took;
     };
     page(inFileOrder), page(sorted);
     t.loadBefore = loadAverage();
@@ -203,9 +242,11 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, int samples, i
         t.ratios.push_back(byHeader / file);
     }
     t.loadAfter = loadAverage();
-    // Thousands of rows on, the sorted viewer is past card 0000 and its page still in card order.
+    // Thousands of rows on, the sorted viewer is past card 0000 and its page still in card order;
+    // the viewer in file order shows the punch it has paged to (each page-down read a page).
     const ui::ControlView shown = op.control(sorted, "?LIST");
     if (shown.rows.empty() || firstCard(op, sorted) == "0000") die("the sorted viewer did not page");
+    if (firstCard(op, inFileOrder) != punchCard(static_cast<int>(pagedFile))) die("the viewer in file order did not page as sent");
     for (std::size_t i = 1; i < shown.rows.size(); ++i)
         if (core::trimLeft(shown.rows[i].at(3)) < core::trimLeft(shown.rows[i - 1].at(3))) die("the sorted page is out of order");
     for (ui::WindowId w : {sorted, inFileOrder}) op.close(w);
@@ -364,22 +405,22 @@ double bareCopy(const fs::path& folder, int batch) {
 }
 
 
-void printViewer(const ViewerRuns& few, const ViewerRuns& many, const std::vector<double>& bare, double fileKb) {
-    std::printf("the viewer (ms):\n");
-    bench::printTimes("open + 50 pages at 1e3", few.openAndPages, 1);
-    bench::printTimes("open + 50 pages at 1e6", many.openAndPages, 1);
-    bench::printTimes("header click to first page", many.click, 1);
+void printViewer(const ViewerRuns& v, const std::vector<double>& bare, double fileKb, int opens) {
+    std::printf("the viewer (ms; opening %d times a run at each size):\n", opens);
+    bench::printTimes("open + 50 pages at 1e3", v.fewOpenAndPages, 1);
+    bench::printTimes("open + 50 pages at 1e6", v.manyOpenAndPages, 1);
+    bench::printTimes("header click to first page", v.click, 1);
     bench::printTimes("bare sort", bare, 1);
-    bench::printFigure("header click to first page / bare sort", bench::ratios(many.click, bare), 2.0);
-    bench::printFigure("open + 50 pages at 1e6 / at 1e3", bench::ratios(many.openAndPages, few.openAndPages), 1.5);
+    bench::printFigure("header click to first page / bare sort", bench::ratios(v.click, bare), 2.0);
+    bench::printFigure("open + 50 pages at 1e6 / at 1e3", bench::ratios(v.manyOpenAndPages, v.fewOpenAndPages), 1.5);
     std::vector<double> share;
-    for (double kb : many.addedKb) share.push_back(kb / fileKb);
+    for (double kb : v.addedKb) share.push_back(kb / fileKb);
     bench::printFigure("memory added by the sort / file size", share, 0.25);
 }
 
 void printPaging(const PagingTimes& paging) {
-    std::printf("a page: %d samples of %d pages (%d rows a page) on each side, alternated; load average %.1f before, "
-                "%.1f after\n",
+    std::printf("a page: %d samples of %d pages (%d rows a page, the keys queued) on each side, alternated; load "
+                "average %.1f before, %.1f after\n",
                 paging.samples, paging.pages, paging.rows, paging.loadBefore, paging.loadAfter);
     bench::printTimes("a page sorted", paging.sortedPage, 1, "ms", 3);
     bench::printTimes("a page in file order", paging.filePage, 1, "ms", 3);
@@ -389,11 +430,13 @@ void printPaging(const PagingTimes& paging) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 3, punches = 1000000, employees = 10000, batch = 1, samples = 31, pages = 200;
+    int runs = 3, opens = 7, punches = 1000000, employees = 10000, batch = 1, samples = 31, pages = 1000;
     const fs::path folder = bench::readCommandLine(argc, argv, "bench_payroll",
-                                                   {{"--runs", &runs}, {"--punches", &punches}, {"--employees", &employees},
-                                                    {"--batch", &batch}, {"--samples", &samples}, {"--pages", &pages}});
+                                                   {{"--runs", &runs}, {"--opens", &opens}, {"--punches", &punches},
+                                                    {"--employees", &employees}, {"--batch", &batch},
+                                                    {"--samples", &samples}, {"--pages", &pages}});
     if (runs < 1) runs = 1;
+    if (opens < 1) opens = 1;
     if (samples < 1) samples = 1;
     if (pages < 1) pages = 1;
 
@@ -406,12 +449,19 @@ int main(int argc, char** argv) {
     installPunches(small, 1000);
     installPunches(large, punches);
     const double fileKb = static_cast<double>(fs::file_size(punchFile(large))) / 1024.0;
-    ViewerRuns few, many;
-    const auto viewer = bench::alternate(runs, {[&] { return viewerRun(op, small, false, few); },
-                                                [&] { return viewerRun(op, large, true, many); },
-                                                [&] { return bareSort(punchFile(large)); }});
+    ViewerRuns viewer;
+    std::vector<double> bare;
+    for (int r = 0; r < runs; ++r) {
+        const auto opened = bench::alternate(opens, {[&] { return openAndPage(op, small); }, [&] { return openAndPage(op, large); }});
+        // The click and the bare sort, the one that goes first changing from run to run.
+        if (r % 2 == 0) clickRun(op, large, viewer);
+        bare.push_back(bareSort(punchFile(large)));
+        if (r % 2 == 1) clickRun(op, large, viewer);
+        viewer.fewOpenAndPages.insert(viewer.fewOpenAndPages.end(), opened[0].begin(), opened[0].end());
+        viewer.manyOpenAndPages.insert(viewer.manyOpenAndPages.end(), opened[1].begin(), opened[1].end());
+    }
     useInstallation(large);
-    const PagingTimes paging = measurePaging(op, punchFile(large), samples, pages);
+    const PagingTimes paging = measurePaging(op, punchFile(large), punches, samples, pages);
 
     const fs::path copy = folder / "employees";
     installEmployees(copy, employees);
@@ -423,7 +473,7 @@ int main(int argc, char** argv) {
 
     std::printf("%d punches (file %.0f KiB), %d employees, %d runs alternated, bare copy batch %d\n\n", punches, fileKb,
                 employees, runs, batch);
-    printViewer(few, many, viewer[2], fileKb);
+    printViewer(viewer, bare, fileKb, opens);
     printPaging(paging);
     std::printf("the employee copy (ms):\n");
     bench::printTimes("Pasar_Datos_Emplea", copies[0], 1);
