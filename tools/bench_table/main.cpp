@@ -6,8 +6,9 @@
 //   2. inserts into HISRELOJ through its file manager (auto-numbered, nine keys) in
 //      transactions of 1,000 rows, against prepared INSERTs of the same rows into a table with
 //      the same schema and indexes, in transactions of 1,000.
-// The two sides of each run in turn over the rounds, each round starting with the other; each
-// insert round starts from an empty table on both sides. Prints the times and the
+// The two sides of each run in turn over the rounds (9 unless --rounds says otherwise: the
+// median of fewer moves from run to run by more than the margins it is judged by), each round
+// starting with the other; each insert round starts from an empty table on both sides. Prints the times and the
 // round-by-round ratios (table layer / bare) as minimum, median and maximum, the insert's
 // beside its target (at most 1.1). FOLDER (default: a new folder
 // under the system's temporary folder) receives the settings file and the databases.
@@ -256,7 +257,7 @@ std::vector<std::vector<double>> insertRounds(Dictionary& d, sqlite3* bare, cons
 int main(int argc, char** argv) {
     int fetches = 200000;
     int inserts = 100000;
-    int rounds = 5;
+    int rounds = 9;
     const fs::path folder = bench::readCommandLine(argc, argv, "bench_table",
                                                    {{"--fetches", &fetches}, {"--inserts", &inserts}, {"--rounds", &rounds}});
     if (rounds < 1) rounds = 1;
