@@ -5,14 +5,22 @@
 // (default 100,000) of 1,000 employees assigned to 40 places. Then times
 //   (a) the report's rows for everybody: its statement through the pass-through table, every
 //       column of every row read;
-//   (b) the whole general report (HorasDevPRT for everybody with the general print) up to its
-//       finished pages, when the previewer opens on them;
+//   (b) the whole general report (HorasDevPRT for everybody with the general print) to its
+//       printed PDF: the statement, the rows loaded, the pages laid out, the previewer opened
+//       on them and "Print" pressed there, every page drawn into the PDF handed to a printer
+//       of a private CUPS scheduler (the tests' fixture, started and stopped around the runs);
 //   (c) a bare program reading the same rows with one SELECT on the same files;
 //   (d) a bare program drawing the same texts, lines and boxes at the same positions with
-//       cairo and pango onto recorded pages;
-// the four in turn over the rounds, each round starting with the next, and prints each time
+//       cairo and pango straight into one PDF file, every page, each text laid out once and
+//       drawn again wherever it comes back in the same font (as the report engine does);
+//   (e) the same as (d) with every text laid out afresh, shown beside it for what it tells;
+// the five in turn over the rounds, each round starting with the next, and prints each time
 // and the round-by-round (a)/(c) and (b)/(d) as minimum, median and maximum beside their
-// targets (at most 1.5), and the statement's query plan.
+// targets (at most 1.5), and the statement's query plan. (b) and (d) both end in a PDF of every
+// page: a long report keeps its later pages on disk and draws them only for a target, so a
+// report timed to its previewer alone would leave out most of its drawing. (b)/(d) is shown
+// on the elapsed time and on the processor time of this process (the scheduler's own work on
+// the job is neither side's: it runs, untimed, before the next side starts).
 //
 // With --memory 1 it measures memory instead: the general report over 10,000 and over 100,000
 // ledger rows, each run in a process of its own (the two sizes in turn over the runs), shown in
@@ -21,7 +29,9 @@
 // size's peak resident memory (VmHWM) and, run by run, the peak at 100,000 rows over the peak at
 // 10,000 rows beside its target (at most 1.5): a report of any length takes the same memory;
 // and the time of each size's whole process.
+#include <cairo-pdf.h>
 #include <cairo.h>
+#include <cups/cups.h>
 #include <pango/pangocairo.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -32,8 +42,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "attendance/common/globals.h"
@@ -133,10 +146,12 @@ double timeStatement(std::vector<Row>* rows) {
     return t;
 }
 
-// (c): the same rows with one SELECT on a bare connection, every column read as text.
+// (c): the same rows with one SELECT on a bare connection, every column read as text. The
+// connection is open before the clock starts, as (a)'s table is: both time the statement from
+// its text to its last row.
 double timeBareSelect(const fs::path& db, std::size_t expected) {
-    const auto start = Clock::now();
     sqlite3* c = bench::openBare(db);
+    const auto start = Clock::now();
     std::vector<data::SqlValue> params;
     const std::string sql = data::translateForSqlite(horasDevSql(0, 0, 0, 0, params), nullptr, "personal");
     sqlite3_stmt* s = bench::prepare(c, sql);
@@ -149,25 +164,72 @@ double timeBareSelect(const fs::path& db, std::size_t expected) {
         }
     }
     sqlite3_finalize(s);
-    sqlite3_close(c);
     const double t = seconds(Clock::now() - start);
+    sqlite3_close(c);
     if (n != expected || chars == 0) die("the bare select read " + std::to_string(n) + " rows");
     return t;
 }
 
-// (b): the general report for everybody up to its finished pages: the time until the
-// previewer shows them. The previewer is then closed.
-double timeReport(ui::Operator& op, int* pages) {
+// The private CUPS scheduler the printing tests use, for the report's print job.
+class PrivateCups {
+public:
+    explicit PrivateCups(const fs::path& folder) : state_(folder / "cups.state") {
+        if (std::system(command("start").c_str()) != 0) die("the private CUPS scheduler did not start (run as root)");
+        std::ifstream in(state_);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("CUPS_SERVER=", 0) == 0) ::setenv("CUPS_SERVER", line.substr(12).c_str(), 1);
+        if (!std::getenv("CUPS_SERVER")) die("the private CUPS scheduler left no address");
+    }
+    ~PrivateCups() {
+        if (std::system(command("stop").c_str()) != 0) std::fprintf(stderr, "bench_hours: CUPS did not stop\n");
+    }
+
+private:
+    std::string command(const char* action) const {
+        return std::string("bash '") + BENCH_CUPS_FIXTURE + "' " + action + " '" + state_.string() + "'";
+    }
+    fs::path state_;
+};
+
+// Jobs of the scheduler's queues that have not finished yet.
+int unfinishedJobs() {
+    cups_job_t* list = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(n, list);
+    return n;
+}
+
+// Waits until the scheduler has done with every job, so that its work on one job never runs
+// beside the next side's timing.
+void waitJobsDone() {
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (unfinishedJobs() > 0) {
+        if (Clock::now() > deadline) die("the scheduler did not finish the report's job");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::atomic<int> g_messages{0};
+
+// (b): the general report for everybody, previewed and printed from the previewer: the time
+// until its PDF, every page drawn, has been handed to the printer. `cpu` gets the processor
+// time of the same span.
+double timeReport(ui::Operator& op, int* pages, std::vector<double>& cpu) {
+    const int messages = g_messages;
+    const double cpuStart = bench::processorSeconds();
     const auto start = Clock::now();
     ui::start([] { HorasDevPRT(0, 0, 0, 0, 1); });
     const ui::WindowId w = op.waitForWindow("Vista Previa");
-    const double t = seconds(Clock::now() - start);
     if (pages) {
         const std::string text = op.text(w, "?PREVIEW:PAGE");  // "Página 1 de N"
         *pages = std::atoi(text.substr(text.rfind(' ') + 1).c_str());
     }
-    op.press(w, "?PREVIEW:EXIT");
+    op.press(w, "?PREVIEW:PRINT");
     op.waitAllEnded();
+    const double t = seconds(Clock::now() - start);
+    cpu.push_back(bench::processorSeconds() - cpuStart);
+    if (g_messages != messages) die("the report did not print");
+    waitJobsDone();
     return t;
 }
 
@@ -216,23 +278,71 @@ std::vector<Line> lines(const std::vector<Row>& rows) {
     return out;
 }
 
-double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
+// The bare drawer, which may keep each text it has laid out and draw it again wherever the
+// same text comes back in the same font (dates, hours, types, employees' numbers), as the
+// report engine does, instead of laying every text out afresh.
+struct BareDrawer : bench::PageDrawer {
+    explicit BareDrawer(bool reuse) : reuse(reuse) {}
+    void dropLayouts() {
+        for (auto& [key, laid] : laidOut) g_object_unref(laid.layout);
+        laidOut.clear();
+    }
+
+    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, Align align = Align::Left) {
+        if (!reuse) return PageDrawer::text(x, y, w, utf8, font, align);
+        std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+        key += utf8;
+        auto found = laidOut.find(key);
+        if (found == laidOut.end()) {
+            PangoLayout* l = pango_cairo_create_layout(cr);
+            pango_layout_set_font_description(l, font);
+            pango_layout_set_text(l, utf8.c_str(), -1);
+            int pw = 0, ph = 0;
+            pango_layout_get_size(l, &pw, &ph);
+            found = laidOut.emplace(std::move(key), Laid{l, pw / static_cast<double>(PANGO_SCALE) / kPt}).first;
+        }
+        const double tw = found->second.width;
+        const double dx = align == Align::Left ? x : align == Align::Right ? x + w - tw : x + (w - tw) / 2;
+        cairo_move_to(cr, dx * kPt, y * kPt);
+        pango_cairo_show_layout(cr, found->second.layout);
+    }
+    void pageNumber(int x, int y, int page) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", page);
+        text(x, y, 700, "Página", regular);
+        text(x + 750, y, 400, number, regular);
+    }
+
+    struct Laid {
+        PangoLayout* layout;
+        double width;  // in report units
+    };
+    bool reuse;
+    std::unordered_map<std::string, Laid> laidOut;
+};
+
+// (d): every page drawn straight into one PDF file, `file`, with the report's document
+// information. `cpu` gets the processor time of the same span.
+double timeBareDrawing(const std::vector<Line>& detail, bool reuse, const fs::path& file, int* pagesOut,
+                       std::vector<double>& cpu) {
+    const double cpuStart = bench::processorSeconds();
     const auto start = Clock::now();
-    std::vector<cairo_surface_t*> pages;
-    bench::PageDrawer d;
+    cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), kPageW * kPt, kPageH * kPt);
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Parte Diario Personal");
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Tarvo");
+    const std::string asOf = core::format(core::Value{std::int64_t{GLO::FECHA.load()}}, "@d06b");
+    BareDrawer d(reuse);
     d.makeFonts();
+    d.cr = cairo_create(pdf);
+    d.layout = pango_cairo_create_layout(d.cr);
     int page = 0, y = 0;
     const int bodyEnd = kPageH - kBottom - kFooterH;
-    const cairo_rectangle_t extents{0, 0, kPageW * kPt, kPageH * kPt};
     auto startPage = [&] {
         ++page;
-        cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        pages.push_back(s);
-        d.cr = cairo_create(s);
-        d.layout = pango_cairo_create_layout(d.cr);
         d.box(kLeft, kTop, kWidth, 300);
         d.text(kLeft, kTop + 50, kWidth, "V E L M A R O  -  Informe Control Devolución Horas", d.heading, Align::Centre);
         d.text(kLeft + kColLegajo, kTop + 360, 2600, "Datos Actualizados a la fecha:", d.bold);
+        d.text(kLeft + 2700, kTop + 360, 1200, asOf, d.regular);
         d.box(kLeft, kTop + 620, kWidth, 260);
         d.text(kLeft + kColLegajo, kTop + 650, 500, "Legajo", d.bold);
         d.text(kLeft + kColFecha, kTop + 650, 900, "Fecha", d.bold);
@@ -245,8 +355,7 @@ double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
     };
     auto endPage = [&] {
         d.pageNumber(kLeft + 5900, bodyEnd + 40, page);
-        g_object_unref(d.layout);
-        cairo_destroy(d.cr);
+        cairo_show_page(d.cr);
     };
     auto room = [&](int h) {
         if (y + h > bodyEnd) {
@@ -296,10 +405,19 @@ double timeBareDrawing(const std::vector<Line>& detail, int* pagesOut) {
     d.text(kLeft + kColTipo, y + 60, 1200, "Total General:", d.bold);
     d.text(kLeft + kColSaldo - 200, y + 60, kHoursW + 200, "-0:00", d.bold, Align::Right);
     endPage();
+    g_object_unref(d.layout);
+    d.dropLayouts();
+    cairo_destroy(d.cr);
+    cairo_surface_finish(pdf);
+    const cairo_status_t status = cairo_surface_status(pdf);
+    cairo_surface_destroy(pdf);
     const double t = seconds(Clock::now() - start);
-    *pagesOut = static_cast<int>(pages.size());
-    for (cairo_surface_t* s : pages) cairo_surface_destroy(s);
+    cpu.push_back(bench::processorSeconds() - cpuStart);
+    if (status != CAIRO_STATUS_SUCCESS) die(std::string("the bare PDF: ") + cairo_status_to_string(status));
+    *pagesOut = page;
     d.freeFonts();
+    std::error_code ec;
+    fs::remove(file, ec);
     return t;
 }
 
@@ -335,27 +453,6 @@ long statusKb(const char* field) {
         if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
     return 0;
 }
-
-// The private CUPS scheduler the printing tests use, for the report's print job.
-class PrivateCups {
-public:
-    explicit PrivateCups(const fs::path& folder) : state_(folder / "cups.state") {
-        if (std::system(command("start").c_str()) != 0) die("the private CUPS scheduler did not start (run as root)");
-        std::ifstream in(state_);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("CUPS_SERVER=", 0) == 0) ::setenv("CUPS_SERVER", line.substr(12).c_str(), 1);
-        if (!std::getenv("CUPS_SERVER")) die("the private CUPS scheduler left no address");
-    }
-    ~PrivateCups() {
-        if (std::system(command("stop").c_str()) != 0) std::fprintf(stderr, "bench_hours: CUPS did not stop\n");
-    }
-
-private:
-    std::string command(const char* action) const {
-        return std::string("bash '") + BENCH_CUPS_FIXTURE + "' " + action + " '" + state_.string() + "'";
-    }
-    fs::path state_;
-};
 
 // In a child process: the report over the installation in `folder`, previewed and printed;
 // returns the process's peak resident memory (KiB), or ends it with a message.
@@ -465,8 +562,11 @@ int main(int argc, char** argv) {
     attendance::installThreadHooks();
     core::appErrors().setDisplayHook([](const core::ShownMessage& m) {
         std::fprintf(stderr, "bench_hours: message %s: %s\n", m.title.c_str(), m.text.c_str());
+        ++g_messages;
         return m.level;
     });
+    // Stopped before the folder goes: its state file there names the scheduler to stop.
+    std::optional<PrivateCups> cups(std::in_place, folder);
     ui::HeadlessSession session;
     ui::Operator op{&session.frontEnd(), std::chrono::minutes(10)};
 
@@ -474,23 +574,33 @@ int main(int argc, char** argv) {
     timeStatement(&all);
     const std::vector<Line> detail = lines(all);
     int reportPages = 0, barePages = 0;
+    std::vector<double> reportCpu, bareCpu, freshCpu;
     const auto times = bench::alternate(runs, {[] { return timeStatement(nullptr); },
-                                               [&] { return timeReport(op, &reportPages); },
+                                               [&] { return timeReport(op, &reportPages, reportCpu); },
                                                [&] { return timeBareSelect(db, all.size()); },
-                                               [&] { return timeBareDrawing(detail, &barePages); }});
-    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &d = times[3];
-    std::printf("  rows: %zu; %d rounds, the four in turn\n", all.size(), runs);
+                                               [&] { return timeBareDrawing(detail, true, folder / "bare.pdf", &barePages, bareCpu); },
+                                               [&] { return timeBareDrawing(detail, false, folder / "bare.pdf", &barePages, freshCpu); }});
+    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &d = times[3], &fresh = times[4];
+    std::printf("  rows: %zu; %d rounds, the five in turn\n", all.size(), runs);
     bench::printTimes("(a) report's rows, pass-through table", a);
     bench::printTimes("(c) bare SELECT of the same rows", c);
-    bench::printTimes("(b) whole general report, finished pages", b);
+    bench::printTimes("(b) whole general report, printed PDF", b);
+    bench::printTimes("    on one processor", reportCpu);
     std::printf("      %d pages\n", reportPages);
-    bench::printTimes("(d) bare cairo and pango, same texts", d);
+    bench::printTimes("(d) bare cairo and pango, PDF file", d);
+    bench::printTimes("    on one processor", bareCpu);
     std::printf("      %d pages\n", barePages);
+    bench::printTimes("(e) the same, every text laid out afresh", fresh);
+    bench::printTimes("    on one processor", freshCpu);
+    if (reportPages != barePages) std::printf("      the bare pages differ in number from the report's\n");
     bench::printFigure("(a)/(c)", bench::ratios(a, c), 1.5);
-    bench::printFigure("(b)/(d)", bench::ratios(b, d), 1.5);
+    bench::printFigure("(b)/(d) elapsed", bench::ratios(b, d), 1.5);
+    bench::printFigure("(b)/(d) on one processor", bench::ratios(reportCpu, bareCpu), 1.5);
+    bench::printUntargeted("(b)/(e) elapsed", bench::ratios(b, fresh));
     printPlan(db);
     core::appErrors().setDisplayHook(nullptr);
     ui::closeDown(std::chrono::seconds(30));
+    cups.reset();
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;
