@@ -134,6 +134,8 @@ private:
         grandTotal_ = 0;
         const data::Record& row = tum_.record();
         const core::Date today = core::today();
+        // The types' texts, made once for every row.
+        const std::string worked = "Trabajadas", returned = cp("Devolución"), none;
         // A statement that failed has no rows to give.
         while (tum.next() == 0) {
             qma_.clearBuffer();
@@ -146,7 +148,7 @@ private:
             qma_.set(QMA::HHASTA, core::textToInteger(row.text(TUM::COL06)));
             const std::string tipo = row.text(TUM::COL07);
             const char t = tipo.empty() ? ' ' : tipo.front();
-            qma_.set(QMA::TIPO, t == 'T' ? std::string("Trabajadas") : t == 'D' ? cp("Devolución") : std::string());
+            qma_.set(QMA::TIPO, t == 'T' ? worked : t == 'D' ? returned : none);
             const std::int64_t minutes = core::textToInteger(row.text(TUM::COL08));
             qma_.set(QMA::MINUTOS, minutes);
             qma_.set(QMA::OBSERVACION, row.text(TUM::COL09));
