@@ -24,13 +24,14 @@
 //      file's size.
 // Opening and 50 pages take a few milliseconds, and a page-down a fraction of one: their time
 // is much decided by what else the machine is doing, which is why 1 is taken many times a run
-// and 3 takes many pages per sample and compares the sides within each sample. In 3 the keys
-// of a sample are queued at once, as the keys a typist presses while the list is busy: each is
-// still dealt with and its page shown in turn, but the two thread wake-ups that handing over
-// one key at a time costs (as long as a page itself, and on an idle machine as variable) are
-// not in the figure; they would be the same on both sides and only bring the ratio nearer 1.
-// Both sides are sent the same keys the same way, and a viewer that would page past the end
-// of the file in a sample goes back to its first row before it, outside the clock.
+// and 3 takes many pages per sample and compares the sides within each sample. 3 is taken in
+// two ways in each sample: each key sent when the one before has been dealt with, as a typist
+// waiting for each page, where the two thread wake-ups of each key (as long as a page itself,
+// and as variable) are in the figure, with the page's work redone on caches that other work
+// cooled meanwhile; and the keys queued at once, as the keys pressed while the list is busy,
+// each still dealt with and its page shown in turn, which times the pages' own work. Both
+// sides are sent the same keys the same way, and a viewer that would page past the end of the
+// file in a sample goes back to its first row before it, outside the clock.
 // Targets: 2 at most 2x the bare statement; 3 at most 1.5x; 1 at 1,000,000 at most 1.5x at
 // 1,000; 4 at most 0.25 of the file (loading the file whole would exceed it).
 //
@@ -197,10 +198,15 @@ double loadAverage() {
     return load;
 }
 
+// The two ways of sending the keys: each when the one before has been dealt with, as a
+// typist waiting for each page; or a sample's keys queued at once.
+enum Keys { kOneByOne, kQueued, kWays };
+
 struct PagingTimes {
-    std::vector<double> sortedPage, filePage;  // ms a page on each side, sample by sample
-    std::vector<double> ratios;                // the samples' ratios, sorted / file order
-    double loadBefore = 0, loadAfter = 0;      // the 1-minute load average around the samples
+    // For each way of sending the keys, sample by sample: ms a page on each side, and the
+    // samples' ratios, sorted / file order.
+    std::vector<double> sortedPage[kWays], filePage[kWays], ratios[kWays];
+    double loadBefore = 0, loadAfter = 0;  // the 1-minute load average around the samples
     int samples = 0, pages = 0, rows = 0;
 };
 
@@ -218,28 +224,34 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, std::int64_t t
     ui::Input pageDown{ui::InputKind::Key};
     pageDown.key = ui::key::PgDn;
     const std::vector<ui::Input> keys(static_cast<std::size_t>(pages), pageDown);
-    auto page = [&](ui::WindowId w) {
+    auto page = [&](ui::WindowId w, Keys way) {
         std::int64_t& paged = w == sorted ? pagedSorted : pagedFile;
         if (paged + static_cast<std::int64_t>(pages + 2) * t.rows >= total) {
             op.key(w, ui::key::Home);
             paged = 0;
         }
         const auto t0 = Clock::now();
-        if (!ui::input(w, keys)) die("the viewer took no keys");
-        op.waitIdle();
+        if (way == kQueued) {
+            if (!ui::input(w, keys)) die("the viewer took no keys");
+            op.waitIdle();
+        } else {
+            for (int i = 0; i < pages; ++i) op.key(w, ui::key::PgDn);
+        }
         const double took = millis(Clock::now() - t0) / pages;
         paged += static_cast<std::int64_t>(pages) * t.rows;
         return took;
     };
-    page(inFileOrder), page(sorted);
+    for (Keys way : {kOneByOne, kQueued}) page(inFileOrder, way), page(sorted, way);
     t.loadBefore = loadAverage();
     for (int s = 0; s < samples; ++s) {
-        double file = 0, byHeader = 0;
-        if (s % 2 == 0) file = page(inFileOrder), byHeader = page(sorted);
-        else byHeader = page(sorted), file = page(inFileOrder);
-        t.filePage.push_back(file);
-        t.sortedPage.push_back(byHeader);
-        t.ratios.push_back(byHeader / file);
+        for (Keys way : {kOneByOne, kQueued}) {
+            double file = 0, byHeader = 0;
+            if (s % 2 == 0) file = page(inFileOrder, way), byHeader = page(sorted, way);
+            else byHeader = page(sorted, way), file = page(inFileOrder, way);
+            t.filePage[way].push_back(file);
+            t.sortedPage[way].push_back(byHeader);
+            t.ratios[way].push_back(byHeader / file);
+        }
     }
     t.loadAfter = loadAverage();
     // Thousands of rows on, the sorted viewer is past card 0000 and its page still in card order;
@@ -419,12 +431,15 @@ void printViewer(const ViewerRuns& v, const std::vector<double>& bare, double fi
 }
 
 void printPaging(const PagingTimes& paging) {
-    std::printf("a page: %d samples of %d pages (%d rows a page, the keys queued) on each side, alternated; load "
-                "average %.1f before, %.1f after\n",
+    std::printf("a page: %d samples of %d pages (%d rows a page) on each side, alternated, the keys sent one by one "
+                "and queued; load average %.1f before, %.1f after\n",
                 paging.samples, paging.pages, paging.rows, paging.loadBefore, paging.loadAfter);
-    bench::printTimes("a page sorted", paging.sortedPage, 1, "ms", 3);
-    bench::printTimes("a page in file order", paging.filePage, 1, "ms", 3);
-    bench::printFigure("a page sorted / a page in file order", paging.ratios, 1.5);
+    for (Keys way : {kOneByOne, kQueued}) {
+        const std::string keys = way == kQueued ? ", keys queued" : ", keys one by one";
+        bench::printTimes("a page sorted" + keys, paging.sortedPage[way], 1, "ms", 3);
+        bench::printTimes("a page in file order" + keys, paging.filePage[way], 1, "ms", 3);
+        bench::printFigure("sorted / file order" + keys, paging.ratios[way], 1.5);
+    }
 }
 
 }  // namespace
