@@ -12,8 +12,9 @@
 //      the other and the size that goes first changing each time; the figure is the median of
 //      the pairs' ratios over the runs;
 //   2. a click on the header "Nro Tarjeta" until its first page is shown, against the bare
-//      statement SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid stepped to its
-//      last row on the same file;
+//      statement SELECT rowid FROM records ORDER BY CAST(substr(data, 12, 4) AS TEXT), rowid
+//      stepped to its last row on the same file (the card number compared as text, as SQLite
+//      sorts text faster than a blob of the same bytes, in the same order);
 //   3. a page-down in that order against one in the file's order: two viewers open on the
 //      large file, one sorted by that header and one in file order, paged `--pages` pages
 //      (1000) per sample, the two sides one after the other in a sample and the side that goes
@@ -269,7 +270,7 @@ PagingTimes measurePaging(ui::Operator& op, const fs::path& file, std::int64_t t
 // The bare sort: the statement stepped to its last row on a connection of its own (ms).
 double bareSort(const fs::path& file) {
     sqlite3* db = bench::openBare(file, false);
-    sqlite3_stmt* s = bench::prepare(db, "SELECT rowid FROM records ORDER BY substr(data, 12, 4), rowid");
+    sqlite3_stmt* s = bench::prepare(db, "SELECT rowid FROM records ORDER BY CAST(substr(data, 12, 4) AS TEXT), rowid");
     long long sink = 0;
     const auto t0 = Clock::now();
     while (sqlite3_step(s) == SQLITE_ROW) sink += sqlite3_column_int64(s, 0);
