@@ -83,20 +83,45 @@ void setResult(sqlite3_context* ctx, const KeyValue& v) {
     }
 }
 
-// tarvo_key(data, spec). The parsed spec is kept with the statement (auxdata), so a walk
-// over many rows parses it once.
-void keyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (const auto* c = static_cast<const Component*>(sqlite3_get_auxdata(ctx, 1))) {
-        setResult(ctx, componentValue(argBytes(argv[0]), *c));
-        return;
+// Specs parsed once, found again by their text. SQLite keeps a function's auxdata over the rows
+// of one statement's walk, but not for a function in an index's expression while rows are
+// inserted or updated, where every row would parse its specs again. A file has few keys, so the
+// list stays short; it starts again should a thread ever meet more than it holds.
+template <class Spec>
+class ParsedSpecs {
+public:
+    // The spec written as `first` and `second`, parsed by `parse` the first time it is met;
+    // nullptr when it cannot be parsed. What it points to lasts until the next call.
+    template <class Parse>
+    const Spec* find(std::string_view first, std::string_view second, Parse parse) {
+        for (const Entry& e : entries_)
+            if (e.first == first && e.second == second) return &e.spec;
+        Spec spec;
+        if (!parse(first, second, spec)) return nullptr;
+        if (entries_.size() >= kMost) entries_.clear();
+        return &entries_.emplace_back(Entry{std::string(first), std::string(second), std::move(spec)}).spec;
     }
-    Component local;
-    if (!parseComponent(argText(argv[1]), local)) {
+
+private:
+    struct Entry {
+        std::string first, second;
+        Spec spec;
+    };
+    static constexpr std::size_t kMost = 64;
+    std::vector<Entry> entries_;
+};
+
+// tarvo_key(data, spec).
+void keyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    thread_local ParsedSpecs<Component> parsed;
+    const Component* c = parsed.find(argText(argv[1]), {}, [](std::string_view spec, std::string_view, Component& out) {
+        return parseComponent(spec, out);
+    });
+    if (!c) {
         sqlite3_result_error(ctx, "tarvo_key: malformed component", -1);
         return;
     }
-    setResult(ctx, componentValue(argBytes(argv[0]), local));
-    sqlite3_set_auxdata(ctx, 1, new Component(local), [](void* x) { delete static_cast<Component*>(x); });
+    setResult(ctx, componentValue(argBytes(argv[0]), *c));
 }
 
 struct PresentSpec {
@@ -120,17 +145,12 @@ int present(std::span<const char> data, const PresentSpec& p) {
     return 0;
 }
 
+// tarvo_present(data, specs, absent).
 void presentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* p = static_cast<PresentSpec*>(sqlite3_get_auxdata(ctx, 1));
+    thread_local ParsedSpecs<PresentSpec> parsed;
+    const PresentSpec* p = parsed.find(argText(argv[1]), argText(argv[2]), parsePresent);
     if (!p) {
-        PresentSpec local;
-        if (!parsePresent(argText(argv[1]), argText(argv[2]), local)) {
-            sqlite3_result_error(ctx, "tarvo_present: malformed key", -1);
-            return;
-        }
-        sqlite3_result_int(ctx, present(argBytes(argv[0]), local));
-        sqlite3_set_auxdata(ctx, 1, new PresentSpec(std::move(local)),
-                            [](void* x) { delete static_cast<PresentSpec*>(x); });
+        sqlite3_result_error(ctx, "tarvo_present: malformed key", -1);
         return;
     }
     sqlite3_result_int(ctx, present(argBytes(argv[0]), *p));
