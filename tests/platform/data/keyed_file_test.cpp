@@ -45,6 +45,18 @@ protected:
         return t.add();
     }
 
+    // The employee codes of the rows of `index`, read back from the file in rank order.
+    static std::vector<std::string> codesInRankOrder(Table& t, RankedIndex& index) {
+        std::vector<std::string> out;
+        std::int64_t rank = 0;
+        while (auto e = index.after(rank)) {
+            rank = e->rank;
+            EXPECT_EQ(t.reget(e->position), 0);
+            out.emplace_back(core::clip(t.record().text(pay::RCode)));
+        }
+        return out;
+    }
+
     static std::vector<std::string> walk(Table& t, int field, bool forward = true) {
         std::vector<std::string> out;
         while ((forward ? t.next() : t.previous()) == 0)
@@ -492,16 +504,7 @@ TEST_F(KeyedFile, ASortIndexRanksTheStoredBytesTiesInFileOrder) {
         ASSERT_EQ(addEmployee(t, r.code, "00000", "00000", r.name), 0);
         positions.push_back(t.position());
     }
-    auto codes = [&](RankedIndex& index) {
-        std::vector<std::string> out;
-        std::int64_t rank = 0;
-        while (auto e = index.after(rank)) {
-            rank = e->rank;
-            EXPECT_EQ(t.reget(e->position), 0);
-            out.emplace_back(core::clip(t.record().text(pay::RCode)));
-        }
-        return out;
-    };
+    auto codes = [&](RankedIndex& index) { return codesInRankOrder(t, index); };
     auto up = t.sortIndex({{pay::Name, false}});
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->count(), 5);
@@ -547,16 +550,7 @@ TEST_F(KeyedFile, ASortIndexRanksTextsByTheirBytesBeyondTheFirst128Too) {
     ASSERT_EQ(t.open(), 0);
     for (const auto& [code, name] : {std::pair{"3001", "Ñandu"}, {"3002", "zarate"}, {"3003", "ábaco"}, {"3004", "abel"}})
         ASSERT_EQ(addEmployee(t, code, "00000", "00000", name), 0);
-    auto codes = [&](RankedIndex& index) {
-        std::vector<std::string> out;
-        std::int64_t rank = 0;
-        while (auto e = index.after(rank)) {
-            rank = e->rank;
-            EXPECT_EQ(t.reget(e->position), 0);
-            out.emplace_back(core::clip(t.record().text(pay::RCode)));
-        }
-        return out;
-    };
+    auto codes = [&](RankedIndex& index) { return codesInRankOrder(t, index); };
     auto up = t.sortIndex({{pay::Name, false}});
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(codes(*up), (std::vector<std::string>{"3004", "3002", "3003", "3001"}));
