@@ -278,49 +278,6 @@ std::vector<Line> lines(const std::vector<Row>& rows) {
     return out;
 }
 
-// The bare drawer, which may keep each text it has laid out and draw it again wherever the
-// same text comes back in the same font (dates, hours, types, employees' numbers), as the
-// report engine does, instead of laying every text out afresh.
-struct BareDrawer : bench::PageDrawer {
-    explicit BareDrawer(bool reuse) : reuse(reuse) {}
-    void dropLayouts() {
-        for (auto& [key, laid] : laidOut) g_object_unref(laid.layout);
-        laidOut.clear();
-    }
-
-    void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, Align align = Align::Left) {
-        if (!reuse) return PageDrawer::text(x, y, w, utf8, font, align);
-        std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-        key += utf8;
-        auto found = laidOut.find(key);
-        if (found == laidOut.end()) {
-            PangoLayout* l = pango_cairo_create_layout(cr);
-            pango_layout_set_font_description(l, font);
-            pango_layout_set_text(l, utf8.c_str(), -1);
-            int pw = 0, ph = 0;
-            pango_layout_get_size(l, &pw, &ph);
-            found = laidOut.emplace(std::move(key), Laid{l, pw / static_cast<double>(PANGO_SCALE) / kPt}).first;
-        }
-        const double tw = found->second.width;
-        const double dx = align == Align::Left ? x : align == Align::Right ? x + w - tw : x + (w - tw) / 2;
-        cairo_move_to(cr, dx * kPt, y * kPt);
-        pango_cairo_show_layout(cr, found->second.layout);
-    }
-    void pageNumber(int x, int y, int page) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d", page);
-        text(x, y, 700, "Página", regular);
-        text(x + 750, y, 400, number, regular);
-    }
-
-    struct Laid {
-        PangoLayout* layout;
-        double width;  // in report units
-    };
-    bool reuse;
-    std::unordered_map<std::string, Laid> laidOut;
-};
-
 // (d): every page drawn straight into one PDF file, `file`, with the report's document
 // information. `cpu` gets the processor time of the same span.
 double timeBareDrawing(const std::vector<Line>& detail, bool reuse, const fs::path& file, int* pagesOut,
@@ -331,7 +288,8 @@ double timeBareDrawing(const std::vector<Line>& detail, bool reuse, const fs::pa
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Parte Diario Personal");
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Tarvo");
     const std::string asOf = core::format(core::Value{std::int64_t{GLO::FECHA.load()}}, "@d06b");
-    BareDrawer d(reuse);
+    bench::PageDrawer d;
+    d.reuseLayouts = reuse;
     d.makeFonts();
     d.cr = cairo_create(pdf);
     d.layout = pango_cairo_create_layout(d.cr);

@@ -10,8 +10,10 @@
 //       program thread as the sheet's own;
 //   (b) the whole sheet written as PDF (RelojArmarPartesPDF, progress window included);
 //   (c) a bare program that draws the same texts, lines and boxes at the same positions with
-//       cairo and pango into a PDF file;
-// the four in turn over N rounds (7 by default), each round starting with the next, and prints
+//       cairo and pango into a PDF file, keeping each text it has laid out to draw it again
+//       wherever it comes back in the same font, as the report engine does (the same drawing
+//       laying every text out afresh is shown too, without a target);
+// the five in turn over N rounds (15 by default), each round starting with the next, and prints
 // each time and the round-by-round (b)/(c) and (a)/(c) as minimum, median and maximum beside
 // their targets (at most 1.2 and at most 0.05), and the statement's query plan.
 #include <cairo-pdf.h>
@@ -180,12 +182,15 @@ struct Band {
     SheetLine line;
 };
 
-double timeBare(const std::vector<Band>& bands, const fs::path& file) {
+double timeBare(const std::vector<Band>& bands, const fs::path& file, bool reuseLayouts) {
     const auto start = Clock::now();
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), kPageW * kPt, kPageH * kPt);
     cairo_t* cr = cairo_create(surface);
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    bench::PageDrawer d{.cr = cr, .layout = layout};
+    bench::PageDrawer d;
+    d.cr = cr;
+    d.layout = layout;
+    d.reuseLayouts = reuseLayouts;
     d.makeFonts();
     int page = 0;
     int y = 0;
@@ -243,6 +248,7 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
     }
     endPage();
     g_object_unref(layout);
+    d.dropLayouts();
     d.freeFonts();
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -256,7 +262,7 @@ double timeBare(const std::vector<Band>& bands, const fs::path& file) {
 
 int main(int argc, char** argv) {
     fs::path folder;
-    int punches = 1000000, staff = 300, runs = 7;
+    int punches = 1000000, staff = 300, runs = 15;
     bool reuse = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -325,11 +331,12 @@ int main(int argc, char** argv) {
     const fs::path emptyPdf = folder / "c" / "pdf" / ("parte0" + std::to_string(kEmptyPlace) + ".pdf");
     const auto times = bench::alternate(runs, {[] { return timeStatement(nullptr); },
                                                [&] { return timeSheet(sheetPdf); },
-                                               [&] { return timeBare(bands, barePdf); },
-                                               [&] { return timeSheet(emptyPdf, kEmptyPlace); }});
-    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &e = times[3];
+                                               [&] { return timeBare(bands, barePdf, true); },
+                                               [&] { return timeSheet(emptyPdf, kEmptyPlace); },
+                                               [&] { return timeBare(bands, barePdf, false); }});
+    const std::vector<double>&a = times[0], &b = times[1], &c = times[2], &e = times[3], &fresh = times[4];
     std::printf("  statement rows: %zu; sheet lines and separators: %zu\n", rows.size(), bands.size());
-    std::printf("  %d rounds, the four in turn, each round starting with the next:\n", runs);
+    std::printf("  %d rounds, the five in turn, each round starting with the next:\n", runs);
     bench::printTimes("(a) statement alone", a);
     bench::printTimes("(b) whole sheet as PDF", b);
     std::printf("      %s, %lld bytes\n", sheetPdf.c_str(), static_cast<long long>(fs::file_size(sheetPdf)));
@@ -337,8 +344,10 @@ int main(int argc, char** argv) {
     std::printf("      thread, tables, windows, one page written\n");
     bench::printTimes("(c) bare cairo and pango", c);
     std::printf("      %s, %lld bytes\n", barePdf.c_str(), static_cast<long long>(fs::file_size(barePdf)));
+    bench::printTimes("    every text laid out afresh", fresh);
     bench::printFigure("(b)/(c) sheet against bare", bench::ratios(b, c), 1.2);
     bench::printFigure("(a)/(c) statement's share", bench::ratios(a, c), 0.05, 3);
+    bench::printUntargeted("(b) against the afresh drawing", bench::ratios(b, fresh));
     printPlan(folder / "db" / "personal.sqlite");
     core::appErrors().setDisplayHook(nullptr);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 namespace bench {
 
@@ -21,6 +22,10 @@ struct PageDrawer {
     PangoFontDescription* regular = nullptr;
     PangoFontDescription* bold = nullptr;
     PangoFontDescription* heading = nullptr;
+    // Whether each text laid out is kept and drawn again wherever the same text comes back in
+    // the same font (dates, hours, types, employees' numbers), as the report engine does,
+    // instead of laying every text out afresh; dropLayouts() lets them go.
+    bool reuseLayouts = false;
 
     // The fonts of the reports' details, their titles and their heading.
     void makeFonts() {
@@ -35,17 +40,32 @@ struct PageDrawer {
     // `utf8` in a box `w` wide at (x, y), aligned in it.
     void text(int x, int y, int w, const std::string& utf8, PangoFontDescription* font, Align align = Align::Left) {
         constexpr double kPt = kPointsPerUnit;
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, utf8.c_str(), -1);
-        double dx = x;
-        if (align != Align::Left) {
-            int pw = 0, ph = 0;
-            pango_layout_get_size(layout, &pw, &ph);
-            const double tw = pw / static_cast<double>(PANGO_SCALE) / kPt;
-            dx = align == Align::Right ? x + w - tw : x + (w - tw) / 2;
+        PangoLayout* shown = layout;
+        double tw = 0;  // in report units
+        if (reuseLayouts) {
+            std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+            key += utf8;
+            auto found = laidOut.find(key);
+            if (found == laidOut.end()) {
+                PangoLayout* l = pango_cairo_create_layout(cr);
+                pango_layout_set_font_description(l, font);
+                pango_layout_set_text(l, utf8.c_str(), -1);
+                found = laidOut.emplace(std::move(key), Laid{l, widthOf(l)}).first;
+            }
+            shown = found->second.layout;
+            tw = found->second.width;
+        } else {
+            pango_layout_set_font_description(layout, font);
+            pango_layout_set_text(layout, utf8.c_str(), -1);
+            if (align != Align::Left) tw = widthOf(layout);
         }
+        const double dx = align == Align::Left ? x : align == Align::Right ? x + w - tw : x + (w - tw) / 2;
         cairo_move_to(cr, dx * kPt, y * kPt);
-        pango_cairo_show_layout(cr, layout);
+        pango_cairo_show_layout(cr, shown);
+    }
+    void dropLayouts() {
+        for (auto& [key, laid] : laidOut) g_object_unref(laid.layout);
+        laidOut.clear();
     }
     // The reports' page footer: "Página" and the page's number in two digits, from (x, y).
     void pageNumber(int x, int y, int page) {
@@ -67,6 +87,18 @@ struct PageDrawer {
         cairo_rectangle(cr, x * kPt, y * kPt, w * kPt, h * kPt);
         cairo_stroke(cr);
     }
+
+    // The texts kept when reuseLayouts is set, by font and text.
+    struct Laid {
+        PangoLayout* layout;
+        double width;  // in report units
+    };
+    static double widthOf(PangoLayout* l) {
+        int pw = 0, ph = 0;
+        pango_layout_get_size(l, &pw, &ph);
+        return pw / static_cast<double>(PANGO_SCALE) / kPointsPerUnit;
+    }
+    std::unordered_map<std::string, Laid> laidOut;
 };
 
 }  // namespace bench
