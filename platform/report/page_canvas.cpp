@@ -76,45 +76,21 @@ const TextLayouts::Laid* TextLayouts::find(cairo_t* cr, const DescribedFont& fon
     return &entry.laid;
 }
 
-// ---- PageCanvas ----
+// ---- PageText ----
 
-PageCanvas::PageCanvas(int width, int height, DescribedFonts& fonts, TextLayouts* layouts)
-    : width_(width), height_(height), fonts_(fonts), layouts_(layouts) {
-    cairo_rectangle_t extents{0, 0, width * kPointsPerUnit, height * kPointsPerUnit};
-    surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    cr_ = cairo_create(surface_);
-    cairo_scale(cr_, kPointsPerUnit, kPointsPerUnit);
-    std::lock_guard lock(textLock());
+PageText::PageText(cairo_t* cr, int width, DescribedFonts& fonts, TextLayouts* layouts)
+    : cr_(cr), width_(width), fonts_(fonts), layouts_(layouts) {
     context_ = textContext(cr_);
     layout_ = pango_layout_new(context_);
     pango_layout_set_single_paragraph_mode(layout_, TRUE);
 }
 
-PageCanvas::~PageCanvas() {
-    releaseText();
-    if (cr_) cairo_destroy(cr_);
-    if (surface_) cairo_surface_destroy(surface_);
-}
-
-void PageCanvas::releaseText() {
-    if (!context_) return;
-    std::lock_guard lock(textLock());
+PageText::~PageText() {
     g_object_unref(layout_);
-    layout_ = nullptr;
     g_object_unref(context_);
-    context_ = nullptr;
 }
 
-Page PageCanvas::finish() {
-    releaseText();
-    cairo_destroy(cr_);
-    cr_ = nullptr;
-    cairo_surface_t* s = surface_;
-    surface_ = nullptr;
-    return Page(width_, height_, s);
-}
-
-const DescribedFont& PageCanvas::described(const Font& font) {
+const DescribedFont& PageText::described(const Font& font) {
     // A report uses a handful of fonts over and over.
     for (const DescribedFont& f : fonts_)
         if (f.font == font) return f;
@@ -131,9 +107,8 @@ const DescribedFont& PageCanvas::described(const Font& font) {
     return f;
 }
 
-void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view utf8) {
+PageText::Placed PageText::place(const Font& font, Rect at, Align align, std::string_view utf8) {
     const double left = at.x, top = at.y, w = at.width, h = at.height;
-    std::lock_guard lock(textLock());
     const DescribedFont& d = described(font);
     const TextLayouts::Laid* kept = layouts_ ? layouts_->find(cr_, d, utf8) : nullptr;
     TextLayouts::Laid own;
@@ -154,15 +129,90 @@ void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view u
     const double inkBottom = inkTop + static_cast<double>(ink.height) / PANGO_SCALE;
     const bool cutSides = w > 0 && (tx < left || tx + textWidth > left + w);
     const bool cutEnds = ink.height > 0 && (inkTop < top || inkBottom > top + fieldHeight);
+    Placed placed;
+    placed.layout = laid.layout;
+    placed.x = tx;
+    placed.y = ty;
+    // Cut at the control's edges, as a field of that size shows it.
+    if (cutSides || cutEnds) placed.cut = Cut{w > 0 ? left : 0, top, w > 0 ? w : static_cast<double>(width_), fieldHeight};
+    return placed;
+}
+
+// ---- PageCanvas ----
+
+PageCanvas::PageCanvas(int width, int height, DescribedFonts& fonts, TextLayouts* layouts)
+    : width_(width), height_(height), fonts_(fonts), layouts_(layouts) {
+    cairo_rectangle_t extents{0, 0, width * kPointsPerUnit, height * kPointsPerUnit};
+    surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cr_ = cairo_create(surface_);
+    cairo_scale(cr_, kPointsPerUnit, kPointsPerUnit);
+}
+
+PageCanvas::~PageCanvas() {
+    releaseText();
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+void PageCanvas::releaseText() {
+    if (!text_) return;
+    std::lock_guard lock(textLock());
+    text_.reset();
+}
+
+Page PageCanvas::finish() {
+    releaseText();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    cairo_surface_t* s = surface_;
+    surface_ = nullptr;
+    return Page(width_, height_, s);
+}
+
+void PageCanvas::text(const Font& font, Rect at, Align align, std::string_view utf8) {
+    std::lock_guard lock(textLock());
+    if (!text_) text_ = std::make_unique<PageText>(cr_, width_, fonts_, layouts_);
+    const PageText::Placed placed = text_->place(font, at, align, utf8);
     cairo_save(cr_);
-    if (cutSides || cutEnds) {
-        // Cut at the control's edges, as a field of that size shows it.
-        cairo_rectangle(cr_, w > 0 ? left : 0, top, w > 0 ? w : width_, fieldHeight);
+    if (placed.cut) {
+        cairo_rectangle(cr_, placed.cut->x, placed.cut->y, placed.cut->width, placed.cut->height);
         cairo_clip(cr_);
     }
     setColour(cr_, font.color);
-    cairo_move_to(cr_, tx, ty);
-    pango_cairo_show_layout(cr_, laid.layout);
+    cairo_move_to(cr_, placed.x, placed.y);
+    pango_cairo_show_layout(cr_, placed.layout);
+    cairo_restore(cr_);
+}
+
+void PageCanvas::glyphs(std::uint32_t color, double x, double y, const std::optional<PageText::Cut>& cut,
+                        const std::vector<GlyphRun>& runs) {
+    cairo_save(cr_);
+    if (cut) {
+        cairo_rectangle(cr_, cut->x, cut->y, cut->width, cut->height);
+        cairo_clip(cr_);
+    }
+    setColour(cr_, color);
+    std::lock_guard lock(textLock());
+    for (const GlyphRun& run : runs) {
+        // Each run is drawn from the text's own point, its offset folded into its glyphs'
+        // offsets, so that every glyph lands where drawing the whole layout put it.
+        PangoItem* item = pango_item_new();
+        item->offset = 0;
+        item->length = static_cast<int>(run.text.size());
+        item->num_chars = run.characters;
+        item->analysis.font = PANGO_FONT(g_object_ref(run.font));
+        item->analysis.level = static_cast<guint8>(run.level);
+        for (int i = 0; i < run.glyphs->num_glyphs; ++i) {
+            run.glyphs->glyphs[i].geometry.x_offset += run.dx;
+            run.glyphs->glyphs[i].geometry.y_offset += run.dy;
+        }
+        PangoGlyphItem glyphItem{};
+        glyphItem.item = item;
+        glyphItem.glyphs = run.glyphs;
+        cairo_move_to(cr_, x, y);
+        pango_cairo_show_glyph_item(cr_, run.text.data(), &glyphItem);
+        pango_item_free(item);
+    }
     cairo_restore(cr_);
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/report/document.h"
 #include "platform/report/image.h"
@@ -88,7 +89,54 @@ private:
     std::unordered_set<std::size_t> seen_;  // texts met once, by key
 };
 
-// A page drawn as its items come, onto a cairo recording in points.
+// The texts of one page laid out where they go: the layout that draws a text, the point its
+// layout is drawn from and, when the text overflows its control, the rectangle that cuts it.
+// Made and used under textLock() only.
+class PageText {
+public:
+    // `cr` is the page's context in report units; `width` the page's.
+    PageText(cairo_t* cr, int width, DescribedFonts& fonts, TextLayouts* layouts);
+    ~PageText();
+    PageText(const PageText&) = delete;
+    PageText& operator=(const PageText&) = delete;
+
+    struct Cut {
+        double x, y, width, height;  // report units
+    };
+    struct Placed {
+        PangoLayout* layout = nullptr;  // valid until the next text is placed
+        double x = 0;
+        double y = 0;
+        std::optional<Cut> cut;
+    };
+    Placed place(const Font& font, Rect at, Align align, std::string_view utf8);
+
+private:
+    const DescribedFont& described(const Font& font);
+
+    cairo_t* cr_;
+    int width_;
+    DescribedFonts& fonts_;
+    TextLayouts* layouts_;
+    PangoContext* context_ = nullptr;
+    PangoLayout* layout_ = nullptr;  // one for every text of the page not kept in `layouts_`
+};
+
+// One run of a text as it was laid out: its glyphs in one font, shaped from `text` (which the
+// glyphs' clusters point into, so that a PDF keeps the text searchable), drawn `dx`, `dy`
+// (Pango units) from the point the text is drawn from.
+struct GlyphRun {
+    PangoFont* font = nullptr;
+    int dx = 0;
+    int dy = 0;
+    int level = 0;      // bidirectional level: odd runs go right to left
+    int characters = 0;
+    std::string_view text;
+    PangoGlyphString* glyphs = nullptr;
+};
+
+// A page drawn as its items come, onto a cairo recording in points; or a page kept on disk
+// drawn again, its texts as their runs of glyphs.
 class PageCanvas final : public PageSink {
 public:
     // `layouts`, when given, keeps the texts that repeat laid out for every page that shares it.
@@ -103,8 +151,12 @@ public:
     void image(const Picture& picture, Rect at, bool keepProportions, Align align) override;
     Page finish() override;
 
+    // A text laid out before, drawn from its runs without laying it out again: in `color`,
+    // from (`x`, `y`), cut to `cut` when given. Each run's offset is added to its glyphs' own.
+    void glyphs(std::uint32_t color, double x, double y, const std::optional<PageText::Cut>& cut,
+                const std::vector<GlyphRun>& runs);
+
 private:
-    const DescribedFont& described(const Font& font);  // the caller holds textLock()
     void releaseText();
 
     int width_;
@@ -113,8 +165,7 @@ private:
     TextLayouts* layouts_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
-    PangoContext* context_ = nullptr;
-    PangoLayout* layout_ = nullptr;  // one for every text of the page
+    std::unique_ptr<PageText> text_;  // made with the page's first text laid out here
 };
 
 }  // namespace report

@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <pango/pangocairo.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/nameless_file.h"
+#include "platform/report/render.h"
 
 namespace report {
 
@@ -13,7 +17,8 @@ namespace {
 
 // The items of a page, one after the other: a kind byte, then its fields in the machine's own
 // byte order (the file lives only as long as the process that wrote it).
-enum Item : char { kText = 'T', kBox = 'B', kLine = 'L', kImage = 'I' };
+// A text is written as its runs of glyphs.
+enum Item : char { kText = 'G', kBox = 'B', kLine = 'L', kImage = 'I' };
 
 template <class T>
 void put(std::string& out, T value) {
@@ -76,16 +81,81 @@ std::uint8_t alignByte(Align a) { return a == Align::Center ? 1 : a == Align::Ri
 // A page whose items are written down as they come.
 class SpooledPage final : public PageSink {
 public:
-    SpooledPage(std::shared_ptr<PageSpool> spool, int width, int height)
-        : spool_(std::move(spool)), width_(width), height_(height) {}
+    SpooledPage(std::shared_ptr<PageSpool> spool, int width, int height, DescribedFonts& fonts, TextLayouts* layouts)
+        : spool_(std::move(spool)), width_(width), height_(height) {
+        // Texts are laid out on a context like the one a page in memory draws on.
+        cairo_rectangle_t extents{0, 0, width * kPointsPerUnit, height * kPointsPerUnit};
+        surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cr_ = cairo_create(surface_);
+        cairo_scale(cr_, kPointsPerUnit, kPointsPerUnit);
+        std::lock_guard lock(textLock());
+        text_ = std::make_unique<PageText>(cr_, width, fonts, layouts);
+    }
+    ~SpooledPage() override {
+        {
+            std::lock_guard lock(textLock());
+            text_.reset();
+        }
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    SpooledPage(const SpooledPage&) = delete;
+    SpooledPage& operator=(const SpooledPage&) = delete;
 
     void text(const Font& font, Rect at, Align align, std::string_view utf8) override {
+        std::lock_guard lock(textLock());
+        const PageText::Placed placed = text_->place(font, at, align, utf8);
         items_.push_back(kText);
-        put<std::uint32_t>(items_, spool_->fontNumber(font));
-        putRect(items_, at);
-        put<std::uint8_t>(items_, alignByte(align));
-        put<std::uint32_t>(items_, static_cast<std::uint32_t>(utf8.size()));
-        items_.append(utf8);
+        put<std::uint32_t>(items_, font.color);
+        put<double>(items_, placed.x);
+        put<double>(items_, placed.y);
+        put<std::uint8_t>(items_, placed.cut ? 1 : 0);
+        if (placed.cut) {
+            put<double>(items_, placed.cut->x);
+            put<double>(items_, placed.cut->y);
+            put<double>(items_, placed.cut->width);
+            put<double>(items_, placed.cut->height);
+        }
+        // The runs as drawing the whole layout places them: each line from its own left edge
+        // and baseline, each run after the runs before it on the line.
+        const std::size_t countAt = items_.size();
+        put<std::uint32_t>(items_, 0);
+        std::uint32_t count = 0;
+        const char* layoutText = pango_layout_get_text(placed.layout);
+        PangoLayoutIter* iter = pango_layout_get_iter(placed.layout);
+        do {
+            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            const int baseline = pango_layout_iter_get_baseline(iter);
+            int x = logical.x;
+            for (GSList* l = line->runs; l; l = l->next) {
+                const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+                const PangoItem* item = run->item;
+                const PangoGlyphString* glyphs = run->glyphs;
+                put<std::uint32_t>(items_, spool_->fontNumber(item->analysis.font));
+                put<std::int32_t>(items_, x);
+                put<std::int32_t>(items_, baseline - run->y_offset);
+                put<std::uint8_t>(items_, item->analysis.level);
+                put<std::int32_t>(items_, item->num_chars);
+                put<std::uint32_t>(items_, static_cast<std::uint32_t>(item->length));
+                items_.append(layoutText + item->offset, static_cast<std::size_t>(item->length));
+                put<std::uint32_t>(items_, static_cast<std::uint32_t>(glyphs->num_glyphs));
+                for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                    const PangoGlyphInfo& g = glyphs->glyphs[i];
+                    put<std::uint32_t>(items_, g.glyph);
+                    put<std::int32_t>(items_, g.geometry.width);
+                    put<std::int32_t>(items_, g.geometry.x_offset);
+                    put<std::int32_t>(items_, g.geometry.y_offset);
+                    put<std::uint8_t>(items_, g.attr.is_cluster_start ? 1 : 0);
+                    put<std::int32_t>(items_, glyphs->log_clusters[i]);
+                }
+                x += pango_glyph_string_get_width(run->glyphs);
+                ++count;
+            }
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        std::memcpy(items_.data() + countAt, &count, sizeof count);
     }
     void box(Rect at, std::optional<std::uint32_t> fill, bool border, std::uint32_t color, int lineWidth) override {
         items_.push_back(kBox);
@@ -123,6 +193,9 @@ private:
     int width_;
     int height_;
     std::string items_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    std::unique_ptr<PageText> text_;
 };
 
 }  // namespace
@@ -133,17 +206,21 @@ std::shared_ptr<PageSpool> PageSpool::open() {
     return std::shared_ptr<PageSpool>(new PageSpool(fd));
 }
 
-PageSpool::~PageSpool() { ::close(fd_); }
-
-std::unique_ptr<PageSink> PageSpool::page(int width, int height) {
-    return std::make_unique<SpooledPage>(shared_from_this(), width, height);
+PageSpool::~PageSpool() {
+    ::close(fd_);
+    std::lock_guard lock(textLock());
+    for (PangoFont* font : fonts_) g_object_unref(font);
 }
 
-std::uint32_t PageSpool::fontNumber(const Font& font) {
+std::unique_ptr<PageSink> PageSpool::page(int width, int height, DescribedFonts& fonts, TextLayouts* layouts) {
+    return std::make_unique<SpooledPage>(shared_from_this(), width, height, fonts, layouts);
+}
+
+std::uint32_t PageSpool::fontNumber(PangoFont* font) {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i] == font) return static_cast<std::uint32_t>(i);
-    fonts_.push_back(font);
+    fonts_.push_back(PANGO_FONT(g_object_ref(font)));
     return static_cast<std::uint32_t>(fonts_.size() - 1);
 }
 
@@ -169,27 +246,75 @@ std::optional<Page> PageSpool::draw(std::uint64_t offset, std::uint32_t size, in
 }
 
 std::optional<Page> PageSpool::drawItems(std::string_view bytes, int width, int height) const {
-    PageCanvas canvas(width, height, described_, &layouts_);
+    DescribedFonts none;  // the texts come laid out: the canvas lays none out
+    PageCanvas canvas(width, height, none);
     if (!replay(bytes, canvas)) return std::nullopt;
     return canvas.finish();
 }
 
-bool PageSpool::replay(std::string_view bytes, PageSink& target) const {
+bool PageSpool::replay(std::string_view bytes, PageCanvas& target) const {
     Reader in(bytes);
+    // The glyphs of every run of a text, read into strings kept from text to text.
+    std::vector<GlyphRun> runs;
+    std::vector<PangoGlyphString*> glyphs;
+    struct FreeGlyphs {
+        std::vector<PangoGlyphString*>& glyphs;
+        ~FreeGlyphs() {
+            for (PangoGlyphString* g : glyphs) pango_glyph_string_free(g);
+        }
+    } freeGlyphs{glyphs};
     while (in.ok() && !in.atEnd()) {
         switch (in.get<char>()) {
         case kText: {
-            const std::uint32_t font = in.get<std::uint32_t>();
-            const Rect at = in.rect();
-            const Align align = alignOf(in.get<std::uint8_t>());
-            const std::string_view text = in.text(in.get<std::uint32_t>());
-            Font f;
-            {
-                std::lock_guard lock(mutex_);
-                if (!in.ok() || font >= fonts_.size()) return false;
-                f = fonts_[font];
+            const std::uint32_t color = in.get<std::uint32_t>();
+            const double x = in.get<double>();
+            const double y = in.get<double>();
+            std::optional<PageText::Cut> cut;
+            if (in.get<std::uint8_t>() != 0) {
+                PageText::Cut c{};
+                c.x = in.get<double>();
+                c.y = in.get<double>();
+                c.width = in.get<double>();
+                c.height = in.get<double>();
+                cut = c;
             }
-            target.text(f, at, align, text);
+            const std::uint32_t count = in.get<std::uint32_t>();
+            runs.clear();
+            for (std::uint32_t r = 0; r < count && in.ok(); ++r) {
+                GlyphRun run;
+                const std::uint32_t font = in.get<std::uint32_t>();
+                run.dx = in.get<std::int32_t>();
+                run.dy = in.get<std::int32_t>();
+                run.level = in.get<std::uint8_t>();
+                run.characters = in.get<std::int32_t>();
+                run.text = in.text(in.get<std::uint32_t>());
+                const std::uint32_t n = in.get<std::uint32_t>();
+                // Each glyph takes 21 bytes: a count beyond what is left is not a page's.
+                if (!in.ok() || n > bytes.size() / 21) return false;
+                {
+                    std::lock_guard lock(mutex_);
+                    if (font >= fonts_.size()) return false;
+                    run.font = fonts_[font];
+                }
+                if (glyphs.size() <= r) glyphs.push_back(pango_glyph_string_new());
+                run.glyphs = glyphs[r];
+                pango_glyph_string_set_size(run.glyphs, static_cast<int>(n));
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    PangoGlyphInfo& g = run.glyphs->glyphs[i];
+                    g.glyph = in.get<std::uint32_t>();
+                    g.geometry.width = in.get<std::int32_t>();
+                    g.geometry.x_offset = in.get<std::int32_t>();
+                    g.geometry.y_offset = in.get<std::int32_t>();
+                    g.attr.is_cluster_start = in.get<std::uint8_t>() != 0 ? 1 : 0;
+                    const std::int32_t cluster = in.get<std::int32_t>();
+                    // A cluster points into the run's own text.
+                    if (cluster < 0 || static_cast<std::size_t>(cluster) >= run.text.size()) return false;
+                    run.glyphs->log_clusters[i] = cluster;
+                }
+                runs.push_back(run);
+            }
+            if (!in.ok()) return false;
+            target.glyphs(color, x, y, cut, runs);
             break;
         }
         case kBox: {

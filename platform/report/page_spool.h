@@ -1,6 +1,9 @@
 // Pages kept on disk while a report is long (internal to the library): each page's items,
 // resolved as the report laid them out, are written down in a file of the report's own, and
-// drawn again onto a recording whenever a target asks for that page. What stays in memory is
+// drawn again onto a recording whenever a target asks for that page. A text is written down as
+// its layout came out (its glyphs, where they go, and the text they were shaped from), so that
+// drawing a page again never lays a text out again: laying out costs many times what drawing
+// does, and every page is drawn once for each target. What stays in memory is
 // a page's place in the file and the few fonts and pictures the report uses, so a report of
 // any length costs the same memory.
 //
@@ -28,10 +31,11 @@ public:
     PageSpool(const PageSpool&) = delete;
     PageSpool& operator=(const PageSpool&) = delete;
 
-    // A sink that writes a page's items down; its finish() stores them at the end of the
-    // file, or, when the file refuses them, draws the page into memory as a report's pages
+    // A sink that lays the page's texts out (with the report's `fonts` and `layouts`, as a page
+    // kept in memory does) and writes its items down; its finish() stores them at the end of
+    // the file, or, when the file refuses them, draws the page into memory as a report's pages
     // always were (no page is ever lost to a full disk).
-    std::unique_ptr<PageSink> page(int width, int height);
+    std::unique_ptr<PageSink> page(int width, int height, DescribedFonts& fonts, TextLayouts* layouts);
 
     // Draws the stored page at `offset` (`size` bytes) onto a fresh recording; nothing when
     // it cannot be read back. Safe on any thread, one page per thread.
@@ -39,8 +43,8 @@ public:
     // The same for items held in memory.
     std::optional<Page> drawItems(std::string_view bytes, int width, int height) const;
 
-    // The numbers the file's items name fonts and pictures by.
-    std::uint32_t fontNumber(const Font& font);
+    // The numbers the file's items name fonts and pictures by. The caller holds textLock().
+    std::uint32_t fontNumber(PangoFont* font);
     std::uint32_t pictureNumber(const Picture& picture);
 
     // Stores a page's items at the end of the file and says where; false when the file refuses.
@@ -49,15 +53,13 @@ public:
 private:
     explicit PageSpool(int fd) : fd_(fd) {}
     // Draws the items of `bytes` onto `target`; false when they are not a whole page's items.
-    bool replay(std::string_view bytes, PageSink& target) const;
+    bool replay(std::string_view bytes, PageCanvas& target) const;
 
     int fd_;
     std::uint64_t end_ = 0;        // where the next page goes; written by the report's thread only
     mutable std::mutex mutex_;     // guards fonts_ and pictures_
-    std::vector<Font> fonts_;
+    std::vector<PangoFont*> fonts_;  // one reference each, released under textLock()
     std::vector<Picture> pictures_;
-    mutable DescribedFonts described_;  // used under textLock() only
-    mutable TextLayouts layouts_;       // likewise
 };
 
 }  // namespace report

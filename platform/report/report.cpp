@@ -304,7 +304,7 @@ void Report::printBand(const Band& band) {
 std::unique_ptr<PageSink> Report::newPageSink() {
     if (static_cast<int>(pages_.size()) >= pagesInMemory_ && !spoolRefused_) {
         if (!spool_) spool_ = PageSpool::open();
-        if (spool_) return spool_->page(setup_.width(), setup_.height());
+        if (spool_) return spool_->page(setup_.width(), setup_.height(), *fonts_, layouts_.get());
         spoolRefused_ = true;
         warnings_.push_back("no file for the pages of a long report: its pages stay in memory");
     }

@@ -13,8 +13,11 @@ constexpr int kPages = 6;
 // The sample listing over kPages pages with a picture, a filled box, lines, texts centred,
 // right-aligned and cut at a narrow field in an italic blue serif font; the first
 // `pagesInMemory` pages kept in memory.
-report::Document listing(const fs::path& dir, int pagesInMemory) {
+report::Document listing(const fs::path& dir, int pagesInMemory, const std::string& extraFooter = {},
+                         const report::Font& extraFont = {}) {
     SampleReport sample;
+    if (!extraFooter.empty())
+        sample.report.pageFooter().text({0, 40, 3600, 240}, extraFooter).withFont(extraFont);
     sample.report.setPagesInMemory(pagesInMemory);
     sample.report.pageHeader().image({0, 0, 400, 400}, bluePng(dir).string());
     sample.report.pageHeader()
@@ -62,6 +65,40 @@ TEST(LongReport, PagesKeptOnDiskShowPrintAndWriteAsPagesInMemory) {
     const int lastRow = SampleReport().rowsPerPage() * (kPages - 1) + 3;
     EXPECT_GE(findLine(pdfLines(b, kPages), employee(lastRow)), 0);
     EXPECT_EQ(findLine(pdfLines(b, kPages), employee(lastRow - 3)), -1);
+}
+
+// A text whose letters its font lacks is drawn in several runs, each in the font that has its
+// glyphs (a symbol font keeps the digits, signs and blanks, another font the letters); the runs
+// of a page on disk land where those of the same page in memory do, on the screen and in the
+// PDF, where each word keeps its text and its place.
+TEST(LongReport, TextsOfSeveralFontsOnDiskLandWhereTheyDoInMemory) {
+    const fs::path dir = scratchFolder();
+    const std::string footer = "Total 12 + 7,5 = 19,5 \xB1 0,25 \xB0" "C \xB5s Mu\xF1oz";
+    const report::Font symbols{"OpenSymbol", 11, true, false, 0x008040};
+    const report::Document inMemory = listing(dir, 100, footer, symbols);
+    const report::Document onDisk = listing(dir, 1, footer, symbols);
+    ASSERT_EQ(onDisk.pageCount(), kPages);
+    for (int p : {1, 2, kPages}) {
+        EXPECT_EQ(onDisk.page(p)->onDisk(), p > 1) << "page " << p;
+        for (int zoom : {100, 75})
+            EXPECT_TRUE(samePixels(report::renderPage(onDisk, p, zoom), report::renderPage(inMemory, p, zoom)))
+                << "page " << p << " at " << zoom;
+    }
+    const fs::path a = dir / "in-memory.pdf", b = dir / "on-disk.pdf";
+    ASSERT_TRUE(report::writePdf(inMemory, a, sampleInfo()).ok());
+    ASSERT_TRUE(report::writePdf(onDisk, b, sampleInfo()).ok());
+    for (int p : {2, kPages}) {
+        const std::vector<PdfWord> got = pdfWords(b, p), want = pdfWords(a, p);
+        ASSERT_EQ(got.size(), want.size()) << "page " << p;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].text, want[i].text) << "page " << p << " word " << i;
+            EXPECT_NEAR(got[i].xMin, want[i].xMin, 0.01) << got[i].text;
+            EXPECT_NEAR(got[i].xMax, want[i].xMax, 0.01) << got[i].text;
+            EXPECT_NEAR(got[i].yMin, want[i].yMin, 0.01) << got[i].text;
+        }
+        const std::vector<std::string> lines = pdfLines(b, p);
+        EXPECT_GE(findLine(lines, "\xC2\xB1 0,25 \xC2\xB0" "C \xC2\xB5s Mu\xC3\xB1oz"), 0) << "page " << p;
+    }
 }
 
 // The report is gone long before its pages are shown: the pages on disk go with the last copy
