@@ -27,6 +27,24 @@ void put(std::string& out, T value) {
     out.append(bytes, sizeof(T));
 }
 
+// A glyph's numbers are small, most of them: each is written in as few bytes as it needs, seven
+// bits a byte, the high bit saying another byte follows (signed ones folded to unsigned first,
+// small negative numbers small too). A page's glyphs then take little more room than its text.
+void putCount(std::string& out, std::uint32_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+void putSigned(std::string& out, std::int32_t value) {
+    putCount(out, (static_cast<std::uint32_t>(value) << 1) ^ static_cast<std::uint32_t>(value >> 31));
+}
+
+// What a glyph's first byte says about it.
+constexpr std::uint8_t kClusterStart = 1;  // the first glyph of its cluster
+constexpr std::uint8_t kShifted = 2;       // moved from its place: its offsets follow
+
 void putRect(std::string& out, const Rect& r) {
     put<std::int32_t>(out, r.x);
     put<std::int32_t>(out, r.y);
@@ -58,6 +76,20 @@ public:
         r.width = get<std::int32_t>();
         r.height = get<std::int32_t>();
         return r;
+    }
+    std::uint32_t count() {
+        std::uint32_t value = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            const auto byte = get<std::uint8_t>();
+            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) return value;
+        }
+        ok_ = false;  // longer than any number written
+        return 0;
+    }
+    std::int32_t signedCount() {
+        const std::uint32_t v = count();
+        return static_cast<std::int32_t>((v >> 1) ^ (0u - (v & 1)));
     }
     std::string_view text(std::uint32_t size) {
         if (!ok_ || bytes_.size() - at_ < size) {
@@ -143,12 +175,15 @@ public:
                 put<std::uint32_t>(items_, static_cast<std::uint32_t>(glyphs->num_glyphs));
                 for (int i = 0; i < glyphs->num_glyphs; ++i) {
                     const PangoGlyphInfo& g = glyphs->glyphs[i];
-                    put<std::uint32_t>(items_, g.glyph);
-                    put<std::int32_t>(items_, g.geometry.width);
-                    put<std::int32_t>(items_, g.geometry.x_offset);
-                    put<std::int32_t>(items_, g.geometry.y_offset);
-                    put<std::uint8_t>(items_, g.attr.is_cluster_start ? 1 : 0);
-                    put<std::int32_t>(items_, glyphs->log_clusters[i]);
+                    const bool shifted = g.geometry.x_offset != 0 || g.geometry.y_offset != 0;
+                    put<std::uint8_t>(items_, (g.attr.is_cluster_start ? kClusterStart : 0) | (shifted ? kShifted : 0));
+                    putCount(items_, g.glyph);
+                    putSigned(items_, g.geometry.width);
+                    if (shifted) {
+                        putSigned(items_, g.geometry.x_offset);
+                        putSigned(items_, g.geometry.y_offset);
+                    }
+                    putCount(items_, static_cast<std::uint32_t>(glyphs->log_clusters[i]));
                 }
                 x += pango_glyph_string_get_width(run->glyphs);
                 ++count;
@@ -289,8 +324,8 @@ bool PageSpool::replay(std::string_view bytes, PageCanvas& target) const {
                 run.characters = in.get<std::int32_t>();
                 run.text = in.text(in.get<std::uint32_t>());
                 const std::uint32_t n = in.get<std::uint32_t>();
-                // Each glyph takes 21 bytes: a count beyond what is left is not a page's.
-                if (!in.ok() || n > bytes.size() / 21) return false;
+                // Each glyph takes 4 bytes at least: a count beyond what is left is not a page's.
+                if (!in.ok() || n > bytes.size() / 4) return false;
                 {
                     std::lock_guard lock(mutex_);
                     if (font >= fonts_.size()) return false;
@@ -301,15 +336,16 @@ bool PageSpool::replay(std::string_view bytes, PageCanvas& target) const {
                 pango_glyph_string_set_size(run.glyphs, static_cast<int>(n));
                 for (std::uint32_t i = 0; i < n; ++i) {
                     PangoGlyphInfo& g = run.glyphs->glyphs[i];
-                    g.glyph = in.get<std::uint32_t>();
-                    g.geometry.width = in.get<std::int32_t>();
-                    g.geometry.x_offset = in.get<std::int32_t>();
-                    g.geometry.y_offset = in.get<std::int32_t>();
-                    g.attr.is_cluster_start = in.get<std::uint8_t>() != 0 ? 1 : 0;
-                    const std::int32_t cluster = in.get<std::int32_t>();
+                    const std::uint8_t flags = in.get<std::uint8_t>();
+                    g.attr.is_cluster_start = (flags & kClusterStart) ? 1 : 0;
+                    g.glyph = in.count();
+                    g.geometry.width = in.signedCount();
+                    g.geometry.x_offset = (flags & kShifted) ? in.signedCount() : 0;
+                    g.geometry.y_offset = (flags & kShifted) ? in.signedCount() : 0;
+                    const std::uint32_t cluster = in.count();
                     // A cluster points into the run's own text.
-                    if (cluster < 0 || static_cast<std::size_t>(cluster) >= run.text.size()) return false;
-                    run.glyphs->log_clusters[i] = cluster;
+                    if (cluster >= run.text.size()) return false;
+                    run.glyphs->log_clusters[i] = static_cast<int>(cluster);
                 }
                 runs.push_back(run);
             }
