@@ -1,5 +1,8 @@
 // Long reports: the pages after the first ones are kept on disk and drawn again for each
 // target, and look on every target exactly as pages kept in memory do.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -99,6 +102,34 @@ TEST(LongReport, TextsOfSeveralFontsOnDiskLandWhereTheyDoInMemory) {
         const std::vector<std::string> lines = pdfLines(b, p);
         EXPECT_GE(findLine(lines, "\xC2\xB1 0,25 \xC2\xB0" "C \xC2\xB5s Mu\xC3\xB1oz"), 0) << "page " << p;
     }
+}
+
+// A disk that refuses a page leaves that page in memory, drawn there from what the report
+// laid out: the pages written before it stay on disk, and every page shows as it would have.
+TEST(LongReport, APageTheDiskRefusesStaysInMemoryAndShowsTheSame) {
+    const fs::path dir = scratchFolder();
+    const report::Document inMemory = listing(dir, 100);
+    // The file system lets a file grow to room for a page or two of glyphs, no more.
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 40000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const report::Document refused = listing(dir, 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(refused.pageCount(), kPages);
+    int onDisk = 0, keptBack = 0;
+    for (int p = 2; p <= kPages; ++p) (refused.page(p)->onDisk() ? onDisk : keptBack) += 1;
+    EXPECT_GT(onDisk, 0);
+    EXPECT_GT(keptBack, 0);
+    for (int p = 1; p <= kPages; ++p)
+        EXPECT_TRUE(samePixels(report::renderPage(refused, p, 100), report::renderPage(inMemory, p, 100))) << "page " << p;
+    const fs::path a = dir / "in-memory.pdf", b = dir / "refused.pdf";
+    ASSERT_TRUE(report::writePdf(inMemory, a, sampleInfo()).ok());
+    ASSERT_TRUE(report::writePdf(refused, b, sampleInfo()).ok());
+    for (int p = 1; p <= kPages; ++p) EXPECT_EQ(pdfLines(b, p), pdfLines(a, p)) << "page " << p;
 }
 
 // The report is gone long before its pages are shown: the pages on disk go with the last copy
