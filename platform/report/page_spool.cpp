@@ -287,6 +287,41 @@ std::optional<Page> PageSpool::drawItems(std::string_view bytes, int width, int 
     return canvas.finish();
 }
 
+namespace {
+
+// Reads one glyph run of a text into `run`, its glyphs into `glyphs`, and the number of its font
+// into `font`; false when the bytes are not a run's (`pageBytes`, the page's size, bounds the
+// count of glyphs).
+bool readGlyphRun(Reader& in, std::size_t pageBytes, PangoGlyphString* glyphs, GlyphRun& run, std::uint32_t& font) {
+    font = in.get<std::uint32_t>();
+    run.dx = in.get<std::int32_t>();
+    run.dy = in.get<std::int32_t>();
+    run.level = in.get<std::uint8_t>();
+    run.characters = in.get<std::int32_t>();
+    run.text = in.text(in.get<std::uint32_t>());
+    const std::uint32_t n = in.get<std::uint32_t>();
+    // Each glyph takes 4 bytes at least: a count beyond what is left is not a page's.
+    if (!in.ok() || n > pageBytes / 4) return false;
+    run.glyphs = glyphs;
+    pango_glyph_string_set_size(glyphs, static_cast<int>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        PangoGlyphInfo& g = glyphs->glyphs[i];
+        const std::uint8_t flags = in.get<std::uint8_t>();
+        g.attr.is_cluster_start = (flags & kClusterStart) ? 1 : 0;
+        g.glyph = in.count();
+        g.geometry.width = in.signedCount();
+        g.geometry.x_offset = (flags & kShifted) ? in.signedCount() : 0;
+        g.geometry.y_offset = (flags & kShifted) ? in.signedCount() : 0;
+        const std::uint32_t cluster = in.count();
+        // A cluster points into the run's own text.
+        if (cluster >= run.text.size()) return false;
+        glyphs->log_clusters[i] = static_cast<int>(cluster);
+    }
+    return in.ok();
+}
+
+}  // namespace
+
 bool PageSpool::replay(std::string_view bytes, PageCanvas& target) const {
     Reader in(bytes);
     // The glyphs of every run of a text, read into strings kept from text to text.
@@ -316,36 +351,14 @@ bool PageSpool::replay(std::string_view bytes, PageCanvas& target) const {
             const std::uint32_t count = in.get<std::uint32_t>();
             runs.clear();
             for (std::uint32_t r = 0; r < count && in.ok(); ++r) {
+                if (glyphs.size() <= r) glyphs.push_back(pango_glyph_string_new());
                 GlyphRun run;
-                const std::uint32_t font = in.get<std::uint32_t>();
-                run.dx = in.get<std::int32_t>();
-                run.dy = in.get<std::int32_t>();
-                run.level = in.get<std::uint8_t>();
-                run.characters = in.get<std::int32_t>();
-                run.text = in.text(in.get<std::uint32_t>());
-                const std::uint32_t n = in.get<std::uint32_t>();
-                // Each glyph takes 4 bytes at least: a count beyond what is left is not a page's.
-                if (!in.ok() || n > bytes.size() / 4) return false;
+                std::uint32_t font = 0;
+                if (!readGlyphRun(in, bytes.size(), glyphs[r], run, font)) return false;
                 {
                     std::lock_guard lock(mutex_);
                     if (font >= fonts_.size()) return false;
                     run.font = fonts_[font];
-                }
-                if (glyphs.size() <= r) glyphs.push_back(pango_glyph_string_new());
-                run.glyphs = glyphs[r];
-                pango_glyph_string_set_size(run.glyphs, static_cast<int>(n));
-                for (std::uint32_t i = 0; i < n; ++i) {
-                    PangoGlyphInfo& g = run.glyphs->glyphs[i];
-                    const std::uint8_t flags = in.get<std::uint8_t>();
-                    g.attr.is_cluster_start = (flags & kClusterStart) ? 1 : 0;
-                    g.glyph = in.count();
-                    g.geometry.width = in.signedCount();
-                    g.geometry.x_offset = (flags & kShifted) ? in.signedCount() : 0;
-                    g.geometry.y_offset = (flags & kShifted) ? in.signedCount() : 0;
-                    const std::uint32_t cluster = in.count();
-                    // A cluster points into the run's own text.
-                    if (cluster >= run.text.size()) return false;
-                    run.glyphs->log_clusters[i] = static_cast<int>(cluster);
                 }
                 runs.push_back(run);
             }
