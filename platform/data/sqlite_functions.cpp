@@ -83,39 +83,39 @@ void setResult(sqlite3_context* ctx, const KeyValue& v) {
     }
 }
 
-// Specs parsed once, found again by their text. SQLite keeps a function's auxdata over the rows
-// of one statement's walk, but not for a function in an index's expression while rows are
-// inserted or updated, where every row would parse its specs again. A file has few keys, so the
-// list stays short; it starts again should a thread ever meet more than it holds.
-template <class Spec>
-class ParsedSpecs {
+// Key descriptions parsed once, found again by their text. SQLite keeps a function's auxdata
+// over the rows of one statement's walk, but not for a function in an index's expression while
+// rows are inserted or updated, where every row would parse them again. A file has few keys, so
+// the list stays short; it starts again should a thread ever meet more than it holds.
+template <class Parsed>
+class ParsedKeys {
 public:
-    // The spec written as `first` and `second`, parsed by `parse` the first time it is met;
+    // What `first` and `second` describe, parsed by `parse` the first time they are met;
     // nullptr when it cannot be parsed. What it points to lasts until the next call.
     template <class Parse>
-    const Spec* find(std::string_view first, std::string_view second, Parse parse) {
+    const Parsed* find(std::string_view first, std::string_view second, Parse parse) {
         for (const Entry& e : entries_)
-            if (e.first == first && e.second == second) return &e.spec;
-        Spec spec;
-        if (!parse(first, second, spec)) return nullptr;
+            if (e.first == first && e.second == second) return &e.parsed;
+        Parsed parsed;
+        if (!parse(first, second, parsed)) return nullptr;
         if (entries_.size() >= kMost) entries_.clear();
-        return &entries_.emplace_back(Entry{std::string(first), std::string(second), std::move(spec)}).spec;
+        return &entries_.emplace_back(Entry{std::string(first), std::string(second), std::move(parsed)}).parsed;
     }
 
 private:
     struct Entry {
         std::string first, second;
-        Spec spec;
+        Parsed parsed;
     };
     static constexpr std::size_t kMost = 64;
     std::vector<Entry> entries_;
 };
 
-// tarvo_key(data, spec).
+// tarvo_key(data, component).
 void keyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    thread_local ParsedSpecs<Component> parsed;
-    const Component* c = parsed.find(argText(argv[1]), {}, [](std::string_view spec, std::string_view, Component& out) {
-        return parseComponent(spec, out);
+    thread_local ParsedKeys<Component> parsed;
+    const Component* c = parsed.find(argText(argv[1]), {}, [](std::string_view text, std::string_view, Component& out) {
+        return parseComponent(text, out);
     });
     if (!c) {
         sqlite3_result_error(ctx, "tarvo_key: malformed component", -1);
@@ -147,7 +147,7 @@ int present(std::span<const char> data, const PresentSpec& p) {
 
 // tarvo_present(data, specs, absent).
 void presentFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    thread_local ParsedSpecs<PresentSpec> parsed;
+    thread_local ParsedKeys<PresentSpec> parsed;
     const PresentSpec* p = parsed.find(argText(argv[1]), argText(argv[2]), parsePresent);
     if (!p) {
         sqlite3_result_error(ctx, "tarvo_present: malformed key", -1);

@@ -11,6 +11,7 @@
 #include "platform/data/sqlite_connection.h"
 #include "platform/data/sqlite_functions.h"
 #include "tests/attendance/masterdata/masterdata_support.h"
+#include "tests/support/sql_beside.h"
 
 namespace attendance::testing {
 namespace {
@@ -130,15 +131,7 @@ protected:
     // registered), after the process lets go of the connections it keeps.
     void onPayrollFile(const std::string& sql) {
         data::SqliteConnection::closeIdle();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir_ / "g" / "pers" / "emplea.dat").c_str(), &db), SQLITE_OK);
-        data::sqlitefn::registerAll(db);
-        char* msg = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-        const std::string text = msg ? msg : "";
-        sqlite3_free(msg);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+        ASSERT_EQ(testsupport::sqlBeside(dir_ / "g" / "pers" / "emplea.dat", sql), "") << sql;
     }
 
     // Overwrites a page of the employee records in the middle of the payroll file with

@@ -27,6 +27,7 @@
 #include "platform/data/sqlite_functions.h"
 #include "platform/data/table.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/sql_beside.h"
 #include "tools/demo_env/bare_installation.h"
 
 namespace attendance::testing {
@@ -154,18 +155,7 @@ protected:
     }
 
     // Runs `sql` on one of the installation's SQLite files, beside the program's own connections.
-    void sqlOn(const fs::path& file, const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 10000);
-        data::sqlitefn::registerAll(db);  // the collation the tables' texts compare by
-        char* msg = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-        const std::string text = msg ? msg : "";
-        sqlite3_free(msg);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
-    }
+    void sqlOn(const fs::path& file, const std::string& sql) { ASSERT_EQ(testsupport::sqlBeside(file, sql), "") << sql; }
     // Whether another connection can begin writing `file` at once, without waiting: no
     // transaction of the program holds it.
     static bool freeForWriters(const fs::path& file) {

@@ -19,6 +19,7 @@
 #include "platform/core/text.h"
 #include "platform/data/sqlite_functions.h"
 #include "tests/platform/data/data_fixture.h"
+#include "tests/support/sql_beside.h"
 #include "tests/support/unprivileged.h"
 
 namespace data {
@@ -419,17 +420,7 @@ TEST_F(KeyedFile, TheRecordCountFollowsEveryWriterAndOlderFilesGetIt) {
         return n;
     };
     // Beside the program: a connection of its own, with the key functions its indexes use.
-    auto onFile = [&](const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(payrollFile().c_str(), &db), SQLITE_OK);
-        sqlitefn::registerAll(db);
-        char* msg = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
-        const std::string text = msg ? msg : "";
-        sqlite3_free(msg);
-        sqlite3_close(db);
-        ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
-    };
+    auto onFile = [&](const std::string& sql) { ASSERT_EQ(testsupport::sqlBeside(payrollFile(), sql), "") << sql; };
     // A copy of the last record under another code, added beside the program.
     auto copyLast = [](char code) {
         return std::string("INSERT INTO records (data) SELECT CAST('") + code +
